@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark program that the build made (bench/bench_*).
+set -euo pipefail
+BUILD=${1:-build}
+found=0
+for b in "$BUILD"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  found=1
+  echo "== $(basename "$b")"
+  "$b"
+done
+[ $found -eq 1 ] || echo "No benchmark is built yet."
