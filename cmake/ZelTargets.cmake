@@ -45,3 +45,27 @@ function(zel_program name)
 endfunction()
 
 include(GoogleTest)
+
+# zel_folder(NAME [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [LABELS ...])
+# One library of every *.cpp in the calling folder, and one test program
+# NAME_tests of every *.cpp in its tests/ folder. Tests find their data files
+# under ZEL_TEST_DATA_DIR (the tests/ folder, with a trailing "/").
+function(zel_folder name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    zel_library(${name} SOURCES ${sources}
+      PUBLIC_DEPS ${ARG_PUBLIC_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    zel_test(${name}_tests SOURCES ${tests}
+      DEPS ${name} zel_testing ${ARG_TEST_DEPS} LABELS ${ARG_LABELS})
+    target_compile_definitions(${name}_tests PRIVATE
+      ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/")
+  endif()
+endfunction()

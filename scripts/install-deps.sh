@@ -11,7 +11,7 @@ PACKAGES=(
   libxml2-dev libxslt1-dev
   libcurl4-openssl-dev
   libical-dev
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6charts6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6charts6 libqt6opengl6-dev libgl-dev libvulkan-dev
   xvfb xauth
 )
 
