@@ -10,8 +10,8 @@ inline constexpr int kCompressedBlobSubType = -15;
 
 // The zlib stream of Bytes at the default level.
 std::string CompressBlob(const std::string &Bytes);
-// The bytes of a zlib stream; fails with std::runtime_error
-// "Compressed BLOB data is damaged." on a damaged stream.
+// The bytes of a zlib stream; fails with protocol::EZLibError on a damaged
+// stream.
 std::string DecompressBlob(const std::string &Stream);
 
 } // namespace zel::db

@@ -3,19 +3,22 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "protocol/ProtocolTypes.h"
 
 namespace zel::db {
 
 // A database-server error. what() is the status lines, each beginning with a
 // capital letter and ending with ".", joined by CR LF. Thread rule: a value.
-class EFBEngineError : public std::runtime_error {
+class EFBEngineError : public protocol::Exception {
 public:
   EFBEngineError(std::vector<intptr_t> Codes, std::vector<std::string> Strings,
                  int SqlCode, int Errno, std::vector<std::string> Lines,
                  std::string UserText = {});
+
+  const char *ClassName() const override { return "EFBEngineError"; }
 
   // First engine error code of the status (for example 335544344), 0 if none.
   intptr_t ErrorCode() const { return FCodes.empty() ? 0 : FCodes.front(); }

@@ -11,7 +11,7 @@ EFBEngineError::EFBEngineError(std::vector<intptr_t> Codes,
                                std::vector<std::string> Strings, int SqlCode,
                                int Errno, std::vector<std::string> Lines,
                                std::string UserText)
-    : std::runtime_error([&] {
+    : protocol::Exception([&] {
         std::string Text;
         for (const std::string &L : Lines) {
           std::string Line = L;

@@ -71,7 +71,7 @@ size_t SkipLexeme(const std::string &T, size_t Pos) {
   return 0;
 }
 
-std::string NormalizedHead(const std::string &T, size_t MaxLength) {
+std::string NormalizedHead(const std::string &T, size_t MaxLength, bool KeepCase) {
   std::string Out;
   bool PendingBlank = false;
   for (size_t I = 0; I < T.size() && Out.size() < MaxLength;) {
@@ -97,7 +97,7 @@ std::string NormalizedHead(const std::string &T, size_t MaxLength) {
     if (PendingBlank && !Out.empty())
       Out += ' ';
     PendingBlank = false;
-    Out += static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    Out += KeepCase ? C : static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   }
   return Out;
 }
