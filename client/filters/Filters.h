@@ -9,6 +9,7 @@
 #include "client/filters/FilterCondition.h"
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterDataObjects.h"
+#include "client/filters/FilterEventsProxy.h"
 #include "client/filters/FilterFormats.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
