@@ -1,6 +1,8 @@
 #include "FilterTestSupport.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace zel::client;
 using zel::client::testing::PinnedToday;
@@ -369,4 +371,24 @@ TEST_F(FilterConditions, FactoryKnowsTheTenClassesWithoutRegardToCase) {
   }
   EXPECT_FALSE(Factory.CreateCondition("TOVFilterCondition_Time"));
   EXPECT_FALSE(Factory.CreateCondition(""));
+}
+
+TEST_F(FilterConditions, DatesAtTheEndsOfTheCalendarStillGiveSQL) {
+  TOVFilterCondition_Date C;
+  C.SetFieldName(0, "d");
+  C.SetShowTasksWithoutDates(false);
+  C.SetCustomDateOne(EncodeDate(9999, 12, 31));
+  C.SetDateRangeKind(drkLessOrEqual);
+  EXPECT_EQ(C.GetSQL(), "d<'9999-12-31 23:59:59'") << "the next day is past the last the text can hold";
+  C.SetCustomDateOne(-1e9);
+  C.SetDateRangeKind(drkLess);
+  EXPECT_EQ(C.GetSQL(), "d<'0001-01-01 00:00:00'");
+  C.SetCustomDateOne(std::nan(""));
+  EXPECT_EQ(C.GetSQL(), "d<'0001-01-01 00:00:00'") << "a value that is no number is ignored";
+  TOVFilterCondition_Float F;
+  F.SetFieldName(0, "f");
+  F.SetFloatValue(2);
+  F.SetFloatValue(std::numeric_limits<double>::infinity());
+  F.SetKind(nfkEqual);
+  EXPECT_EQ(F.GetSQL(), "f=2");
 }

@@ -281,3 +281,25 @@ TEST_F(FilterDocument, PresetNamesThatBreakXmlStillWriteAReadableDocument) {
     EXPECT_EQ(Copy.Manager.GetPreset(static_cast<int>(I))->GetName(), Expected[I])
         << "characters XML cannot hold are dropped, everything else reads back";
 }
+
+TEST_F(FilterDocument, AnUnreadableStoredValueLosesOnlyItself) {
+  O.Stored = R"(<OVFILTER><Body><FilterManager><Items><Item><Name>WorkItem</Name><Conditions>
+    <Condition><Name>EstimatedTime</Name><ClassName>TOVFilterCondition_Duration</ClassName>
+      <FloatValue>abc</FloatValue><FloatValue2>NAN</FloatValue2><Kind>7</Kind></Condition>
+    <Condition><Name>DateCreated</Name><ClassName>TOVFilterCondition_Date</ClassName>
+      <DateRangeKind>25</DateRangeKind></Condition>
+    <Condition><Name>DateRange</Name><ClassName>TOVFilterCondition_Date3</ClassName>
+      <DateRangeKind>8</DateRangeKind><FilterDateApplyScope>7</FilterDateApplyScope></Condition>
+    <Condition><Name>TaskName</Name><ClassName>TOVFilterCondition_String</ClassName>
+      <StrValue>after</StrValue></Condition>
+  </Conditions></Item></Items></FilterManager></Body></OVFILTER>)";
+  ASSERT_NO_THROW(M.LoadFromXML());
+  auto *Time = O.Cond<TOVFilterCondition_Float>("EstimatedTime");
+  EXPECT_EQ(Time->GetFloatValue(), 0);
+  EXPECT_EQ(Time->GetFloatValue2(), 0) << "not a finite number";
+  EXPECT_EQ(Time->GetKind(), nfkBetween);
+  EXPECT_TRUE(O.Cond<TOVFilterCondition_Date>("DateCreated")->IsEmpty()) << "an unknown kind";
+  EXPECT_EQ(O.Cond<TOVFilterCondition_Date3>("DateRange")->GetFilterDateApplyScope(), 0);
+  EXPECT_EQ(O.Cond<TOVFilterCondition_String>("TaskName")->GetStrValue(), "after")
+      << "the conditions after a bad value are read";
+}
