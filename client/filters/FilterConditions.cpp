@@ -1,5 +1,6 @@
 #include "client/filters/FilterConditions.h"
 
+#include "client/core/AppConst.h"
 #include "client/core/ArchXML.h"
 #include "client/core/Convert.h"
 #include "client/core/SQLBuilder.h"
@@ -84,12 +85,10 @@ double ChildDay(TXmlNode Node, const char *Name) {
 } // namespace
 
 std::string DateRangeKindName(int Kind) {
-  static const char *const Names[] = {"Last Year",  "Last Month", "Last Week", "Yesterday",
-                                      "This Year",  "This Month", "This Week", "Today",
-                                      "Next Year",  "Next Month", "Next Week", "Tomorrow"};
-  if (Kind < 1 || Kind > 12)
+  const std::vector<std::string> &Names = Vocabularies().RelativePeriodsA;
+  if (Kind < 1 || Kind > static_cast<int>(Names.size()))
     return {};
-  return FilterTr(Names[Kind - 1]);
+  return Names[static_cast<size_t>(Kind) - 1];
 }
 
 bool GetDateRangePeriod(int Kind, double Today, double &Begin, double &End) {

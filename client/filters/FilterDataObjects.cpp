@@ -1,5 +1,7 @@
 #include "client/filters/FilterDataObjects.h"
 
+#include "client/core/AppConst.h"
+
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterFormats.h"
 #include "client/filters/FilterManager.h"
@@ -8,18 +10,14 @@ namespace zel::client {
 
 namespace {
 
-// The dialog's order of relative periods and the date kind of each.
-const char *const KRelativeNames[12] = {"Yesterday",  "Today",      "Tomorrow",  "Last Week",
-                                        "Last Month", "Last Year",  "This Week", "This Month",
-                                        "This Year",  "Next Week",  "Next Month", "Next Year"};
+// The date kind of each relative period in the dialog's order ("Yesterday",
+// "Today", "Tomorrow", "Last Week", ...).
 const uint8_t KRelativeKinds[12] = {drkYesterday, drkToday,     drkTomorrow,  drkLastWeek,
                                     drkLastMonth, drkLastYear,  drkThisWeek,  drkThisMonth,
                                     drkThisYear,  drkNextWeek,  drkNextMonth, drkNextYear};
-const char *const KCompareNames[6] = {"equal", "doesn't equal", "less", "less or equal",
-                                      "greater", "greater or equal"};
-
-std::string Entry(const char *const *List, int32_t Count, int32_t Index) {
-  return Index < 0 || Index >= Count ? std::string() : FilterTr(List[Index]);
+std::string Entry(const std::vector<std::string> &List, int32_t Index) {
+  return Index < 0 || Index >= static_cast<int32_t>(List.size()) ? std::string()
+                                                                 : List[static_cast<size_t>(Index)];
 }
 
 } // namespace
@@ -98,10 +96,10 @@ std::string TOVDateFilterDataObject::ToString() const {
   std::string Text;
   switch (Kind) {
   case 1:
-    Text = Entry(KRelativeNames, 12, RelativeIndex);
+    Text = Entry(Vocabularies().RelativePeriodsB, RelativeIndex);
     break;
   case 2:
-    Text = Entry(KCompareNames, 6, CompareIndex) + " " + ShortDateText(OneDate);
+    Text = Entry(Vocabularies().Comparisons, CompareIndex) + " " + ShortDateText(OneDate);
     break;
   case 3:
     Text = ShortDateText(BeginDate) + " - " + ShortDateText(EndDate);

@@ -1,6 +1,7 @@
 #include "client/filters/FilterFormats.h"
 
 #include "client/core/Convert.h"
+#include "client/core/Utils.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -44,41 +45,6 @@ std::string WithUserDecimal(std::string Text) {
       Out += C;
   }
   return Out;
-}
-
-// Duration text of days in a style: 0 "1d 2h 5m", 1 "26h 5m", 2 "1d 2h"
-// rounded to the hour; any other style only the sign.
-std::string FormatDuration(int Style, double Value) {
-  std::string Result;
-  if (Value < 0) {
-    Result = "-";
-    Value = -Value;
-  }
-  long long Ms = std::llround(Value * 86400000.0);
-  if (Style == 2)
-    Ms = std::llround(static_cast<double>(Ms) / 3600000.0) * 3600000LL;
-  const long long Days = Ms / 86400000LL;
-  const long long Hours = (Ms / 3600000LL) % 24;
-  const long long Minutes = (Ms / 60000LL) % 60;
-  switch (Style) {
-  case 0:
-    if (Days > 0)
-      Result += std::to_string(Days) + "d";
-    if (Hours != 0)
-      Result += " " + std::to_string(Hours) + "h";
-    if (Minutes != 0)
-      Result += " " + std::to_string(Minutes) + "m";
-    break;
-  case 1:
-    Result += std::to_string(Days * 24 + Hours) + "h " + std::to_string(Minutes) + "m";
-    break;
-  case 2:
-    Result += std::to_string(Days) + "d " + std::to_string(Hours) + "h";
-    break;
-  default:
-    break;
-  }
-  return Result;
 }
 
 } // namespace
