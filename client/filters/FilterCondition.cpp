@@ -2,6 +2,7 @@
 
 #include "client/core/ArchXML.h"
 #include "client/filters/FilterFormats.h"
+#include "protocol/Param.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
 
@@ -105,8 +106,8 @@ void TOVFilterCondition::Assign(const TOVFilterCondition *Source) {
 }
 
 bool TOVFilterCondition::Equals(const TOVFilterCondition &Other) const {
-  return FHard == Other.FHard && SameText(FName, Other.FName) &&
-         SameText(ConditionClassName(), Other.ConditionClassName()) && ValueEquals(Other);
+  return FHard == Other.FHard && protocol::SameText(FName, Other.FName) &&
+         protocol::SameText(ConditionClassName(), Other.ConditionClassName()) && ValueEquals(Other);
 }
 
 void TOVFilterCondition::SaveToXML(TXmlNode Conditions) const {

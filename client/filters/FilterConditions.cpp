@@ -5,6 +5,7 @@
 #include "client/core/Convert.h"
 #include "client/core/SQLBuilder.h"
 #include "client/filters/FilterFormats.h"
+#include "protocol/Param.h"
 
 #include <QDate>
 
@@ -225,7 +226,7 @@ std::string TOVFilterCondition_String::GetValueSQL(const TOVFieldNames &Names) c
 
 bool TOVFilterCondition_String::ValueEquals(const TOVFilterCondition &Other) const {
   auto *O = dynamic_cast<const TOVFilterCondition_String *>(&Other);
-  return O && SameText(FStrValue, O->FStrValue);
+  return O && protocol::SameText(FStrValue, O->FStrValue);
 }
 
 void TOVFilterCondition_String::AssignValue(const TOVFilterCondition &Other) {
@@ -255,7 +256,7 @@ void TOVFilterCondition_Array::AddValue(const std::string &Value, const std::str
 
 void TOVFilterCondition_Array::RemoveValue(const std::string &Value) {
   for (size_t I = 0; I < FValues.size(); ++I)
-    if (SameText(FValues[I], Value)) {
+    if (protocol::SameText(FValues[I], Value)) {
       DeleteValue(static_cast<int>(I));
       return;
     }
@@ -761,28 +762,28 @@ void TOVFilterCondition_Float::LoadValue(TXmlNode Condition) {
 
 // ---- Factory ------------------------------------------------------------------
 
+namespace {
+template <class T> std::unique_ptr<TOVFilterCondition> Make() { return std::make_unique<T>(); }
+} // namespace
+
 std::unique_ptr<TOVFilterCondition>
 TOVFilterConditionFactory_Concrete::CreateConditionByClassName(const std::string &Name) const {
-  if (SameText(Name, "TOVFilterCondition_Integer"))
-    return std::make_unique<TOVFilterCondition_Integer>();
-  if (SameText(Name, "TOVFilterCondition_String"))
-    return std::make_unique<TOVFilterCondition_String>();
-  if (SameText(Name, "TOVFilterCondition_Float"))
-    return std::make_unique<TOVFilterCondition_Float>();
-  if (SameText(Name, "TOVFilterCondition_Integer2"))
-    return std::make_unique<TOVFilterCondition_Integer2>();
-  if (SameText(Name, "TOVFilterCondition_Duration"))
-    return std::make_unique<TOVFilterCondition_Duration>();
-  if (SameText(Name, "TOVFilterCondition_Currency"))
-    return std::make_unique<TOVFilterCondition_Currency>();
-  if (SameText(Name, "TOVFilterCondition_Array"))
-    return std::make_unique<TOVFilterCondition_Array>();
-  if (SameText(Name, "TOVFilterCondition_Date"))
-    return std::make_unique<TOVFilterCondition_Date>();
-  if (SameText(Name, "TOVFilterCondition_DateOnly"))
-    return std::make_unique<TOVFilterCondition_DateOnly>();
-  if (SameText(Name, "TOVFilterCondition_Date3"))
-    return std::make_unique<TOVFilterCondition_Date3>();
+  using TMake = std::unique_ptr<TOVFilterCondition> (*)();
+  static const std::pair<const char *, TMake> Classes[] = {
+      {"TOVFilterCondition_Integer", Make<TOVFilterCondition_Integer>},
+      {"TOVFilterCondition_String", Make<TOVFilterCondition_String>},
+      {"TOVFilterCondition_Float", Make<TOVFilterCondition_Float>},
+      {"TOVFilterCondition_Integer2", Make<TOVFilterCondition_Integer2>},
+      {"TOVFilterCondition_Duration", Make<TOVFilterCondition_Duration>},
+      {"TOVFilterCondition_Currency", Make<TOVFilterCondition_Currency>},
+      {"TOVFilterCondition_Array", Make<TOVFilterCondition_Array>},
+      {"TOVFilterCondition_Date", Make<TOVFilterCondition_Date>},
+      {"TOVFilterCondition_DateOnly", Make<TOVFilterCondition_DateOnly>},
+      {"TOVFilterCondition_Date3", Make<TOVFilterCondition_Date3>},
+  };
+  for (const auto &[ClassName, Create] : Classes)
+    if (protocol::SameText(Name, ClassName))
+      return Create();
   return nullptr;
 }
 

@@ -109,21 +109,6 @@ void SetFilterDurationStyle(int Style) { GDurationStyle = Style; }
 
 std::string DurationDisplayText(double Days) { return FormatDuration(GDurationStyle, Days); }
 
-bool SameText(const std::string &A, const std::string &B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z')
-      X = static_cast<char>(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z')
-      Y = static_cast<char>(Y - 'A' + 'a');
-    if (X != Y)
-      return false;
-  }
-  return true;
-}
-
 size_t Utf8Length(const std::string &Text) {
   size_t Count = 0;
   for (unsigned char C : Text)

@@ -43,8 +43,6 @@ void SetFilterDurationStyle(int Style);
 // Days as a duration text in the current display style.
 std::string DurationDisplayText(double Days);
 
-// Texts compared without regard to ASCII letter case.
-bool SameText(const std::string &A, const std::string &B);
 // Text cut to at most MaxChars UTF-8 characters (never inside a sequence).
 std::string Utf8Left(const std::string &Text, size_t MaxChars);
 size_t Utf8Length(const std::string &Text);

@@ -1,6 +1,7 @@
 #include "client/filters/FilterItem.h"
 
 #include "client/filters/FilterFormats.h"
+#include "protocol/Param.h"
 #include "client/filters/FilterManager.h"
 
 namespace zel::client {
@@ -71,7 +72,7 @@ TOVFilterCondition *TOVFilterItem::FindCondition(const std::string &Name) const 
 
 int TOVFilterItem::IndexOfCondition(const std::string &Name) const {
   for (size_t I = 0; I < FConditions.size(); ++I)
-    if (SameText(FConditions[I]->GetName(), Name))
+    if (protocol::SameText(FConditions[I]->GetName(), Name))
       return static_cast<int>(I);
   return -1;
 }
