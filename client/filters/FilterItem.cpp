@@ -216,8 +216,9 @@ std::string TOVFilterItem::GetWhereText() {
   if (FOwner)
     FOwner->DoBeforeWhere();
   if (!IsEmpty(true) && GetEnabled()) {
-    for (const auto &Condition : FConditions) {
-      std::string SQL = Condition->GetSQL();
+    // By index: an owner's hook may change the list while it is walked.
+    for (size_t I = 0; I < FConditions.size(); ++I) {
+      std::string SQL = FConditions[I]->GetSQL();
       if (SQL.empty())
         continue;
       Where = Where.empty() ? "(" + SQL + ")" : "(" + Where + ") and (" + SQL + ")";
