@@ -154,10 +154,9 @@ std::string TOVFilterManager::GetDisplayText() const {
   return Current ? Current->GetDisplayText() : std::string();
 }
 
-void TOVFilterManager::DoGetConditionSQL(const TOVFilterCondition &Condition,
-                                         std::string &SQL) const {
+void TOVFilterManager::DoGetConditionSQL(const TOVFilterCondition &Condition, std::string &SQL) {
   if (OnGetConditionSQL)
-    OnGetConditionSQL(const_cast<TOVFilterManager &>(*this), Condition, SQL);
+    OnGetConditionSQL(*this, Condition, SQL);
 }
 
 void TOVFilterManager::DoConditionCreated(TOVFilterCondition *Condition) {

@@ -120,7 +120,7 @@ public:
   bool IsLoading() const { return FLoading; }
 
   // Called by items and conditions: each fires the event of its name.
-  void DoGetConditionSQL(const TOVFilterCondition &Condition, std::string &SQL) const;
+  void DoGetConditionSQL(const TOVFilterCondition &Condition, std::string &SQL);
   void DoConditionCreated(TOVFilterCondition *Condition);
   void DoBeforeWhere();
   void DoAfterWhere(std::string &Where);
