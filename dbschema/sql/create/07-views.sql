@@ -45,7 +45,7 @@ FROM TASKS T
   LEFT JOIN RESOURCES RO ON RO.ID = T.ID_OWNER
   LEFT JOIN CALENDAR_EVENTS CE ON CE.ID_TASK = T.ID;
 
-/* Tasks that have a calendar event; ID is the task's. Here the shown dates
+/* Tasks that have a calendar event; ID is that of the task. Here the shown dates
    follow the flags for every item. */
 CREATE VIEW MV_CALENDAR_EVENTS (
   ID, ID_PATTERN, E_TYPE, ACTUAL_FINISH, ACTUAL_START, "START", FINISH,
@@ -133,7 +133,7 @@ FROM EVENTS E
   LEFT JOIN TASKS TP ON TP.ID = T.ID_PARENT
   LEFT JOIN RESOURCES RO ON RO.ID = E.ID_OWNER;
 
-/* One row per change-log line; ID is the line's. */
+/* One row per change-log line; ID is that of the line. */
 CREATE VIEW MV_TASK_LOG (
   ID, ID_TASK_LOG, DATE_MODIFIED, ID_RESOURCE, ID_TASK, DISP_RESOURCE,
   FIELD_NAME, DESCRIPTION, COMMENT_TEXT)
@@ -146,7 +146,7 @@ FROM TASK_LOG TL
   LEFT JOIN TASK_LOG_S TLS ON TLS.ID_TASK_LOG = TL.ID
   LEFT JOIN TASK_COMMENTS TC ON TC.ID_TASK_LOG_S = TLS.ID;
 
-/* Comments only; ID is the change-log entry's. */
+/* Comments only; ID is that of the change-log entry. */
 CREATE VIEW MV_TASK_COMMENTS (
   ID, ID_TASK, DISP_RESOURCE, DATE_MODIFIED, COMMENT_TEXT)
 AS

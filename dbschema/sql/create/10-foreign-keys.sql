@@ -1,4 +1,4 @@
-/* Foreign keys to the parent's ID. Deleting a workflow leaves the task
+/* Foreign keys to the ID of the parent. Deleting a workflow leaves the task
    groups that named it as their default, with none. */
 
 ALTER TABLE ASSIGNMENTS ADD CONSTRAINT FK_ASSIGNMENTS_1 FOREIGN KEY (ID_TASK) REFERENCES TASKS (ID) ON DELETE CASCADE;

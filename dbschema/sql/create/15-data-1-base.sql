@@ -20,12 +20,12 @@ ALTER SEQUENCE GEN_MAIN_ID RESTART WITH 100;
 INSERT INTO DB_PROP (NAME, DATA) VALUES ('meta_version', '99');
 INSERT INTO DB_PROP (NAME, DATA) VALUES ('lang_name', 'en');
 
-/* The database's name arrives with its quotes doubled; a long one is cut to
-   the column. */
+/* The root is named after the database (its quotes arrive doubled); a long
+   name is cut to the column. */
 INSERT INTO TASKS (ID_PARENT, NAME, TASK_TYPE)
   VALUES (NULL, UTF8_LEFT('%%DBNAME%%', 512), 1);
 
-/* Resource 1 stands for "nobody"; resource 2 is the administrator, whose
+/* Resource 1 stands for nobody; resource 2 is the administrator, whose
    password digest the creation supplies. */
 INSERT INTO RESOURCES (ID, NAME, EMAIL, IS_USER, IS_RESOURCE, PSWD, IS_ADMIN)
   VALUES (1, 'Unassigned', '', 0, 0, '', 0);

@@ -1,7 +1,7 @@
 /* Texts that stored procedures compose, per language; a language is added
-   with its first text. "en", "de" and "hr" carry every code; the others
+   with its first text. en, de and hr carry every code; the others
    lack the names of the placeholder resource and of role 3, which then
-   come from "en". */
+   come from en. */
 
 
 INSERT INTO LANGS (NAME) VALUES ('en');
