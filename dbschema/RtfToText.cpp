@@ -93,7 +93,7 @@ struct TState {
 
 class TRtfReader {
 public:
-  explicit TRtfReader(const std::string &Rtf) : R(Rtf) {}
+  explicit TRtfReader(std::string Rtf) : R(std::move(Rtf)) {}
 
   std::string Read() {
     std::vector<TState> Stack{TState{}};
@@ -274,7 +274,7 @@ private:
       Emit(" ");
   }
 
-  const std::string &R;
+  const std::string R;
   std::string Text;
   std::map<int, int> FontCodePage;
   int DocCodePage = 1252;
@@ -290,7 +290,7 @@ std::string RtfToText(const std::string &Rtf) {
     ++Start;
   if (Rtf.compare(Start, 5, "{\\rtf") != 0)
     return Rtf;
-  return TRtfReader(Rtf).Read();
+  return TRtfReader(Rtf.substr(Start)).Read();
 }
 
 } // namespace zel::db
