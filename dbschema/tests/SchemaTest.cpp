@@ -1,9 +1,11 @@
-// The creation script of schema version 99: it runs on the embedded engine
-// without a warning, its metadata matches the list in schema99.txt, and the
-// initial data and message texts are there. One database is created for the
-// whole suite, named with a quote to catch unquoted substitution.
+// The creation script of schema version 99: made through the creation flow
+// it runs without a warning, its metadata matches the list in schema99.txt,
+// and the initial data and message texts are there. One database is created
+// for the whole suite, named with a quote to catch unquoted substitution.
+#include "dbschema/SchemaUpdate.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/TempDir.h"
+#include "testing/dbschema/TempDatabase.h"
 
 #include <firebird/Interface.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,19 +38,6 @@ std::string ReplaceAll(std::string Text, const std::string &From, const std::str
   for (std::size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
-}
-
-// Every file of the creation folder joined in the order of the names: the
-// resource the service carries.
-std::string CreationScript() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> Files;
-  for (const auto &Entry : fs::directory_iterator(ZEL_TEST_DATA_DIR "../sql/create/"))
-    if (Entry.path().extension() == ".sql") Files.push_back(Entry.path());
-  std::sort(Files.begin(), Files.end());
-  std::string Script;
-  for (const auto &File : Files) Script += zel::testing::ReadTextFile(File.string());
-  return Script;
 }
 
 // Runs isql-fb on Script; returns what it printed. Throws when it cannot run
@@ -320,37 +308,43 @@ std::set<std::string> ExpectedMetadata() {
 
 class SchemaTest : public ::testing::Test {
 protected:
+  // The database is made by the creation flow of the database layer from
+  // the script the library carries, as the service makes it.
   static void SetUpTestSuite() {
-    Dir = std::make_unique<zel::testing::TTempDir>();
-    const std::string Path = Dir->File("schema.fdb");
-    // Until the database layer's creation flow stands, isql-fb runs the
-    // script after the same substitutions.
-    std::string Script = CreationScript();
-    Script = ReplaceAll(Script, "%%DBNAME%%", ReplaceAll(DatabaseName, "'", "''"));
-    Script = ReplaceAll(Script, "%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi"));
-    IsqlOutput = RunIsql(*Dir, "create database '" + Path + "' user 'SYSDBA' page_size 16384;\n" + Script);
-    Db = std::make_unique<TTestDb>(Path);
+    TempDb = std::make_unique<zel::testing::TTempDatabase>("schema.fdb");
+    auto Processor = zel::testing::TTempDatabase::NewProcessor();
+    CreateSchemaDatabase(*Processor, TempDb->Address(), PreparedScript());
+    Processor.reset();
+    Db = std::make_unique<TTestDb>(TempDb->Path());
   }
   static void TearDownTestSuite() {
     Db.reset();
-    Dir.reset();
+    TempDb.reset();
   }
 
-  static std::unique_ptr<zel::testing::TTempDir> Dir;
+  static std::string PreparedScript() {
+    return PrepareCreationScript(GetUpdateScript(fbsCreate, 0), DatabaseName,
+                                 {{"%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi")}});
+  }
+
+  static std::unique_ptr<zel::testing::TTempDatabase> TempDb;
   static std::unique_ptr<TTestDb> Db;
-  static std::string IsqlOutput;
 };
 
-std::unique_ptr<zel::testing::TTempDir> SchemaTest::Dir;
+std::unique_ptr<zel::testing::TTempDatabase> SchemaTest::TempDb;
 std::unique_ptr<TTestDb> SchemaTest::Db;
-std::string SchemaTest::IsqlOutput;
 
+// The runner of the database layer does not report warnings; isql-fb prints
+// them, so the same prepared script goes through it as well.
 TEST_F(SchemaTest, ScriptRunsWithoutWarning) {
-  EXPECT_EQ(IsqlOutput, "");
+  const zel::testing::TTempDir Dir;
+  const std::string Output =
+      RunIsql(Dir, "create database '" + Dir.File("isql.fdb") + "' user 'SYSDBA' page_size 16384;\n" + PreparedScript());
+  EXPECT_EQ(Output, "");
 }
 
 TEST_F(SchemaTest, ScriptHoldsTheDatabaseNameMarkerOnce) {
-  const std::string Script = CreationScript();
+  const std::string Script = GetUpdateScript(fbsCreate, 0);
   const auto First = Script.find("%%DBNAME%%");
   ASSERT_NE(First, std::string::npos);
   EXPECT_EQ(Script.find("%%DBNAME%%", First + 1), std::string::npos);
