@@ -405,6 +405,11 @@ TEST_F(SchemaTest, BuiltInResourcesRoleAndWorkflow) {
   EXPECT_TRUE(zel::protocol::DigestNeedsRewrite(*Res[1][6]));
 
   EXPECT_EQ(Db->Query("select name, is_default from access_groups where id = 3"), (TRows{{"Unlimited", "0"}}));
+  // The administrator has its personal role, and so appears among the resources.
+  EXPECT_EQ(Db->Query("select ag.name from resource_ag ra join access_groups ag on ag.id = ra.id_ag"
+                      " where ra.id_resource = 2 and ag.is_default = 1"), (TRows{{"Administrator"}}));
+  EXPECT_EQ(Db->Query("select id, name, is_admin from mv_resources"), (TRows{{"2", "Administrator", "1"}}));
+  EXPECT_EQ(Db->Value("select count(*) from access_groups"), "2");
   EXPECT_EQ(Db->Query("select name, is_active from status_groups where id = 4"), (TRows{{"Default", "1"}}));
   const TRows Statuses = Db->Query(
       "select name, complete_min, complete_max, is_complete_related, is_draft_mode, tlxml_status, is_active,"
