@@ -522,6 +522,30 @@ TEST_F(SchemaTest, DeletingAWorkflowKeepsItsGroups) {
   Db->Exec({"delete from tasks where id = 5002"});
 }
 
+// Deleting a group row takes its subtree and the side rows of every item
+// with it; a value of a custom field is unique per task and field.
+TEST_F(SchemaTest, DeletingATaskTakesItsSubtreeAndSideRows) {
+  const std::string Root = Db->Value("select id from tasks where id_parent is null");
+  Db->Exec({"insert into custom_fields (id, data, name) values (6001, '<OVCF/>', 'Points')",
+            "insert into tasks (id, id_parent, name, task_type) values (6002, " + Root + ", 'G', 1)",
+            "insert into tasks (id, id_parent, name, task_type) values (6003, 6002, 'T', 2)",
+            "insert into assignments (id_task, id_resource) values (6003, 2)",
+            "insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 5)",
+            "insert into task_reminder_resource (id_task, id_resource, reminder_time) values (6003, 2, current_timestamp)",
+            "insert into task_log (id, id_resource, id_task) values (6004, 2, 6003)",
+            "insert into task_log_s (id, id_task_log, field_name, description) values (6005, 6004, 'comment', 'x')",
+            "insert into task_tree_cnt (id_parent, id_slave, distance) values (6002, 6003, 1)"});
+  EXPECT_THROW(Db->Exec({"insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 6)"}), std::runtime_error);
+
+  Db->Exec({"delete from tasks where id = 6002"});
+  const char *SideTables[] = {"tasks where id in (6002, 6003)", "assignments", "cf_integer",
+                              "task_reminder_resource", "task_log", "task_log_s",
+                              "task_tree_cnt"};
+  for (const char *T : SideTables)
+    EXPECT_EQ(Db->Value(std::string("select count(*) from ") + T), "0") << T;
+  Db->Exec({"delete from custom_fields where id = 6001"});
+}
+
 TEST_F(SchemaTest, ScratchRowsLastOneTransaction) {
   Db->Exec({"insert into tmp_data (kind, val) values (1, 42)"});
   EXPECT_EQ(Db->Value("select count(*) from tmp_data"), "0");
