@@ -186,6 +186,7 @@ private:
   Firebird::IMessageMetadata *BuildInput(std::vector<unsigned char> &Buffer);
   void DescribeOutput();
   void DecodeRow();
+  void LogRun() const;
 
   TFBDatabase *FDatabase;
   TFBTransaction *FTransaction;
