@@ -2,6 +2,8 @@
 // non-empty results: the items and their locked collection.
 #pragma once
 
+#include "protocol/ProtocolTypes.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
