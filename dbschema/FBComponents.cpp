@@ -219,16 +219,9 @@ void TFBDatabase::Close() {
 // --- TFBTransaction ----------------------------------------------------------
 
 TFBTransaction::TFBTransaction(std::string Name, TFBDatabase *Database)
-    : TFBComponent(std::move(Name)), FDatabase(Database) {
-  if (FDatabase)
-    FDatabase->AddDependent(this);
-}
+    : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database) {}
 
-TFBTransaction::~TFBTransaction() {
-  Rollback();
-  if (FDatabase)
-    FDatabase->RemoveDependent(this);
-}
+TFBTransaction::~TFBTransaction() { Rollback(); }
 
 void TFBTransaction::Start() {
   if (FHandle)
@@ -270,16 +263,10 @@ void TFBTransaction::Rollback() {
 
 TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database,
                            TFBTransaction *Transaction)
-    : TFBComponent(std::move(Name)), FDatabase(Database), FTransaction(Transaction) {
-  if (FDatabase)
-    FDatabase->AddDependent(this);
-}
+    : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database),
+      FTransaction(Transaction) {}
 
-TFBStatement::~TFBStatement() {
-  BeforeDisconnect();
-  if (FDatabase)
-    FDatabase->RemoveDependent(this);
-}
+TFBStatement::~TFBStatement() { BeforeDisconnect(); }
 
 void TFBStatement::BeforeDisconnect() {
   if (FCursor) {
