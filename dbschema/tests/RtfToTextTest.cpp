@@ -23,6 +23,7 @@ TEST(RtfToTextTest, GivesTheTextARichTextControlShows) {
        "\\f1 \\'c0\\f0 \\'c0}", "\xD0\x90\xC3\x80"},
       {"{\\rtf1\\uc1 \\u1055?\\u-3913?x}", "\xD0\x9F\xEF\x82\xB7x"},
       {"{\\rtf1\\uc2 \\u8364\\'80\\'80!}", "\xE2\x82\xAC!"},
+      {"{\\rtf1 \\u-10179?\\u-8704? smile}", "\xF0\x9F\x98\x80 smile"},
       {"{\\rtf1 {\\*\\generator Riched20;}{\\info{\\title T}}Body}", "Body"},
       {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}}", "link"},
       {"{\\rtf1 before{\\pict\\wmetafile8 0102ff}after}", "beforeafter"},
