@@ -1,6 +1,10 @@
 #include "client/core/RecurrenceManager.h"
 
+#include "client/core/ArchXML.h"
+#include "client/core/Convert.h"
 #include "client/core/RecurrenceCalendar.h"
+#include "client/core/RecurrenceStore.h"
+#include "protocol/Compression.h"
 
 #include <QDate>
 #include <QLocale>
@@ -104,6 +108,65 @@ std::string TRecurrenceManager::Text() const {
     text += " until " + ShortDateText(shown);
   }
   return text;
+}
+
+bool TRecurrenceManager::SaveToStream(protocol::TMemoryStream* Stream) const {
+  if (Stream == nullptr || FXMLDoc == nullptr) return false;
+  // A date the reader would refuse is never stored.
+  for (double date : {FRange.FStart, FRange.FEndDate})
+    if (!recurcal::DayOf(date)) throw EConvertError("'" + FloatToText(date) + "' is not a valid date");
+  TXmlNode body = CreateDocumentFrame(*FXMLDoc, "Recurrence");
+  TXmlNode manager = body.AddElement("RecurrenceManager");
+  TArchXML writer(manager);
+  writer.WriteInteger("ActiveRuleKind", FActiveRuleKind);
+  writer.WriteString("WeekendDays", recurstore::WeekDaysToText(FWeekendDays));
+  TArchXML range(manager.AddElement("Range"));
+  range.WriteInteger("Kind", FRange.FKind);
+  range.WriteDate("EndDate", FRange.FEndDate);
+  range.WriteInteger("Count", FRange.FCount);
+  range.WriteDate("Start", FRange.FStart);
+  TXmlNode rules = manager.AddElement("Rules");
+  for (const auto& rule : FRules) rule->SaveToNode(rules.AddElement("Rule"));
+  Stream->Write(protocol::ZCompress(FXMLDoc->SaveToString(true), protocol::zcDefault));
+  return true;
+}
+
+bool TRecurrenceManager::LoadFromStream(protocol::TMemoryStream* Stream) {
+  if (Stream == nullptr || FXMLDoc == nullptr || Stream->Remaining() == 0) return false;
+  const std::string_view bytes = Stream->View().substr(static_cast<size_t>(Stream->Position()));
+  Stream->SetPosition(Stream->Size());
+  FXMLDoc->Clear();
+  FXMLDoc->LoadFromString(protocol::ZDecompress(bytes, kMaxRecurrenceDocumentSize));
+  const TXmlNode body = FindDocumentBody(*FXMLDoc, "Recurrence");
+  const TXmlNode manager = body.FirstChild("RecurrenceManager");
+  if (!manager) return false;
+
+  // Read into a copy, so that a document failing half-way changes nothing.
+  TRecurrenceManager loaded;
+  loaded.Assign(*this);
+  const TArchXML reader(manager);
+  const int32_t active = recurstore::ReadInt32(reader, "ActiveRuleKind");
+  if (active < 0 || active >= kRecurrenceRuleKindCount)
+    throw EConvertError("Invalid recurrence rule kind " + std::to_string(active));
+  loaded.FActiveRuleKind = static_cast<TRecurrenceRuleKind>(active);
+  loaded.SetWeekendDays(recurstore::TextToWeekDays(reader.ReadString("WeekendDays")));
+  if (const TXmlNode rangeNode = manager.FirstChild("Range")) {
+    const TArchXML range(rangeNode);
+    loaded.FRange.FKind = static_cast<TRecurrenceRangeKind>(recurstore::ReadInt32(range, "Kind"));
+    loaded.FRange.FEndDate = range.ReadDate("EndDate");
+    loaded.FRange.FCount = recurstore::ReadInt32(range, "Count");
+    loaded.FRange.FStart = range.ReadDate("Start");
+  }
+  const TXmlNode rules = manager.FirstChild("Rules");
+  if (!rules) return false;
+  for (const TXmlNode& element : rules.Elements("Rule")) {
+    if (!element.FirstChild("Kind")) continue;
+    const int32_t kind = recurstore::ReadInt32(TArchXML(element), "Kind");
+    if (TRecurrenceBaseRule* rule = loaded.GetRule(static_cast<TRecurrenceRuleKind>(kind)))
+      rule->LoadFromNode(element);
+  }
+  Assign(loaded);
+  return true;
 }
 
 }  // namespace zel::client

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "client/core/RecurrenceRule.h"
+#include "client/core/XmlDoc.h"
+#include "protocol/MemoryStream.h"
 
 #include <array>
 #include <iosfwd>
@@ -42,6 +44,10 @@ class TRecurrenceRangeOptions {
   int32_t FCount = 1;
   double FEndDate;
 };
+
+// Largest inflated size of a stored recurrence document; a real one is a
+// few kilobytes.
+constexpr int64_t kMaxRecurrenceDocumentSize = int64_t(1) << 20;
 
 // The recurrence of one task: the range, the weekend days, seven rules of
 // which one is active. Main thread only; not copyable (use Assign).
@@ -79,6 +85,29 @@ class TRecurrenceManager {
   // Copies the weekend days, the active kind, the range and every rule.
   void Assign(const TRecurrenceManager& Source);
 
+  // The document through which the manager stores itself; not owned. It
+  // must outlive the manager or be set back to nullptr before it goes.
+  TXmlDoc* XMLDoc() const { return FXMLDoc; }
+  void SetXMLDoc(TXmlDoc* Value) { FXMLDoc = Value; }
+
+  // Builds the "Recurrence" document (all seven rules, not only the active
+  // one) in XMLDoc and writes its text, compressed with zlib at the default
+  // level, at Stream's position; the caller rewinds the stream. False, with
+  // nothing written, without a stream or XMLDoc. Throws EConvertError for a
+  // range date outside the years 1..9999.
+  bool SaveToStream(protocol::TMemoryStream* Stream) const;
+  // Reads a stored document from Stream's position to its end through
+  // XMLDoc. True once the rules were read. False, with the manager
+  // unchanged, without a stream or XMLDoc, for an empty stream, and for a
+  // document that is not a "Recurrence" frame or lacks
+  // Body/RecurrenceManager or its Rules. Throws, with the manager unchanged:
+  // protocol::EZLibError for damaged data or an inflated size above
+  // kMaxRecurrenceDocumentSize, EXmlError for text that is not well-formed,
+  // EConvertError for a missing or malformed value or an active kind outside
+  // 0..6. Rule elements without Kind, or with a Kind outside 0..6, are skipped;
+  // a later Rule of a kind overrides an earlier one.
+  bool LoadFromStream(protocol::TMemoryStream* Stream);
+
   // The active rule's sentence, " effective " and the first occurrence (the
   // range's Start when there is none) in the user's short date format; for a
   // range with an end, " until " and the last occurrence (when there is none,
@@ -90,6 +119,7 @@ class TRecurrenceManager {
   TRecurrenceRuleKind FActiveRuleKind = trkDayly1;
   TRecurrenceRangeOptions FRange;
   std::array<std::unique_ptr<TRecurrenceBaseRule>, kRecurrenceRuleKindCount> FRules;
+  TXmlDoc* FXMLDoc = nullptr;
 };
 
 }  // namespace zel::client

@@ -2,6 +2,7 @@
 
 #include "client/core/RecurrenceCalendar.h"
 #include "client/core/RecurrenceManager.h"
+#include "client/core/RecurrenceStore.h"
 
 #include <QLocale>
 
@@ -359,6 +360,78 @@ bool TRecurrenceRuleYearly2::IsMatchDay(int64_t Day, int64_t) const {
   if (recurcal::CivilFromDay(Day).Month != FMonth) return false;
   const std::optional<TDay> nth = NthDayOfMonth(FPrefix, FSufix, Manager()->WeekendDays(), Day);
   return nth && *nth == Day;
+}
+
+}  // namespace zel::client
+
+// --- stored fields
+
+namespace zel::client {
+
+using recurstore::ReadInt32;
+
+void TRecurrenceBaseRule::SaveToNode(TXmlNode Element) const {
+  if (!Element) return;
+  TArchXML writer(Element);
+  writer.WriteInteger("Kind", GetKind());
+  SaveFields(writer);
+}
+
+void TRecurrenceBaseRule::LoadFromNode(TXmlNode Element) {
+  if (!Element) return;
+  LoadFields(TArchXML(Element));
+}
+
+void TRecurrenceRuleDayly1::SaveFields(TArchXML& Writer) const { Writer.WriteInteger("EveryNDay", FEveryNDay); }
+void TRecurrenceRuleDayly1::LoadFields(const TArchXML& Reader) { FEveryNDay = ReadInt32(Reader, "EveryNDay"); }
+
+void TRecurrenceRuleWeekly::SaveFields(TArchXML& Writer) const {
+  Writer.WriteInteger("EveryNWeek", FEveryNWeek);
+  Writer.WriteString("WeekDays", recurstore::WeekDaysToText(FWeekDays));
+}
+void TRecurrenceRuleWeekly::LoadFields(const TArchXML& Reader) {
+  FEveryNWeek = ReadInt32(Reader, "EveryNWeek");
+  FWeekDays = recurstore::TextToWeekDays(Reader.ReadString("WeekDays"));
+}
+
+void TRecurrenceRuleMonthly1::SaveFields(TArchXML& Writer) const {
+  Writer.WriteInteger("EveryNMonth", FEveryNMonth);
+  Writer.WriteInteger("atDay", FAtDay);
+}
+void TRecurrenceRuleMonthly1::LoadFields(const TArchXML& Reader) {
+  FEveryNMonth = ReadInt32(Reader, "EveryNMonth");
+  FAtDay = ReadInt32(Reader, "atDay");
+}
+
+void TRecurrenceRuleMonthly2::SaveFields(TArchXML& Writer) const {
+  Writer.WriteInteger("EveryNMonth", FEveryNMonth);
+  Writer.WriteInteger("Prefix", FPrefix);
+  Writer.WriteInteger("Sufix", FSufix);
+}
+void TRecurrenceRuleMonthly2::LoadFields(const TArchXML& Reader) {
+  FEveryNMonth = ReadInt32(Reader, "EveryNMonth");
+  FPrefix = static_cast<TROrderPrefixKind>(ReadInt32(Reader, "Prefix"));
+  FSufix = static_cast<TRSufixKind>(ReadInt32(Reader, "Sufix"));
+}
+
+void TRecurrenceRuleYearly1::SaveFields(TArchXML& Writer) const {
+  Writer.WriteInteger("Day", FDay);
+  Writer.WriteInteger("Month", FMonth);
+}
+void TRecurrenceRuleYearly1::LoadFields(const TArchXML& Reader) {
+  FDay = ReadInt32(Reader, "Day");
+  FMonth = ReadInt32(Reader, "Month");
+}
+
+void TRecurrenceRuleYearly2::SaveFields(TArchXML& Writer) const {
+  Writer.WriteInteger("Month", FMonth);
+  Writer.WriteInteger("Prefix", FPrefix);
+  Writer.WriteInteger("Sufix", FSufix);
+}
+void TRecurrenceRuleYearly2::LoadFields(const TArchXML& Reader) {
+  FMonth = ReadInt32(Reader, "Month");
+  FPrefix = static_cast<TROrderPrefixKind>(ReadInt32(Reader, "Prefix"));
+  FSufix = static_cast<TRSufixKind>(ReadInt32(Reader, "Sufix"));
 }
 
 }  // namespace zel::client

@@ -4,12 +4,15 @@
 // Main thread only, like the manager that owns the rules.
 #pragma once
 
+#include "client/core/XmlDoc.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
 namespace zel::client {
 
+class TArchXML;
 class TRecurrenceManager;
 class TRecurrenceBaseRule;
 
@@ -153,6 +156,17 @@ class TRecurrenceBaseRule {
   // IsMatch on whole day numbers (1899-12-30 is day 0).
   virtual bool IsMatchDay(int64_t Day, int64_t First) const = 0;
 
+  // The rule's own fields as children of a Rule element, and back. Loading
+  // takes the values as they stand, without the setters' limits (a value no
+  // setter would give makes the rule not valid). Throw EConvertError for a
+  // missing or malformed value.
+  virtual void SaveFields(TArchXML&) const {}
+  virtual void LoadFields(const TArchXML&) {}
+  // Writes "Kind", then the fields, into Element; nothing for none.
+  void SaveToNode(TXmlNode Element) const;
+  // Reads the fields from Element; nothing for none.
+  void LoadFromNode(TXmlNode Element);
+
  private:
   TRecurrenceManager* FManager;
 };
@@ -171,6 +185,8 @@ class TRecurrenceRuleDayly1 final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override { return FEveryNDay; }
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
+  void SaveFields(TArchXML& Writer) const override;
+  void LoadFields(const TArchXML& Reader) override;
 
  private:
   friend class TRecurrenceManager;
@@ -204,6 +220,8 @@ class TRecurrenceRuleWeekly final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override { return 7 * static_cast<int64_t>(FEveryNWeek) + 1; }
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
+  void SaveFields(TArchXML& Writer) const override;
+  void LoadFields(const TArchXML& Reader) override;
 
  private:
   friend class TRecurrenceManager;
@@ -227,6 +245,8 @@ class TRecurrenceRuleMonthly1 final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override;
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
+  void SaveFields(TArchXML& Writer) const override;
+  void LoadFields(const TArchXML& Reader) override;
 
  private:
   friend class TRecurrenceManager;
@@ -251,6 +271,8 @@ class TRecurrenceRuleMonthly2 final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override;
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
+  void SaveFields(TArchXML& Writer) const override;
+  void LoadFields(const TArchXML& Reader) override;
 
  private:
   friend class TRecurrenceManager;
@@ -278,6 +300,8 @@ class TRecurrenceRuleYearly1 final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override { return 731; }
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
+  void SaveFields(TArchXML& Writer) const override;
+  void LoadFields(const TArchXML& Reader) override;
 
  private:
   friend class TRecurrenceManager;
@@ -302,6 +326,8 @@ class TRecurrenceRuleYearly2 final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override;
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
+  void SaveFields(TArchXML& Writer) const override;
+  void LoadFields(const TArchXML& Reader) override;
 
  private:
   friend class TRecurrenceManager;
