@@ -111,7 +111,8 @@ class TRecurrenceManager {
   // The active rule's sentence, " effective " and the first occurrence (the
   // range's Start when there is none) in the user's short date format; for a
   // range with an end, " until " and the last occurrence (when there is none,
-  // the end date of a range ending by date, else the start).
+  // the end date of a range ending by date, else the start). English words;
+  // day and month names and the date format of QLocale(), the user's locale.
   std::string Text() const;
 
  private:

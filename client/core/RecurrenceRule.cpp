@@ -286,32 +286,41 @@ bool TRecurrenceRuleMonthly1::IsMatchDay(int64_t Day, int64_t First) const {
   return MonthsBetween(Day, First) % FEveryNMonth == 0;
 }
 
+void TRecurrenceNthDayRule::AssignNthDay(const TRecurrenceNthDayRule& Source) {
+  FPrefix = Source.FPrefix;
+  FSufix = Source.FSufix;
+}
+
+bool TRecurrenceNthDayRule::IsNthDayValid() const {
+  return PrefixInRange(FPrefix) && SufixInRange(FSufix) && NthDayKindExists(FSufix, Manager()->WeekendDays());
+}
+
+bool TRecurrenceNthDayRule::IsNthDay(int64_t Day) const {
+  const std::optional<TDay> nth = NthDayOfMonth(FPrefix, FSufix, Manager()->WeekendDays(), Day);
+  return nth && *nth == Day;
+}
+
+std::string TRecurrenceNthDayRule::NthDayText() const { return PrefixWord(FPrefix) + " " + SufixWord(FSufix); }
+
 void TRecurrenceRuleMonthly2::AssignRule(const TRecurrenceBaseRule& Source) {
   if (auto* s = dynamic_cast<const TRecurrenceRuleMonthly2*>(&Source)) {
     FEveryNMonth = s->FEveryNMonth;
-    FPrefix = s->FPrefix;
-    FSufix = s->FSufix;
+    AssignNthDay(*s);
   }
 }
 
-bool TRecurrenceRuleMonthly2::IsValid() const {
-  return FEveryNMonth > 0 && PrefixInRange(FPrefix) && SufixInRange(FSufix) &&
-         NthDayKindExists(FSufix, Manager()->WeekendDays());
-}
+bool TRecurrenceRuleMonthly2::IsValid() const { return FEveryNMonth > 0 && IsNthDayValid(); }
 
 int64_t TRecurrenceRuleMonthly2::LookAheadDays() const {
-  return MonthlyLookAhead(FEveryNMonth, FSufix == trsDay ? 48 : 336);
+  return MonthlyLookAhead(FEveryNMonth, Sufix() == trsDay ? 48 : 336);
 }
 
 std::string TRecurrenceRuleMonthly2::GetText() const {
-  return "Occurs the " + PrefixWord(FPrefix) + " " + SufixWord(FSufix) + " of every " +
-         EveryMonths(FEveryNMonth);
+  return "Occurs the " + NthDayText() + " of every " + EveryMonths(FEveryNMonth);
 }
 
 bool TRecurrenceRuleMonthly2::IsMatchDay(int64_t Day, int64_t First) const {
-  if (FEveryNMonth <= 0 || MonthsBetween(Day, First) % FEveryNMonth != 0) return false;
-  const std::optional<TDay> nth = NthDayOfMonth(FPrefix, FSufix, Manager()->WeekendDays(), Day);
-  return nth && *nth == Day;
+  return FEveryNMonth > 0 && MonthsBetween(Day, First) % FEveryNMonth == 0 && IsNthDay(Day);
 }
 
 void TRecurrenceRuleYearly1::AssignRule(const TRecurrenceBaseRule& Source) {
@@ -339,27 +348,21 @@ bool TRecurrenceRuleYearly1::IsMatchDay(int64_t Day, int64_t) const {
 void TRecurrenceRuleYearly2::AssignRule(const TRecurrenceBaseRule& Source) {
   if (auto* s = dynamic_cast<const TRecurrenceRuleYearly2*>(&Source)) {
     FMonth = s->FMonth;
-    FPrefix = s->FPrefix;
-    FSufix = s->FSufix;
+    AssignNthDay(*s);
   }
 }
 
-bool TRecurrenceRuleYearly2::IsValid() const {
-  return FMonth >= 1 && FMonth <= 12 && PrefixInRange(FPrefix) && SufixInRange(FSufix) &&
-         NthDayKindExists(FSufix, Manager()->WeekendDays());
-}
+bool TRecurrenceRuleYearly2::IsValid() const { return FMonth >= 1 && FMonth <= 12 && IsNthDayValid(); }
 
 // Weekdays of a date repeat every 28 years; 29 years hold every yearly gap.
-int64_t TRecurrenceRuleYearly2::LookAheadDays() const { return FSufix == trsDay ? 731 : 29 * 366; }
+int64_t TRecurrenceRuleYearly2::LookAheadDays() const { return Sufix() == trsDay ? 731 : 29 * 366; }
 
 std::string TRecurrenceRuleYearly2::GetText() const {
-  return "Occurs the " + PrefixWord(FPrefix) + " " + SufixWord(FSufix) + " of every " + MonthName(FMonth);
+  return "Occurs the " + NthDayText() + " of every " + MonthName(FMonth);
 }
 
 bool TRecurrenceRuleYearly2::IsMatchDay(int64_t Day, int64_t) const {
-  if (recurcal::CivilFromDay(Day).Month != FMonth) return false;
-  const std::optional<TDay> nth = NthDayOfMonth(FPrefix, FSufix, Manager()->WeekendDays(), Day);
-  return nth && *nth == Day;
+  return recurcal::CivilFromDay(Day).Month == FMonth && IsNthDay(Day);
 }
 
 }  // namespace zel::client
@@ -403,15 +406,22 @@ void TRecurrenceRuleMonthly1::LoadFields(const TArchXML& Reader) {
   FAtDay = ReadInt32(Reader, "atDay");
 }
 
-void TRecurrenceRuleMonthly2::SaveFields(TArchXML& Writer) const {
-  Writer.WriteInteger("EveryNMonth", FEveryNMonth);
+void TRecurrenceNthDayRule::SaveNthDay(TArchXML& Writer) const {
   Writer.WriteInteger("Prefix", FPrefix);
   Writer.WriteInteger("Sufix", FSufix);
 }
-void TRecurrenceRuleMonthly2::LoadFields(const TArchXML& Reader) {
-  FEveryNMonth = ReadInt32(Reader, "EveryNMonth");
+void TRecurrenceNthDayRule::LoadNthDay(const TArchXML& Reader) {
   FPrefix = static_cast<TROrderPrefixKind>(ReadInt32(Reader, "Prefix"));
   FSufix = static_cast<TRSufixKind>(ReadInt32(Reader, "Sufix"));
+}
+
+void TRecurrenceRuleMonthly2::SaveFields(TArchXML& Writer) const {
+  Writer.WriteInteger("EveryNMonth", FEveryNMonth);
+  SaveNthDay(Writer);
+}
+void TRecurrenceRuleMonthly2::LoadFields(const TArchXML& Reader) {
+  FEveryNMonth = ReadInt32(Reader, "EveryNMonth");
+  LoadNthDay(Reader);
 }
 
 void TRecurrenceRuleYearly1::SaveFields(TArchXML& Writer) const {
@@ -425,13 +435,11 @@ void TRecurrenceRuleYearly1::LoadFields(const TArchXML& Reader) {
 
 void TRecurrenceRuleYearly2::SaveFields(TArchXML& Writer) const {
   Writer.WriteInteger("Month", FMonth);
-  Writer.WriteInteger("Prefix", FPrefix);
-  Writer.WriteInteger("Sufix", FSufix);
+  SaveNthDay(Writer);
 }
 void TRecurrenceRuleYearly2::LoadFields(const TArchXML& Reader) {
   FMonth = ReadInt32(Reader, "Month");
-  FPrefix = static_cast<TROrderPrefixKind>(ReadInt32(Reader, "Prefix"));
-  FSufix = static_cast<TRSufixKind>(ReadInt32(Reader, "Sufix"));
+  LoadNthDay(Reader);
 }
 
 }  // namespace zel::client

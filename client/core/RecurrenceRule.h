@@ -254,16 +254,40 @@ class TRecurrenceRuleMonthly1 final : public TRecurrenceBaseRule {
   int32_t FAtDay = 1;
 };
 
-// The first .. fourth or last day of a kind of every N months.
-class TRecurrenceRuleMonthly2 final : public TRecurrenceBaseRule {
+// The part of the monthly and yearly rules that names "the first .. fourth
+// or last day of a kind" of a month.
+class TRecurrenceNthDayRule : public TRecurrenceBaseRule {
  public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
-  int32_t EveryNMonth() const { return FEveryNMonth; }
-  void SetEveryNMonth(int32_t Value) { FEveryNMonth = Value <= 0 ? 1 : Value; }
   TROrderPrefixKind Prefix() const { return FPrefix; }
   void SetPrefix(TROrderPrefixKind Value) { FPrefix = Value; }
   TRSufixKind Sufix() const { return FSufix; }
   void SetSufix(TRSufixKind Value) { FSufix = Value; }
+
+ protected:
+  void AssignNthDay(const TRecurrenceNthDayRule& Source);
+  // Prefix and Sufix in their enumerations, and the kind of day exists
+  // under the manager's weekend days.
+  bool IsNthDayValid() const;
+  // Whether Day is the named day of its month.
+  bool IsNthDay(int64_t Day) const;
+  // "first weekday", "last Friday" ...
+  std::string NthDayText() const;
+  void SaveNthDay(TArchXML& Writer) const;
+  void LoadNthDay(const TArchXML& Reader);
+
+ private:
+  friend class TRecurrenceManager;
+  TROrderPrefixKind FPrefix = troFirst;
+  TRSufixKind FSufix = trsDay;
+};
+
+// The first .. fourth or last day of a kind of every N months.
+class TRecurrenceRuleMonthly2 final : public TRecurrenceNthDayRule {
+ public:
+  using TRecurrenceNthDayRule::TRecurrenceNthDayRule;
+  int32_t EveryNMonth() const { return FEveryNMonth; }
+  void SetEveryNMonth(int32_t Value) { FEveryNMonth = Value <= 0 ? 1 : Value; }
 
   void AssignRule(const TRecurrenceBaseRule& Source) override;
   bool IsValid() const override;
@@ -277,8 +301,6 @@ class TRecurrenceRuleMonthly2 final : public TRecurrenceBaseRule {
  private:
   friend class TRecurrenceManager;
   int32_t FEveryNMonth = 1;
-  TROrderPrefixKind FPrefix = troFirst;
-  TRSufixKind FSufix = trsDay;
 };
 
 // Day Day of month Month every year; 29 February falls on 28 February in
@@ -310,15 +332,11 @@ class TRecurrenceRuleYearly1 final : public TRecurrenceBaseRule {
 };
 
 // The first .. fourth or last day of a kind in month Month every year.
-class TRecurrenceRuleYearly2 final : public TRecurrenceBaseRule {
+class TRecurrenceRuleYearly2 final : public TRecurrenceNthDayRule {
  public:
-  using TRecurrenceBaseRule::TRecurrenceBaseRule;
+  using TRecurrenceNthDayRule::TRecurrenceNthDayRule;
   TRMonthKind Month() const { return FMonth; }
   void SetMonth(TRMonthKind Value) { FMonth = Value; }
-  TROrderPrefixKind Prefix() const { return FPrefix; }
-  void SetPrefix(TROrderPrefixKind Value) { FPrefix = Value; }
-  TRSufixKind Sufix() const { return FSufix; }
-  void SetSufix(TRSufixKind Value) { FSufix = Value; }
 
   void AssignRule(const TRecurrenceBaseRule& Source) override;
   bool IsValid() const override;
@@ -332,8 +350,6 @@ class TRecurrenceRuleYearly2 final : public TRecurrenceBaseRule {
  private:
   friend class TRecurrenceManager;
   TRMonthKind FMonth = 1;
-  TROrderPrefixKind FPrefix = troFirst;
-  TRSufixKind FSufix = trsDay;
 };
 
 }  // namespace zel::client
