@@ -145,6 +145,36 @@ TEST_P(RecurrenceLibicalTest, OccurrencesMatchRRuleExpansionForEveryStartDay) {
   }
 }
 
+// The smallest gap of the whole series must be what the model reports: two
+// years hold every gap of a daily or weekly rule; 60 years, short of the
+// century's missing leap day, every gap of a monthly or yearly one.
+TEST_P(RecurrenceLibicalTest, MinIntervalIsTheSmallestGapOfTheRRuleExpansion) {
+  TRecurrenceManager m;
+  GetParam().Setup(m);
+  const std::string rrule = ToRRule(m, false);
+  const std::string unit = ToRRule(m, true);
+  int failures = 0;
+  const bool shortCycle = m.ActiveRuleKind() <= trkWeekly;
+  const int years = shortCycle ? 2 : 60;
+  const TDay step = shortCycle ? 23 : 59;  // libical's expansion of 60 years is slow
+  for (TDay start = recurcal::DayFromCivil(2023, 1, 1); start <= recurcal::DayFromCivil(2025, 12, 31); start += step) {
+    m.Range().SetStart(static_cast<double>(start));
+    const TDay first = IcalOccurrences(unit, start, 1).at(0);
+    const TDay end = first + years * 365;
+    const std::vector<TDay> series = IcalOccurrences(rrule, first, static_cast<size_t>(years) * 366);
+    int64_t expected = 0;
+    for (size_t i = 1; i < series.size() && series[i] <= end; ++i) {
+      const int64_t gap = series[i] - series[i - 1];
+      if (expected == 0 || gap < expected) expected = gap;
+    }
+    if (m.ActiveRule()->GetMinInterval() != expected) {
+      ADD_FAILURE() << rrule << " from day " << start << ": " << m.ActiveRule()->GetMinInterval() << " instead of "
+                    << expected;
+      if (++failures == 5) return;
+    }
+  }
+}
+
 TRuleCase Case(std::string Name, std::function<void(TRecurrenceManager&)> Setup, size_t Occurrences = 12) {
   return {std::move(Name), std::move(Setup), Occurrences};
 }
