@@ -183,6 +183,10 @@ TEST_F(RecurrenceManagerTest, RuleElementsAreMatchedByKind) {
   TMemoryStream stream = Compressed(text);
   ASSERT_TRUE(M.LoadFromStream(&stream));
   EXPECT_EQ(M.RuleDayly1().EveryNDay(), 11);
+  // A byte-order mark before the declaration, as some writers put it.
+  TMemoryStream withMark = Compressed(std::string("\xEF\xBB\xBF") + kStoredText);
+  ASSERT_TRUE(M.LoadFromStream(&withMark));
+  EXPECT_EQ(M.RuleDayly1().EveryNDay(), 4);
   // All seven weekend days read through the setter.
   TMemoryStream all = Compressed(Replaced(kStoredText, "0000110", "1111111"));
   ASSERT_TRUE(M.LoadFromStream(&all));
