@@ -133,15 +133,20 @@ bool TRecurrenceIterator::Eof() const {
 bool TRecurrenceIterator::Next() {
   if (Rule == nullptr || Eof()) return false;
   ++Count;
-  const TDay first = static_cast<TDay>(First);
-  TDay day = static_cast<TDay>(Current);
+  const std::optional<TDay> first = recurcal::DayOf(First);
+  const std::optional<TDay> current = recurcal::DayOf(Current);
+  if (!first || !current) {  // fields set by hand to no day at all
+    Exhausted = true;
+    return false;
+  }
+  TDay day = *current;
   do {
     if (++day > recurcal::kMaxDay) {
       Exhausted = true;
       return false;
     }
     Current = static_cast<double>(day);
-  } while (!Eof() && !Rule->IsMatchDay(day, first));
+  } while (!Eof() && !Rule->IsMatchDay(day, *first));
   return !Eof();
 }
 
