@@ -50,9 +50,12 @@ std::string NowText() {
 
 unsigned BytesPerChar(unsigned CharSet) {
   switch (CharSet) {
-  case 3: return 3; // UNICODE_FSS
-  case 4: return 4; // UTF8
-  default: return 1;
+  case 3:
+    return 3; // UNICODE_FSS
+  case 4:
+    return 4; // UTF8
+  default:
+    return 1;
   }
 }
 
@@ -69,8 +72,7 @@ ISC_QUAD WriteBlob(IAttachment *Att, ITransaction *Tra, const std::string &Bytes
   IBlob *Blob = Att->createBlob(&St, Tra, &Id, 0, nullptr);
   try {
     for (size_t Pos = 0; Pos < Bytes.size();) {
-      const unsigned Part =
-          static_cast<unsigned>(std::min<size_t>(Bytes.size() - Pos, 32768));
+      const unsigned Part = static_cast<unsigned>(std::min<size_t>(Bytes.size() - Pos, 32768));
       Blob->putSegment(&St, Part, Bytes.data() + Pos);
       Pos += Part;
     }
@@ -119,8 +121,8 @@ void TFBSQLLogger::Log(const std::string &Text) {
   ::close(Fd);
 }
 
-void TFBSQLLogger::LogStatement(
-    const std::string &SQL, const std::vector<std::pair<std::string, TDbValue>> &Params) {
+void TFBSQLLogger::LogStatement(const std::string &SQL,
+                                const std::vector<std::pair<std::string, TDbValue>> &Params) {
   if (!FActive)
     return;
   std::string Text = SQL;
@@ -145,13 +147,11 @@ TFBDatabase::~TFBDatabase() { Close(); }
 void TFBDatabase::AddDependent(TFBDependent *D) { FDependents.push_back(D); }
 
 void TFBDatabase::RemoveDependent(TFBDependent *D) {
-  FDependents.erase(std::remove(FDependents.begin(), FDependents.end(), D),
-                    FDependents.end());
+  FDependents.erase(std::remove(FDependents.begin(), FDependents.end(), D), FDependents.end());
 }
 
-void TFBDatabase::Attach(const std::string &Name, bool Create,
-                         const std::string &User, const std::string &Password,
-                         const std::string &CharSet) {
+void TFBDatabase::Attach(const std::string &Name, bool Create, const std::string &User,
+                         const std::string &Password, const std::string &CharSet) {
   fb::Guard([&] {
     fb::TStatus St;
     IXpbBuilder *Dpb = fb::Util()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
@@ -179,21 +179,20 @@ void TFBDatabase::Attach(const std::string &Name, bool Create,
   FBlobCompression = true;
 }
 
-void TFBDatabase::Connect(const std::string &Host, const std::string &Path,
-                          const std::string &User, const std::string &Password,
-                          const std::string &CharSet) {
+void TFBDatabase::Connect(const std::string &Host, const std::string &Path, const std::string &User,
+                          const std::string &Password, const std::string &CharSet) {
   Close();
   Attach(fb::ConnectionString(Host, Path), false, User, Password, CharSet);
 }
 
-void TFBDatabase::Create(const std::string &Host, const std::string &Path,
-                         const std::string &User, const std::string &Password) {
+void TFBDatabase::Create(const std::string &Host, const std::string &Path, const std::string &User,
+                         const std::string &Password) {
   Close();
   Attach(fb::ConnectionString(Host, Path), true, User, Password, {});
 }
 
-void TFBDatabase::Drop(const std::string &Host, const std::string &Path,
-                       const std::string &User, const std::string &Password) {
+void TFBDatabase::Drop(const std::string &Host, const std::string &Path, const std::string &User,
+                       const std::string &Password) {
   Connect(Host, Path, User, Password);
   fb::Guard([&] {
     fb::TStatus St;
@@ -228,9 +227,8 @@ void TFBTransaction::Start() {
     return;
   if (!FDatabase || !FDatabase->Connected())
     throw std::runtime_error("Database is not connected.");
-  static const unsigned char Tpb[] = {isc_tpb_version3, isc_tpb_write,
-                                      isc_tpb_read_committed, isc_tpb_rec_version,
-                                      isc_tpb_nowait};
+  static const unsigned char Tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                      isc_tpb_rec_version, isc_tpb_nowait};
   fb::Guard([&] {
     fb::TStatus St;
     FHandle = FDatabase->Attachment()->startTransaction(&St, sizeof Tpb, Tpb);
@@ -261,8 +259,7 @@ void TFBTransaction::Rollback() {
 
 // --- TFBStatement ------------------------------------------------------------
 
-TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database,
-                           TFBTransaction *Transaction)
+TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database, TFBTransaction *Transaction)
     : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database),
       FTransaction(Transaction) {}
 
@@ -346,9 +343,9 @@ void TFBStatement::Prepare() {
   try {
     fb::Guard([&] {
       fb::TStatus St;
-      FStatement = FDatabase->Attachment()->prepare(
-          &St, FTransaction->Handle(), 0, FEngineSQL.c_str(), kDialect,
-          IStatement::PREPARE_PREFETCH_METADATA);
+      FStatement =
+          FDatabase->Attachment()->prepare(&St, FTransaction->Handle(), 0, FEngineSQL.c_str(),
+                                           kDialect, IStatement::PREPARE_PREFETCH_METADATA);
       FType = FStatement->getType(&St);
       DescribeOutput();
     });
@@ -382,8 +379,8 @@ void TFBStatement::DescribeOutput() {
     C.CharSet = Meta->getCharSet(&St, I);
     C.CharLength = C.Length / BytesPerChar(C.CharSet);
     // scaled integers and single floats are read as doubles
-    const bool Scaled = (C.SqlType == SQL_SHORT || C.SqlType == SQL_LONG ||
-                         C.SqlType == SQL_INT64) && C.Scale < 0;
+    const bool Scaled =
+        (C.SqlType == SQL_SHORT || C.SqlType == SQL_LONG || C.SqlType == SQL_INT64) && C.Scale < 0;
     if (Scaled || C.SqlType == SQL_FLOAT || C.SqlType == SQL_D_FLOAT) {
       B->setType(&St, I, SQL_DOUBLE | 1);
       B->setScale(&St, I, 0);
@@ -432,17 +429,25 @@ IMessageMetadata *TFBStatement::BuildInput(std::vector<unsigned char> &Buffer) {
       continue;
     }
     switch (V.Kind()) {
-    case dvInteger: Set(SQL_INT64, 8); break;
-    case dvFloat: Set(SQL_DOUBLE, 8); break;
-    case dvDateTime: Set(SQL_TIMESTAMP, 8); break;
-    case dvBoolean: Set(SQL_BOOLEAN, 1); break;
+    case dvInteger:
+      Set(SQL_INT64, 8);
+      break;
+    case dvFloat:
+      Set(SQL_DOUBLE, 8);
+      break;
+    case dvDateTime:
+      Set(SQL_TIMESTAMP, 8);
+      break;
+    case dvBoolean:
+      Set(SQL_BOOLEAN, 1);
+      break;
     default: {
       const size_t Len = V.Bytes().size();
       if (Len > kMaxVarying) {
         B->release();
         Meta->release();
-        throw std::runtime_error("The value of parameter " + FNames[I] +
-                                 " is too long (" + std::to_string(Len) + " bytes).");
+        throw std::runtime_error("The value of parameter " + FNames[I] + " is too long (" +
+                                 std::to_string(Len) + " bytes).");
       }
       Set(SQL_VARYING, static_cast<unsigned>(std::max<size_t>(Len, 1)));
     }
@@ -530,14 +535,13 @@ void TFBStatement::Execute() {
       IMessageMetadata *InMeta = BuildInput(In);
       try {
         if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
-          IResultSet *Rs = FStatement->openCursor(&St, FTransaction->Handle(), InMeta,
-                                                  In.data(), FOutMeta, 0);
+          IResultSet *Rs =
+              FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(), FOutMeta, 0);
           Rs->close(&St);
         } else {
           const bool HasOut = !FColumns.empty();
           FStatement->execute(&St, FTransaction->Handle(), InMeta, In.data(),
-                              HasOut ? FOutMeta : nullptr,
-                              HasOut ? FOutBuffer.data() : nullptr);
+                              HasOut ? FOutMeta : nullptr, HasOut ? FOutBuffer.data() : nullptr);
         }
       } catch (...) {
         InMeta->release();
@@ -563,8 +567,8 @@ void TFBStatement::Open() {
       std::vector<unsigned char> In;
       IMessageMetadata *InMeta = BuildInput(In);
       try {
-        FCursor = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(),
-                                         FOutMeta, 0);
+        FCursor =
+            FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(), FOutMeta, 0);
       } catch (...) {
         InMeta->release();
         throw;
