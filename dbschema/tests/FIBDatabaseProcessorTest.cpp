@@ -299,6 +299,18 @@ TEST_F(FIBTypesTest, CompressedBlobReadsBackEqualAndIsStoredCompressed) {
   EXPECT_EQ(V.Bytes(), "");
 }
 
+TEST_F(FIBTypesTest, DamagedCompressedBlobFailsTheSelectInsteadOfGivingGarbage) {
+  auto Raw = Db.Connect();
+  Raw->Database()->SetBlobCompression(false);
+  Raw->SetSQL("insert into t (id, c_note) values (1, :n)");
+  Raw->SetParamValue("n", TDbValue::Blob("stored before compression"));
+  Raw->Execute();
+  TMemData M;
+  P->SetSQL("select c_note from t");
+  EXPECT_THROW(P->OpenInto(&M), protocol::EZLibError);
+  EXPECT_FALSE(P->InTransaction());
+}
+
 TEST_F(FIBTypesTest, SelectRunOncePerParameterListFillsOneDataset) {
   for (int I = 1; I <= 5; ++I)
     Exec(*P, "insert into t (id, c_vc) values (" + std::to_string(I) + ", 'row" +
