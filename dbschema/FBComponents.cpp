@@ -523,26 +523,18 @@ void TFBStatement::LogRun() const {
   L->LogStatement(FSQL, Logged);
 }
 
-void TFBStatement::Execute() {
+void TFBStatement::RunWithInput(
+    const std::function<void(IMessageMetadata *InMeta, unsigned char *In)> &Step) {
   Close();
   EnsurePrepared();
   BeginWork();
   LogRun();
   try {
     fb::Guard([&] {
-      fb::TStatus St;
       std::vector<unsigned char> In;
       IMessageMetadata *InMeta = BuildInput(In);
       try {
-        if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
-          IResultSet *Rs =
-              FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(), FOutMeta, 0);
-          Rs->close(&St);
-        } else {
-          const bool HasOut = !FColumns.empty();
-          FStatement->execute(&St, FTransaction->Handle(), InMeta, In.data(),
-                              HasOut ? FOutMeta : nullptr, HasOut ? FOutBuffer.data() : nullptr);
-        }
+        Step(InMeta, In.data());
       } catch (...) {
         InMeta->release();
         throw;
@@ -553,32 +545,30 @@ void TFBStatement::Execute() {
     EndWork(false);
     throw;
   }
+}
+
+void TFBStatement::Execute() {
+  RunWithInput([&](IMessageMetadata *InMeta, unsigned char *In) {
+    fb::TStatus St;
+    if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+      IResultSet *Rs =
+          FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In, FOutMeta, 0);
+      Rs->close(&St);
+    } else {
+      const bool HasOut = !FColumns.empty();
+      FStatement->execute(&St, FTransaction->Handle(), InMeta, In, HasOut ? FOutMeta : nullptr,
+                          HasOut ? FOutBuffer.data() : nullptr);
+    }
+  });
   EndWork(true);
 }
 
 void TFBStatement::Open() {
-  Close();
-  EnsurePrepared();
-  BeginWork();
-  LogRun();
-  try {
-    fb::Guard([&] {
-      fb::TStatus St;
-      std::vector<unsigned char> In;
-      IMessageMetadata *InMeta = BuildInput(In);
-      try {
-        FCursor =
-            FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(), FOutMeta, 0);
-      } catch (...) {
-        InMeta->release();
-        throw;
-      }
-      InMeta->release();
-    });
-  } catch (...) {
-    EndWork(false);
-    throw;
-  }
+  // the work ends when the select is closed
+  RunWithInput([&](IMessageMetadata *InMeta, unsigned char *In) {
+    fb::TStatus St;
+    FCursor = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In, FOutMeta, 0);
+  });
 }
 
 bool TFBStatement::Fetch() {

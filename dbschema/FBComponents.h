@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,6 +199,10 @@ private:
   void DescribeOutput();
   void DecodeRow();
   void LogRun() const;
+  // Prepares, starts the work, binds the values and runs Step; a failure
+  // ends the statement's own work.
+  void RunWithInput(
+      const std::function<void(Firebird::IMessageMetadata *InMeta, unsigned char *In)> &Step);
 
   TFBDatabase *FDatabase;
   TFBTransaction *FTransaction;
