@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 #include "dbschema/BlobCodec.h"
 #include "dbschema/FbEngine.h"
 #include "dbschema/SqlText.h"
+#include "protocol/Logger.h"
 
 namespace zel::db {
 
@@ -32,20 +31,6 @@ std::string Upper(std::string S) {
 bool IsSecretName(const std::string &Name) {
   const std::string U = Upper(Name);
   return U.find("PSW") != std::string::npos || U.find("PASS") != std::string::npos;
-}
-
-std::string NowText() {
-  using namespace std::chrono;
-  const auto Now = system_clock::now();
-  const std::time_t T = system_clock::to_time_t(Now);
-  std::tm Tm{};
-  localtime_r(&T, &Tm);
-  char Buf[40];
-  std::strftime(Buf, sizeof Buf, "%Y-%m-%d %H:%M:%S", &Tm);
-  const auto Ms = duration_cast<milliseconds>(Now.time_since_epoch()).count() % 1000;
-  char Out[48];
-  std::snprintf(Out, sizeof Out, "%s.%03d", Buf, static_cast<int>(Ms));
-  return Out;
 }
 
 unsigned BytesPerChar(unsigned CharSet) {
@@ -115,7 +100,7 @@ void TFBSQLLogger::Log(const std::string &Text) {
   const int Fd = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (Fd < 0)
     return;
-  const std::string Line = NowText() + " " + Text + "\n";
+  const std::string Line = protocol::FormatLogTime(protocol::NowAsDateTime()) + " " + Text + "\n";
   const ssize_t W = ::write(Fd, Line.data(), Line.size());
   (void)W;
   ::close(Fd);
@@ -551,8 +536,7 @@ void TFBStatement::Execute() {
   RunWithInput([&](IMessageMetadata *InMeta, unsigned char *In) {
     fb::TStatus St;
     if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
-      IResultSet *Rs =
-          FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In, FOutMeta, 0);
+      IResultSet *Rs = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In, FOutMeta, 0);
       Rs->close(&St);
     } else {
       const bool HasOut = !FColumns.empty();
