@@ -266,9 +266,10 @@ TEST(PacketTest, ReplyFillsRegisteredAndOwnDatasetsByName) {
     Log.push_back("loaded " + Query.Name());
   };
   S.Builder.OnAfterRead = [&] { Log.push_back("read"); };
+  Q.OnResult = [&](TMemData &D) { Log.push_back("result " + std::to_string(D.RecordCount())); };
   S.Builder.SendPacket();
 
-  EXPECT_EQ((std::vector<std::string>{"before 0", "loaded Q", "after 2", "read"}), Log);
+  EXPECT_EQ((std::vector<std::string>{"before 0", "loaded Q", "after 2", "result 2", "read"}), Log);
   TFBResultItem *R = S.Builder.GetCurrentResults().ItemByName("q");
   ASSERT_NE(nullptr, R);
   EXPECT_TRUE(R->Success());
