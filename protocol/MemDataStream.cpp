@@ -338,7 +338,7 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
       switch (C.Class) {
       case TValueClass::Fixed:
         *Out++ = static_cast<char>(C.Present[R] ? 1 : 0);
-        std::memcpy(Out, C.Fixed.data() + size_t(R) * C.DataSize, C.DataSize);
+        CopyValue(Out, C.Fixed.data() + size_t(R) * C.DataSize, C.DataSize);
         Out += C.DataSize;
         break;
       case TValueClass::String: {
@@ -349,7 +349,7 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
         const int32_t Chars = static_cast<int32_t>(
             FFields[I]->DataType() == ftWideString ? S.size() / 2 : S.size());
         std::memcpy(Out, &Chars, 4);
-        std::memcpy(Out + 4, S.data(), S.size());
+        CopyValue(Out + 4, S.data(), S.size());
         Out += 4 + S.size();
         break;
       }
