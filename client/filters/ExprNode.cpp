@@ -1,11 +1,9 @@
 #include "client/filters/ExprNode.h"
 
+#include "client/core/Convert.h"
 #include "client/filters/ExprFunctions.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace zel::client {
 
@@ -94,41 +92,6 @@ const std::string EmptyText;
 [[noreturn]] void RaiseInvalidCast(TExprType From, TExprType To) {
   RaiseTypeError(std::string("Invalid type cast ") + ExprTypeName(From) + " to " +
                  ExprTypeName(To));
-}
-
-std::string FormatExprNumber(double Value) {
-  if (!std::isfinite(Value))
-    return std::isnan(Value) ? "NAN" : (Value > 0 ? "INF" : "-INF");
-  if (Value == 0)
-    return "0";
-  char Buffer[64];
-  std::snprintf(Buffer, sizeof Buffer, "%.14e", std::fabs(Value));
-  // Buffer: d.dddddddddddddde[+-]x...
-  std::string Digits;
-  const char *P = Buffer;
-  for (; *P && *P != 'e'; ++P)
-    if (*P >= '0' && *P <= '9')
-      Digits += *P;
-  const int Exponent = *P == 'e' ? std::atoi(P + 1) : 0;
-  while (Digits.size() > 1 && Digits.back() == '0')
-    Digits.pop_back();
-
-  std::string Out = Value < 0 ? "-" : "";
-  if (Exponent >= 15 || Exponent < -5) {
-    Out += Digits[0];
-    if (Digits.size() > 1)
-      Out += "." + Digits.substr(1);
-    Out += "E" + std::to_string(Exponent);
-  } else if (Exponent >= 0) {
-    const size_t IntDigits = static_cast<size_t>(Exponent) + 1;
-    if (Digits.size() <= IntDigits)
-      Out += Digits + std::string(IntDigits - Digits.size(), '0');
-    else
-      Out += Digits.substr(0, IntDigits) + "." + Digits.substr(IntDigits);
-  } else {
-    Out += "0." + std::string(static_cast<size_t>(-Exponent - 1), '0') + Digits;
-  }
-  return Out;
 }
 
 TYLNode::TYLNode(TYLNodeKind Kind, TYLValue Value) : FKind(Kind), FValue(std::move(Value)) {}
@@ -242,7 +205,7 @@ std::string TYLNode::ToSQL(const TExprTypeMap &Map) const {
   // The type says Float: without the cast Firebird would divide integers
   // as integers.
   case TYLNodeKind::nkDivide: return "cast(" + Sql(0) + " as double precision) / " + Sql(1);
-  case TYLNodeKind::nkNumber: return FormatExprNumber(Number());
+  case TYLNodeKind::nkNumber: return FloatToText(Number());
   case TYLNodeKind::nkParens: return "( " + Sql(0) + " )";
   case TYLNodeKind::nkNegate: return "(-1)*( " + Sql(0) + " )";
   case TYLNodeKind::nkField: return "\"" + Text() + "\"";

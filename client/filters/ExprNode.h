@@ -83,9 +83,4 @@ private:
 // "Invalid type cast %s to %s" with the two type names, as a type-check error.
 [[noreturn]] void RaiseInvalidCast(TExprType From, TExprType To);
 
-// The number as the SQL and the messages write it: up to 15 significant
-// digits, shortest form, "." as separator, exponent as "E" outside
-// 1E-5 <= |Value| < 1E15.
-std::string FormatExprNumber(double Value);
-
 } // namespace zel::client

@@ -1,5 +1,7 @@
 #include "client/filters/Expr.h"
 
+#include "client/core/Convert.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,7 +25,7 @@ const TExprTypeMap &Fields() {
 // The tree in prefix form: (op child...) with leaves as written.
 std::string Dump(const TYLNode &Node) {
   switch (Node.Kind()) {
-  case TYLNodeKind::nkNumber: return FormatExprNumber(Node.Number());
+  case TYLNodeKind::nkNumber: return FloatToText(Node.Number());
   case TYLNodeKind::nkField: return "$" + Node.Text();
   case TYLNodeKind::nkString: return "\"" + Node.Text() + "\"";
   default: break;
