@@ -408,4 +408,14 @@ std::string BuildCalcProcedure(TCFCalculationManager &Calc,
   return Text;
 }
 
+std::string BuildCalcProcedure(TCFCalculationManager &Calc, const TCFManager &Definitions) {
+  std::vector<TCFProcedureField> Fields;
+  for (int I = 0; I < Definitions.GetFieldCount(); ++I) {
+    const TCFField &Field = *Definitions.GetField(I);
+    Fields.push_back(
+        {Field.ID(), Field.GetMCode(), Field.Kind(), Field.Formula(), Field.Active()});
+  }
+  return BuildCalcProcedure(Calc, Fields);
+}
+
 } // namespace zel::client

@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include "client/filters/CustomField.h"
 #include "client/filters/CustomFieldKind.h"
 #include "client/filters/Expr.h"
 
@@ -112,5 +113,7 @@ struct TCFProcedureField {
 // "Invalid custom field ID '%s'." for an ID that is not a whole number.
 std::string BuildCalcProcedure(TCFCalculationManager &Calc,
                                const std::vector<TCFProcedureField> &Fields);
+// The same for the definitions of Definitions, in their list order.
+std::string BuildCalcProcedure(TCFCalculationManager &Calc, const TCFManager &Definitions);
 
 } // namespace zel::client
