@@ -1,0 +1,708 @@
+#include "dbschema/FBComponents.h"
+
+#include <fcntl.h>
+#include <ibase.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "dbschema/BlobCodec.h"
+#include "dbschema/FbEngine.h"
+#include "dbschema/SqlText.h"
+
+namespace zel::db {
+
+using namespace Firebird;
+
+namespace {
+
+constexpr unsigned kDialect = 3;
+constexpr unsigned kMaxVarying = 32765;
+
+std::string Upper(std::string S) {
+  for (char &C : S)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return S;
+}
+
+bool IsSecretName(const std::string &Name) {
+  const std::string U = Upper(Name);
+  return U.find("PSW") != std::string::npos || U.find("PASS") != std::string::npos;
+}
+
+std::string NowText() {
+  using namespace std::chrono;
+  const auto Now = system_clock::now();
+  const std::time_t T = system_clock::to_time_t(Now);
+  std::tm Tm{};
+  localtime_r(&T, &Tm);
+  char Buf[40];
+  std::strftime(Buf, sizeof Buf, "%Y-%m-%d %H:%M:%S", &Tm);
+  const auto Ms = duration_cast<milliseconds>(Now.time_since_epoch()).count() % 1000;
+  char Out[48];
+  std::snprintf(Out, sizeof Out, "%s.%03d", Buf, static_cast<int>(Ms));
+  return Out;
+}
+
+unsigned BytesPerChar(unsigned CharSet) {
+  switch (CharSet) {
+  case 3: return 3; // UNICODE_FSS
+  case 4: return 4; // UTF8
+  default: return 1;
+  }
+}
+
+ISC_QUAD WriteBlob(IAttachment *Att, ITransaction *Tra, const std::string &Bytes) {
+  fb::TStatus St;
+  ISC_QUAD Id{};
+  IBlob *Blob = Att->createBlob(&St, Tra, &Id, 0, nullptr);
+  try {
+    for (size_t Pos = 0; Pos < Bytes.size();) {
+      const unsigned Part =
+          static_cast<unsigned>(std::min<size_t>(Bytes.size() - Pos, 32768));
+      Blob->putSegment(&St, Part, Bytes.data() + Pos);
+      Pos += Part;
+    }
+    Blob->close(&St);
+  } catch (...) {
+    Blob->release();
+    throw;
+  }
+  return Id;
+}
+
+std::string ReadBlob(IAttachment *Att, ITransaction *Tra, ISC_QUAD Id) {
+  fb::TStatus St;
+  IBlob *Blob = Att->openBlob(&St, Tra, &Id, 0, nullptr);
+  std::string Out;
+  try {
+    char Buf[32768];
+    for (;;) {
+      unsigned Len = 0;
+      const int Rc = Blob->getSegment(&St, sizeof Buf, Buf, &Len);
+      if (Rc == IStatus::RESULT_NO_DATA)
+        break;
+      Out.append(Buf, Len);
+    }
+    Blob->close(&St);
+  } catch (...) {
+    Blob->release();
+    throw;
+  }
+  return Out;
+}
+
+} // namespace
+
+// --- TFBSQLLogger ------------------------------------------------------------
+
+void TFBSQLLogger::Log(const std::string &Text) {
+  if (!FActive || FFileName.empty())
+    return;
+  const int Fd = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (Fd < 0)
+    return;
+  const std::string Line = NowText() + " " + Text + "\n";
+  const ssize_t W = ::write(Fd, Line.data(), Line.size());
+  (void)W;
+  ::close(Fd);
+}
+
+void TFBSQLLogger::LogStatement(
+    const std::string &SQL, const std::vector<std::pair<std::string, TDbValue>> &Params) {
+  if (!FActive)
+    return;
+  std::string Text = SQL;
+  for (const auto &[Name, Value] : Params) {
+    Text += "\n  :" + Name + " = ";
+    if (IsSecretName(Name))
+      Text += "***";
+    else if (Value.IsNull())
+      Text += "NULL";
+    else if (Value.Kind() == dvBlob)
+      Text += "<BLOB " + std::to_string(Value.Bytes().size()) + " bytes>";
+    else
+      Text += Value.AsString();
+  }
+  Log(Text);
+}
+
+// --- TFBDatabase -------------------------------------------------------------
+
+TFBDatabase::~TFBDatabase() { Close(); }
+
+void TFBDatabase::AddDependent(TFBDependent *D) { FDependents.push_back(D); }
+
+void TFBDatabase::RemoveDependent(TFBDependent *D) {
+  FDependents.erase(std::remove(FDependents.begin(), FDependents.end(), D),
+                    FDependents.end());
+}
+
+void TFBDatabase::Attach(const std::string &Name, bool Create,
+                         const std::string &User, const std::string &Password,
+                         const std::string &CharSet) {
+  fb::Guard([&] {
+    fb::TStatus St;
+    IXpbBuilder *Dpb = fb::Util()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
+    try {
+      if (!User.empty())
+        Dpb->insertString(&St, isc_dpb_user_name, User.c_str());
+      if (!Password.empty())
+        Dpb->insertString(&St, isc_dpb_password, Password.c_str());
+      Dpb->insertString(&St, isc_dpb_lc_ctype, CharSet.empty() ? "NONE" : CharSet.c_str());
+      if (Create) {
+        Dpb->insertInt(&St, isc_dpb_page_size, 16384);
+        Dpb->insertString(&St, isc_dpb_set_db_charset, "NONE");
+      }
+      Dpb->insertInt(&St, isc_dpb_sql_dialect, kDialect);
+      const unsigned Len = Dpb->getBufferLength(&St);
+      const unsigned char *Buf = Dpb->getBuffer(&St);
+      FAttachment = Create ? fb::Provider()->createDatabase(&St, Name.c_str(), Len, Buf)
+                           : fb::Provider()->attachDatabase(&St, Name.c_str(), Len, Buf);
+    } catch (...) {
+      Dpb->dispose();
+      throw;
+    }
+    Dpb->dispose();
+  });
+  FBlobCompression = true;
+}
+
+void TFBDatabase::Connect(const std::string &Host, const std::string &Path,
+                          const std::string &User, const std::string &Password,
+                          const std::string &CharSet) {
+  Close();
+  Attach(fb::ConnectionString(Host, Path), false, User, Password, CharSet);
+}
+
+void TFBDatabase::Create(const std::string &Host, const std::string &Path,
+                         const std::string &User, const std::string &Password) {
+  Close();
+  Attach(fb::ConnectionString(Host, Path), true, User, Password, {});
+}
+
+void TFBDatabase::Drop(const std::string &Host, const std::string &Path,
+                       const std::string &User, const std::string &Password) {
+  Connect(Host, Path, User, Password);
+  fb::Guard([&] {
+    fb::TStatus St;
+    FAttachment->dropDatabase(&St); // releases the attachment
+    FAttachment = nullptr;
+  });
+}
+
+void TFBDatabase::Close() {
+  if (!FAttachment)
+    return;
+  for (auto It = FDependents.rbegin(); It != FDependents.rend(); ++It)
+    (*It)->BeforeDisconnect();
+  try {
+    fb::TStatus St;
+    FAttachment->detach(&St);
+  } catch (const FbException &) {
+    FAttachment->release(); // the connection is gone either way
+  }
+  FAttachment = nullptr;
+}
+
+// --- TFBTransaction ----------------------------------------------------------
+
+TFBTransaction::TFBTransaction(std::string Name, TFBDatabase *Database)
+    : TFBComponent(std::move(Name)), FDatabase(Database) {
+  if (FDatabase)
+    FDatabase->AddDependent(this);
+}
+
+TFBTransaction::~TFBTransaction() {
+  Rollback();
+  if (FDatabase)
+    FDatabase->RemoveDependent(this);
+}
+
+void TFBTransaction::Start() {
+  if (FHandle)
+    return;
+  if (!FDatabase || !FDatabase->Connected())
+    throw std::runtime_error("Database is not connected.");
+  static const unsigned char Tpb[] = {isc_tpb_version3, isc_tpb_write,
+                                      isc_tpb_read_committed, isc_tpb_rec_version,
+                                      isc_tpb_nowait};
+  fb::Guard([&] {
+    fb::TStatus St;
+    FHandle = FDatabase->Attachment()->startTransaction(&St, sizeof Tpb, Tpb);
+  });
+}
+
+void TFBTransaction::Commit() {
+  if (!FHandle)
+    return;
+  fb::Guard([&] {
+    fb::TStatus St;
+    FHandle->commit(&St); // releases the handle
+    FHandle = nullptr;
+  });
+}
+
+void TFBTransaction::Rollback() {
+  if (!FHandle)
+    return;
+  try {
+    fb::TStatus St;
+    FHandle->rollback(&St);
+  } catch (const FbException &) {
+    FHandle->release();
+  }
+  FHandle = nullptr;
+}
+
+// --- TFBStatement ------------------------------------------------------------
+
+TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database,
+                           TFBTransaction *Transaction)
+    : TFBComponent(std::move(Name)), FDatabase(Database), FTransaction(Transaction) {
+  if (FDatabase)
+    FDatabase->AddDependent(this);
+}
+
+TFBStatement::~TFBStatement() {
+  BeforeDisconnect();
+  if (FDatabase)
+    FDatabase->RemoveDependent(this);
+}
+
+void TFBStatement::BeforeDisconnect() {
+  if (FCursor) {
+    FCursor->release();
+    FCursor = nullptr;
+  }
+  FOwnTransaction = false;
+  FreeStatement();
+}
+
+void TFBStatement::FreeStatement() {
+  if (FOutMeta) {
+    FOutMeta->release();
+    FOutMeta = nullptr;
+  }
+  if (FStatement) {
+    FStatement->release();
+    FStatement = nullptr;
+  }
+  FColumns.clear();
+  FRow.clear();
+  FOutBuffer.clear();
+  FType = 0;
+}
+
+void TFBStatement::SetSQL(const std::string &SQL) {
+  Close();
+  FreeStatement();
+  FSQL = SQL;
+  TFBParsedSQL P = ParseNamedParams(SQL);
+  FEngineSQL = std::move(P.SQL);
+  FNames = std::move(P.Names);
+  FValues.clear();
+}
+
+std::vector<std::string> TFBStatement::ParamNames() const {
+  std::vector<std::string> Out;
+  for (const std::string &N : FNames)
+    if (std::find(Out.begin(), Out.end(), N) == Out.end())
+      Out.push_back(N);
+  return Out;
+}
+
+bool TFBStatement::SetParam(const std::string &Name, const TDbValue &Value) {
+  const std::string U = Upper(Name);
+  if (std::find(FNames.begin(), FNames.end(), U) == FNames.end())
+    return false;
+  FValues[U] = Value;
+  return true;
+}
+
+void TFBStatement::BeginWork() {
+  if (!FDatabase || !FDatabase->Connected())
+    throw std::runtime_error("Database is not connected.");
+  if (!FTransaction->Active()) {
+    FTransaction->Start();
+    FOwnTransaction = true;
+  }
+}
+
+void TFBStatement::EndWork(bool Success) {
+  if (!FOwnTransaction)
+    return;
+  FOwnTransaction = false;
+  if (Success)
+    FTransaction->Commit();
+  else
+    FTransaction->Rollback();
+}
+
+void TFBStatement::Prepare() {
+  if (FStatement)
+    return;
+  if (TrimBlanks(FSQL).empty())
+    throw std::runtime_error("SQL statement is empty.");
+  BeginWork();
+  try {
+    fb::Guard([&] {
+      fb::TStatus St;
+      FStatement = FDatabase->Attachment()->prepare(
+          &St, FTransaction->Handle(), 0, FEngineSQL.c_str(), kDialect,
+          IStatement::PREPARE_PREFETCH_METADATA);
+      FType = FStatement->getType(&St);
+      DescribeOutput();
+    });
+  } catch (...) {
+    FreeStatement();
+    EndWork(false);
+    throw;
+  }
+  EndWork(true);
+}
+
+void TFBStatement::EnsurePrepared() {
+  if (!FStatement)
+    Prepare();
+}
+
+void TFBStatement::DescribeOutput() {
+  fb::TStatus St;
+  IMessageMetadata *Meta = FStatement->getOutputMetadata(&St);
+  const unsigned N = Meta->getCount(&St);
+  IMetadataBuilder *B = Meta->getBuilder(&St);
+  FColumns.clear();
+  for (unsigned I = 0; I < N; ++I) {
+    TFBColumn C;
+    const char *Alias = Meta->getAlias(&St, I);
+    C.Name = Alias && *Alias ? Alias : Meta->getField(&St, I);
+    C.SqlType = Meta->getType(&St, I) & ~1u;
+    C.Scale = Meta->getScale(&St, I);
+    C.SubType = Meta->getSubType(&St, I);
+    C.Length = Meta->getLength(&St, I);
+    C.CharSet = Meta->getCharSet(&St, I);
+    C.CharLength = C.Length / BytesPerChar(C.CharSet);
+    // scaled integers and single floats are read as doubles
+    const bool Scaled = (C.SqlType == SQL_SHORT || C.SqlType == SQL_LONG ||
+                         C.SqlType == SQL_INT64) && C.Scale < 0;
+    if (Scaled || C.SqlType == SQL_FLOAT || C.SqlType == SQL_D_FLOAT) {
+      B->setType(&St, I, SQL_DOUBLE | 1);
+      B->setScale(&St, I, 0);
+      B->setLength(&St, I, sizeof(double));
+    } else if (C.SqlType == SQL_ARRAY) {
+      B->setType(&St, I, SQL_NULL | 1); // arrays are not read
+    }
+    FColumns.push_back(C);
+  }
+  Meta->release();
+  FOutMeta = B->getMetadata(&St);
+  B->release();
+  FOutBuffer.assign(FOutMeta->getMessageLength(&St), 0);
+  FRow.assign(N, TDbValue());
+}
+
+IMessageMetadata *TFBStatement::BuildInput(std::vector<unsigned char> &Buffer) {
+  fb::TStatus St;
+  IMessageMetadata *Meta = FStatement->getInputMetadata(&St);
+  const unsigned N = Meta->getCount(&St);
+  if (N == 0)
+    return Meta;
+  if (N != FNames.size()) {
+    Meta->release();
+    throw std::runtime_error("Parameters of the statement do not match its text.");
+  }
+  IMetadataBuilder *B = Meta->getBuilder(&St);
+  std::vector<const TDbValue *> Values(N);
+  std::vector<unsigned> Described(N);
+  static const TDbValue Null;
+  for (unsigned I = 0; I < N; ++I) {
+    const auto It = FValues.find(FNames[I]);
+    const TDbValue &V = It == FValues.end() ? Null : It->second;
+    Values[I] = &V;
+    const unsigned T = Meta->getType(&St, I) & ~1u;
+    Described[I] = T;
+    auto Set = [&](unsigned Type, unsigned Length) {
+      B->setType(&St, I, Type | 1);
+      B->setScale(&St, I, 0);
+      B->setSubType(&St, I, 0);
+      B->setLength(&St, I, Length);
+      B->setCharSet(&St, I, 0);
+    };
+    if (V.IsNull() || T == SQL_BLOB) {
+      B->setType(&St, I, T | 1);
+      continue;
+    }
+    switch (V.Kind()) {
+    case dvInteger: Set(SQL_INT64, 8); break;
+    case dvFloat: Set(SQL_DOUBLE, 8); break;
+    case dvDateTime: Set(SQL_TIMESTAMP, 8); break;
+    case dvBoolean: Set(SQL_BOOLEAN, 1); break;
+    default: {
+      const size_t Len = V.Bytes().size();
+      if (Len > kMaxVarying) {
+        B->release();
+        Meta->release();
+        throw std::runtime_error("The value of parameter " + FNames[I] +
+                                 " is too long (" + std::to_string(Len) + " bytes).");
+      }
+      Set(SQL_VARYING, static_cast<unsigned>(std::max<size_t>(Len, 1)));
+    }
+    }
+  }
+  IMessageMetadata *Msg = B->getMetadata(&St);
+  B->release();
+  Buffer.assign(Msg->getMessageLength(&St), 0);
+  try {
+    for (unsigned I = 0; I < N; ++I) {
+      unsigned char *Data = Buffer.data() + Msg->getOffset(&St, I);
+      auto *NullFlag = reinterpret_cast<short *>(Buffer.data() + Msg->getNullOffset(&St, I));
+      const TDbValue &V = *Values[I];
+      if (V.IsNull()) {
+        *NullFlag = -1;
+        continue;
+      }
+      *NullFlag = 0;
+      if (Described[I] == SQL_BLOB) {
+        std::string Bytes = V.AsString();
+        if (Meta->getSubType(&St, I) == kCompressedBlobSubType && FDatabase->BlobCompression())
+          Bytes = CompressBlob(Bytes);
+        const ISC_QUAD Id = WriteBlob(FDatabase->Attachment(), FTransaction->Handle(), Bytes);
+        std::memcpy(Data, &Id, sizeof Id);
+        continue;
+      }
+      switch (V.Kind()) {
+      case dvInteger: {
+        const int64_t X = V.AsInteger();
+        std::memcpy(Data, &X, 8);
+        break;
+      }
+      case dvFloat: {
+        const double X = V.AsFloat();
+        std::memcpy(Data, &X, 8);
+        break;
+      }
+      case dvDateTime: {
+        ISC_TIMESTAMP Ts;
+        fb::EncodeDateTime(V.AsFloat(), Ts.timestamp_date, Ts.timestamp_time);
+        std::memcpy(Data, &Ts, sizeof Ts);
+        break;
+      }
+      case dvBoolean:
+        *Data = V.AsBoolean() ? FB_TRUE : FB_FALSE;
+        break;
+      default: {
+        const std::string &S = V.Bytes();
+        const auto Len = static_cast<unsigned short>(S.size());
+        std::memcpy(Data, &Len, 2);
+        std::memcpy(Data + 2, S.data(), S.size());
+      }
+      }
+    }
+  } catch (...) {
+    Meta->release();
+    Msg->release();
+    throw;
+  }
+  Meta->release();
+  return Msg;
+}
+
+void TFBStatement::Execute() {
+  Close();
+  EnsurePrepared();
+  BeginWork();
+  std::vector<std::pair<std::string, TDbValue>> Logged;
+  if (FDatabase->SQLLogger() && FDatabase->SQLLogger()->Active()) {
+    for (const std::string &N : ParamNames()) {
+      const auto It = FValues.find(N);
+      Logged.emplace_back(N, It == FValues.end() ? TDbValue() : It->second);
+    }
+    FDatabase->SQLLogger()->LogStatement(FSQL, Logged);
+  }
+  try {
+    fb::Guard([&] {
+      fb::TStatus St;
+      std::vector<unsigned char> In;
+      IMessageMetadata *InMeta = BuildInput(In);
+      try {
+        if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+          IResultSet *Rs = FStatement->openCursor(&St, FTransaction->Handle(), InMeta,
+                                                  In.data(), FOutMeta, 0);
+          Rs->close(&St);
+        } else {
+          const bool HasOut = !FColumns.empty();
+          FStatement->execute(&St, FTransaction->Handle(), InMeta, In.data(),
+                              HasOut ? FOutMeta : nullptr,
+                              HasOut ? FOutBuffer.data() : nullptr);
+        }
+      } catch (...) {
+        InMeta->release();
+        throw;
+      }
+      InMeta->release();
+    });
+  } catch (...) {
+    EndWork(false);
+    throw;
+  }
+  EndWork(true);
+}
+
+void TFBStatement::Open() {
+  Close();
+  EnsurePrepared();
+  BeginWork();
+  if (FDatabase->SQLLogger() && FDatabase->SQLLogger()->Active()) {
+    std::vector<std::pair<std::string, TDbValue>> Logged;
+    for (const std::string &N : ParamNames()) {
+      const auto It = FValues.find(N);
+      Logged.emplace_back(N, It == FValues.end() ? TDbValue() : It->second);
+    }
+    FDatabase->SQLLogger()->LogStatement(FSQL, Logged);
+  }
+  try {
+    fb::Guard([&] {
+      fb::TStatus St;
+      std::vector<unsigned char> In;
+      IMessageMetadata *InMeta = BuildInput(In);
+      try {
+        FCursor = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(),
+                                         FOutMeta, 0);
+      } catch (...) {
+        InMeta->release();
+        throw;
+      }
+      InMeta->release();
+    });
+  } catch (...) {
+    EndWork(false);
+    throw;
+  }
+}
+
+bool TFBStatement::Fetch() {
+  if (!FCursor)
+    return false;
+  try {
+    return fb::Guard([&] {
+      fb::TStatus St;
+      if (FCursor->fetchNext(&St, FOutBuffer.data()) != IStatus::RESULT_OK)
+        return false;
+      DecodeRow();
+      return true;
+    });
+  } catch (...) {
+    FCursor->release();
+    FCursor = nullptr;
+    EndWork(false);
+    throw;
+  }
+}
+
+void TFBStatement::Close() {
+  if (!FCursor)
+    return;
+  try {
+    fb::TStatus St;
+    FCursor->close(&St);
+  } catch (const FbException &) {
+    FCursor->release();
+  }
+  FCursor = nullptr;
+  EndWork(true);
+}
+
+void TFBStatement::DecodeRow() {
+  fb::TStatus St;
+  for (unsigned I = 0; I < FColumns.size(); ++I) {
+    const unsigned char *Data = FOutBuffer.data() + FOutMeta->getOffset(&St, I);
+    short NullFlag;
+    std::memcpy(&NullFlag, FOutBuffer.data() + FOutMeta->getNullOffset(&St, I), 2);
+    TDbValue &V = FRow[I];
+    if (NullFlag) {
+      V = TDbValue();
+      continue;
+    }
+    const TFBColumn &C = FColumns[I];
+    switch (FOutMeta->getType(&St, I) & ~1u) {
+    case SQL_SHORT: {
+      int16_t X;
+      std::memcpy(&X, Data, 2);
+      V = TDbValue::Integer(X);
+      break;
+    }
+    case SQL_LONG: {
+      int32_t X;
+      std::memcpy(&X, Data, 4);
+      V = TDbValue::Integer(X);
+      break;
+    }
+    case SQL_INT64: {
+      int64_t X;
+      std::memcpy(&X, Data, 8);
+      V = TDbValue::Integer(X);
+      break;
+    }
+    case SQL_DOUBLE: {
+      double X;
+      std::memcpy(&X, Data, 8);
+      V = TDbValue::Float(X);
+      break;
+    }
+    case SQL_TYPE_DATE: {
+      ISC_DATE D;
+      std::memcpy(&D, Data, sizeof D);
+      V = TDbValue::DateTime(fb::DecodeDateTime(D, 0));
+      break;
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME T;
+      std::memcpy(&T, Data, sizeof T);
+      V = TDbValue::DateTime(static_cast<double>(T) / 864000000.0);
+      break;
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP Ts;
+      std::memcpy(&Ts, Data, sizeof Ts);
+      V = TDbValue::DateTime(fb::DecodeDateTime(Ts.timestamp_date, Ts.timestamp_time));
+      break;
+    }
+    case SQL_TEXT: {
+      std::string S(reinterpret_cast<const char *>(Data), C.Length);
+      if (C.CharSet != 1) { // OCTETS keeps its padding
+        const auto E = S.find_last_not_of(' ');
+        S.erase(E == std::string::npos ? 0 : E + 1);
+      }
+      V = TDbValue::String(std::move(S));
+      break;
+    }
+    case SQL_VARYING: {
+      unsigned short Len;
+      std::memcpy(&Len, Data, 2);
+      V = TDbValue::String(std::string(reinterpret_cast<const char *>(Data) + 2, Len));
+      break;
+    }
+    case SQL_BOOLEAN:
+      V = TDbValue::Boolean(*Data != FB_FALSE);
+      break;
+    case SQL_BLOB: {
+      ISC_QUAD Id;
+      std::memcpy(&Id, Data, sizeof Id);
+      std::string Bytes = ReadBlob(FDatabase->Attachment(), FTransaction->Handle(), Id);
+      if (C.SubType == kCompressedBlobSubType && FDatabase->BlobCompression() && !Bytes.empty())
+        Bytes = DecompressBlob(Bytes);
+      V = C.SubType == 1 ? TDbValue::String(std::move(Bytes)) : TDbValue::Blob(std::move(Bytes));
+      break;
+    }
+    default:
+      V = TDbValue();
+    }
+  }
+}
+
+} // namespace zel::db

@@ -1,0 +1,35 @@
+// Internal to the dataset: conversions between stored field bytes, values
+// and text. Not for callers outside protocol/.
+#pragma once
+
+#include "protocol/Field.h"
+
+#include <string>
+#include <string_view>
+
+namespace zel::protocol {
+
+// The value of present bytes of a field of Type.
+TVariant DecodeValue(TFieldType Type, std::string_view Bytes);
+// The bytes stored for a non-null Value in Field (strings cut to the
+// field's size). Raises Exception for text that is not a number or date.
+std::string EncodeValue(const TField &Field, const TVariant &Value);
+
+int64_t VarToInt64(const TVariant &V);
+double VarToDouble(const TVariant &V);
+double VarToDateTime(const TVariant &V);
+bool VarToBool(const TVariant &V);
+// Text of a value as a field of Type shows it; "" for null.
+std::string VarToText(TFieldType Type, const TVariant &V);
+
+// The first Max bytes of Text, shortened so that no UTF-8 sequence is split.
+std::string_view CutUtf8(std::string_view Text, size_t Max);
+std::string Utf16LeToUtf8(std::string_view Bytes);
+std::string Utf8ToUtf16Le(std::string_view Text);
+
+// "YYYY-MM-DD HH:MM:SS[.mmm]" of a date-time; parsing accepts that form,
+// its date alone, or a number.
+std::string DateTimeToText(double DateTime, bool WithDate, bool WithTime);
+bool TextToDateTime(std::string_view Text, double &DateTime);
+
+} // namespace zel::protocol

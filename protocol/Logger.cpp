@@ -1,0 +1,103 @@
+#include "protocol/Logger.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace zel::protocol {
+
+namespace {
+
+constexpr double UnixEpochDays = 25569.0; // 1970-01-01 in days since 1899-12-30
+
+} // namespace
+
+double NowAsDateTime() {
+  timespec Ts{};
+  clock_gettime(CLOCK_REALTIME, &Ts);
+  std::tm Local{};
+  localtime_r(&Ts.tv_sec, &Local);
+  const double Seconds = static_cast<double>(Ts.tv_sec + Local.tm_gmtoff) + Ts.tv_nsec / 1e9;
+  return UnixEpochDays + Seconds / 86400.0;
+}
+
+std::string FormatLogTime(double Time) {
+  // Time is already local: break it up as if it were UTC.
+  const time_t Seconds = static_cast<time_t>(std::floor((Time - UnixEpochDays) * 86400.0 + 0.0005));
+  std::tm Parts{};
+  gmtime_r(&Seconds, &Parts);
+  char Buf[64];
+  const size_t N = std::strftime(Buf, sizeof Buf, "%x-%X", &Parts);
+  return std::string(Buf, N);
+}
+
+std::string TFBLoggerMsg::FormatLine() const {
+  const char *KindWord = "";
+  switch (Kind) {
+  case lkMessage:
+    KindWord = "Message: ";
+    break;
+  case lkWarning:
+    KindWord = "Warning: ";
+    break;
+  case lkError:
+    KindWord = "Error: ";
+    break;
+  default:
+    break;
+  }
+  return FormatLogTime(Time) + ": " + KindWord + " - " + Source + " - " + Message + " - " +
+         Details;
+}
+
+TFBCustomLogger::TFBCustomLogger(TFBMainThread &MainThread) : FMainThread(MainThread) {}
+
+TFBCustomLogger::~TFBCustomLogger() { FDestroying = true; }
+
+bool TFBCustomLogger::GetActive() const { return FActive && !FDestroying; }
+
+void TFBCustomLogger::SetActive(bool Value) {
+  if (FActive.exchange(Value) == Value)
+    return;
+  const std::string Time = FormatLogTime(NowAsDateTime());
+  if (Value)
+    WriteLog(LogAlwaysCode, "\r\n\r\n" + Time + ": Start logging.\r\n");
+  else
+    WriteLog(LogAlwaysCode, Time + ": Stop logging.\r\n");
+}
+
+void TFBCustomLogger::Log(const std::string &Source, const std::string &Message,
+                          const std::string &Details, uint8_t Kind, int Code,
+                          std::any Attached) {
+  if (!GetActive())
+    return;
+  auto Event = std::make_shared<TFBLoggerMsg>();
+  Event->Source = Source;
+  Event->Message = Message;
+  Event->Details = Details;
+  Event->Attached = std::move(Attached);
+  Event->Time = NowAsDateTime();
+  Event->Code = Code;
+  Event->Kind = Kind;
+  std::weak_ptr<int> Alive = FAlive;
+  FMainThread.Post([this, Alive, Event] {
+    // The logger lives on the main thread, so it cannot go away between
+    // this check and the call.
+    if (Alive.lock())
+      HandleLogMessage(*Event);
+  });
+}
+
+void TFBCustomLogger::HandleLogMessage(const TFBLoggerMsg &Event) {
+  if (!GetActive())
+    return;
+  if (OnLog) {
+    try {
+      OnLog(*this, Event);
+    } catch (...) {
+    }
+  }
+  if (Event.Code >= FMinCode)
+    WriteLog(Event.Code, Event.FormatLine() + "\r\n");
+}
+
+} // namespace zel::protocol

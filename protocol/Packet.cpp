@@ -1,0 +1,238 @@
+#include "protocol/PacketBuilder.h"
+#include "protocol/ReplyStatus.h"
+
+namespace zel::protocol {
+
+namespace {
+constexpr int32_t PacketVersion = 1;
+} // namespace
+
+// --- TFBSQLQuery ---
+
+TFBSQLQuery::TFBSQLQuery(TFBCommand *Command, int32_t ID)
+    : FCommand(Command), FID(ID), FName("Name" + std::to_string(ID)) {}
+
+void TFBSQLQuery::SetName(const std::string &Name) {
+  if (SameText(Name, FName))
+    return;
+  if (FCommand)
+    if (const TFBSQLQuery *Other = FCommand->FindQuery(Name); Other && Other != this)
+      return; // two queries asked to bear one name: the second keeps its own
+  FName = Name;
+}
+
+TFBParam &TFBSQLQuery::ParamByName(const std::string &Name) {
+  if (FLists.empty())
+    AddParamList();
+  return FLists.back()->ParamByName(Name);
+}
+
+TFBParamList &TFBSQLQuery::AddParamList() {
+  return *FLists.emplace_back(std::make_unique<TFBParamList>());
+}
+
+TFBParamList &TFBSQLQuery::GetParamList(int Index) const {
+  if (Index < 0 || Index >= ParamListCount())
+    throw EFBException(fbePBSQLQueryError, "SQLQuery: Index out of bounds");
+  return *FLists[Index];
+}
+
+void TFBSQLQuery::SetResultDataSet(TMemData *DataSet) {
+  if (FCommand && FCommand->Packet())
+    FCommand->Packet()->Results().SetQueryDataSet(FID, DataSet);
+}
+
+void TFBSQLQuery::SaveToArch(TArch &Arch) const {
+  Arch.WriteInteger(FID);
+  Arch.WriteString(FName);
+  Arch.WriteString(FSQL);
+  Arch.WriteInteger(ParamListCount());
+  for (const auto &L : FLists)
+    L->SaveToArch(Arch);
+}
+
+void TFBSQLQuery::LoadFromArch(TArch &Arch) {
+  FID = Arch.ReadInteger();
+  FName = Arch.ReadString();
+  FSQL = Arch.ReadString();
+  const int32_t N = Arch.ReadInteger();
+  for (int32_t I = 0; I < N; ++I)
+    AddParamList().LoadFromArch(Arch);
+}
+
+// --- TFBCommand ---
+
+TFBSQLQuery &TFBCommand::AddQuery() {
+  const int32_t ID = FPacket ? FPacket->Builder().NextID() : QueryCount() + 1;
+  return *FQueries.emplace_back(std::make_unique<TFBSQLQuery>(this, ID));
+}
+
+TFBSQLQuery &TFBCommand::AddSQL(const std::string &SQL, TMemData *DataSet,
+                                const std::string &Name) {
+  TFBSQLQuery &Q = AddQuery();
+  Q.SetSQL(SQL);
+  if (DataSet) {
+    Q.SetResultDataSet(DataSet);
+    Q.SetCreateFields(false);
+  }
+  if (!Name.empty())
+    Q.SetName(Name);
+  return Q;
+}
+
+TFBSQLQuery &TFBCommand::GetCurrentQuery() {
+  if (FQueries.empty())
+    return AddQuery();
+  return *FQueries.back();
+}
+
+TFBSQLQuery *TFBCommand::FindQuery(const std::string &Name) const {
+  for (const auto &Q : FQueries)
+    if (SameText(Q->Name(), Name))
+      return Q.get();
+  return nullptr;
+}
+
+TFBSQLQuery *TFBCommand::FindQueryByID(int32_t ID) const {
+  for (const auto &Q : FQueries)
+    if (Q->ID() == ID)
+      return Q.get();
+  return nullptr;
+}
+
+TFBSQLQuery &TFBCommand::GetQuery(int Index) const {
+  if (Index < 0 || Index >= QueryCount())
+    throw EFBException(fbePBCommandError, "SQLCommand: Index out of bounds");
+  return *FQueries[Index];
+}
+
+void TFBCommand::SaveToArch(TArch &Arch) const {
+  Arch.WriteInteger(FID);
+  Arch.WriteByte(FFlag);
+  Arch.WriteInteger(QueryCount());
+  for (const auto &Q : FQueries)
+    Q->SaveToArch(Arch);
+}
+
+void TFBCommand::LoadFromArch(TArch &Arch) {
+  FID = Arch.ReadInteger();
+  FFlag = Arch.ReadByte();
+  const int32_t N = Arch.ReadInteger();
+  for (int32_t I = 0; I < N; ++I)
+    FQueries.emplace_back(std::make_unique<TFBSQLQuery>(this, 0))->LoadFromArch(Arch);
+}
+
+// --- TFBPacket ---
+
+TFBPacket::TFBPacket(TFBPacketBuilder &Builder)
+    : FBuilder(&Builder), FResults(std::make_unique<TFBResultContainer>(this)) {
+  AddCommand();
+}
+
+TFBCommand &TFBPacket::AddCommand() {
+  return *FCommands.emplace_back(std::make_unique<TFBCommand>(this, FBuilder->NextID()));
+}
+
+TFBCommand &TFBPacket::GetCommand(int Index) const {
+  if (Index < 0 || Index >= CommandCount())
+    throw EFBException(fbePacketBilderError, "SQLPacket: Index out of bounds");
+  return *FCommands[Index];
+}
+
+TFBSQLQuery *TFBPacket::FindQuery(int32_t QueryID) const {
+  for (const auto &C : FCommands)
+    if (TFBSQLQuery *Q = C->FindQueryByID(QueryID))
+      return Q;
+  return nullptr;
+}
+
+bool TFBPacket::IsPending() const {
+  return !FSent && !FCommands.empty() && FCommands.front()->QueryCount() > 0;
+}
+
+void TFBPacket::Clear() {
+  FCommands.clear();
+  FResults->Clear();
+  FResults->ClearDataSets();
+}
+
+void TFBPacket::SaveToArch(TArch &Arch) const {
+  Arch.WriteInteger(PacketVersion);
+  Arch.WriteInteger(CommandCount());
+  for (const auto &C : FCommands)
+    C->SaveToArch(Arch);
+}
+
+void TFBPacket::LoadFromArch(TArch &Arch) {
+  Clear();
+  if (Arch.ReadInteger() != PacketVersion)
+    throw EFBException(fbePacketBilderError, "Incorrect packet version");
+  const int32_t N = Arch.ReadInteger();
+  for (int32_t I = 0; I < N; ++I)
+    FCommands.emplace_back(std::make_unique<TFBCommand>(this, 0))->LoadFromArch(Arch);
+}
+
+void TFBPacket::SaveResultToArch(TArch &Arch) const {
+  Arch.WriteInteger(PacketVersion);
+  FResults->SaveToArch(Arch);
+}
+
+void TFBPacket::LoadResultFromArch(TArch &Arch) {
+  if (Arch.ReadInteger() != PacketVersion)
+    throw EFBException(fbePacketBilderError, "Incorrect packet version");
+  FResults->LoadFromArch(Arch);
+}
+
+// --- TFBPacketBuilder ---
+
+TFBPacket &TFBPacketBuilder::Current() const {
+  if (FPackets.empty())
+    throw EFBException(fbePacketBilderError, "CurrentPacket is null");
+  return *FPackets.back();
+}
+
+TFBPacket &TFBPacketBuilder::BeginPacket() {
+  return *FPackets.emplace_back(std::make_unique<TFBPacket>(*this));
+}
+
+void TFBPacketBuilder::EndPacket() {
+  Current();
+  FPackets.pop_back();
+}
+
+TFBCommand *TFBPacketBuilder::GetCurrentCommand() const { return Current().GetLastCommand(); }
+
+TFBResultContainer &TFBPacketBuilder::GetCurrentResults() const { return Current().Results(); }
+
+TFBCommand &TFBPacketBuilder::GetCommand(int Index) const { return Current().GetCommand(Index); }
+
+int TFBPacketBuilder::CommandCount() const { return Current().CommandCount(); }
+
+void TFBPacketBuilder::SendPacket() {
+  TFBPacket &Packet = Current();
+  if (Packet.Sent())
+    return;
+  Packet.SetSent(true);
+  if (Packet.CommandCount() == 0 || Packet.GetCommand(0).QueryCount() == 0)
+    return;
+  try {
+    TArch Request;
+    Packet.SaveToArch(Request);
+    if (!OnSendPacket)
+      throw EFBException(fbePacketBilderError, "PacketBuilder.OnSendPacket doesn't assigned");
+    Request.GetStream().SetPosition(0);
+    std::unique_ptr<TArch> Reply = OnSendPacket(Request);
+    if (!Reply)
+      throw EFBException(fbeInvalidStream, "Server returned empty packet");
+    CheckReplyStatus(*Reply);
+    Packet.LoadResultFromArch(*Reply);
+    if (OnAfterRead)
+      OnAfterRead();
+  } catch (const std::exception &E) {
+    if (OnPacketExecuteError)
+      OnPacketExecuteError(E);
+    throw;
+  }
+}
+
+} // namespace zel::protocol

@@ -1,0 +1,67 @@
+// One SQL statement of a batch with its name and parameter lists.
+#pragma once
+
+#include "protocol/Param.h"
+
+#include <functional>
+
+namespace zel::protocol {
+
+class TFBCommand;
+class TMemData;
+
+// An SQL query of a command: identifier (from the builder's counter), name
+// (default "Name" + ID), SQL text, whether the result dataset takes its
+// fields from the reply (CreateFields, default true), and one parameter
+// list per execution (none: run once without parameters). Owned by its
+// command; the thread rule of its batch.
+class TFBSQLQuery {
+public:
+  using TLoadEvent = std::function<void(TFBSQLQuery &Query, TMemData &DataSet)>;
+
+  TFBSQLQuery(TFBCommand *Command, int32_t ID);
+
+  int32_t ID() const { return FID; }
+  const std::string &Name() const { return FName; }
+  // Nothing when Name equals the current one (without regard to case);
+  // ignored silently when another query of the command has that name;
+  // otherwise sets it.
+  void SetName(const std::string &Name);
+  const std::string &SQL() const { return FSQL; }
+  void SetSQL(const std::string &SQL) { FSQL = SQL; }
+  bool CreateFields() const { return FCreateFields; }
+  void SetCreateFields(bool On) { FCreateFields = On; }
+  TFBCommand *Command() const { return FCommand; }
+
+  // The parameter of that name in the last list; the first list is made
+  // when there is none.
+  TFBParam &ParamByName(const std::string &Name);
+  // Appends an empty list (one more execution) and returns it.
+  TFBParamList &AddParamList();
+  int ParamListCount() const { return static_cast<int>(FLists.size()); }
+  // EFBException code 4 "SQLQuery: Index out of bounds" outside.
+  TFBParamList &GetParamList(int Index) const;
+
+  // Registers DataSet (not owned) as the receiver of this query's rows in
+  // its batch's result container; nullptr forgets it.
+  void SetResultDataSet(TMemData *DataSet);
+
+  // Fired while the reply is read, around the loading of this query's rows.
+  TLoadEvent OnBeforeLoad;
+  TLoadEvent OnAfterLoad;
+
+  // Id, name, SQL, list count, lists.
+  void SaveToArch(TArch &Arch) const;
+  // Replaces id, name and SQL; appends the lists read.
+  void LoadFromArch(TArch &Arch);
+
+private:
+  TFBCommand *FCommand;
+  int32_t FID;
+  std::string FName;
+  std::string FSQL;
+  bool FCreateFields = true;
+  std::vector<std::unique_ptr<TFBParamList>> FLists;
+};
+
+} // namespace zel::protocol

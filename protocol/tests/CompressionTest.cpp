@@ -1,0 +1,149 @@
+#include "protocol/Compression.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace zel::protocol;
+
+namespace {
+
+std::string RandomBytes(size_t N, unsigned Seed) {
+  std::mt19937 Gen(Seed);
+  std::string S(N, '\0');
+  for (auto &C : S)
+    C = static_cast<char>(Gen());
+  return S;
+}
+
+std::string ErrorOf(const std::function<void()> &F) {
+  try {
+    F();
+  } catch (const EZLibError &E) {
+    return E.what();
+  }
+  return "no error";
+}
+
+} // namespace
+
+TEST(CompressionTest, LevelTableMapsToZLibLevels) {
+  EXPECT_EQ(0, ZLibLevelOf(0));
+  EXPECT_EQ(1, ZLibLevelOf(1));
+  EXPECT_EQ(Z_DEFAULT_COMPRESSION, ZLibLevelOf(2));
+  EXPECT_EQ(9, ZLibLevelOf(3));
+  EXPECT_EQ(Z_DEFAULT_COMPRESSION, ZLibLevelOf(7));
+  EXPECT_EQ(zcDefault, CompressionLevelFromWire(7));
+  EXPECT_EQ(zcDefault, CompressionLevelFromWire(4));
+  EXPECT_EQ(zcMax, CompressionLevelFromWire(0x103)); // only the low byte counts
+  EXPECT_EQ(zcNone, CompressionLevelFromWire(0));
+}
+
+TEST(CompressionTest, EveryLevelRoundTripsAndZLibReadsIt) {
+  const std::string Inputs[] = {"", "a", std::string(100000, 'x'), RandomBytes(300000, 1),
+                                RandomBytes(1000, 2) + std::string(200000, '\0')};
+  for (int Level = 0; Level <= 3; ++Level)
+    for (const auto &In : Inputs) {
+      SCOPED_TRACE("level " + std::to_string(Level) + " size " + std::to_string(In.size()));
+      const std::string Z = ZCompress(In, Level);
+      ASSERT_GE(Z.size(), 2u);
+      EXPECT_EQ(0x78, static_cast<unsigned char>(Z[0])); // RFC 1950 header
+      EXPECT_EQ(In, ZDecompress(Z));
+      std::vector<Bytef> Out(In.size() + 1);
+      uLongf OutLen = Out.size();
+      ASSERT_EQ(Z_OK, uncompress(Out.data(), &OutLen, reinterpret_cast<const Bytef *>(Z.data()),
+                                 Z.size()));
+      EXPECT_EQ(In, std::string(reinterpret_cast<char *>(Out.data()), OutLen));
+    }
+}
+
+TEST(CompressionTest, LevelZeroStoresTheBytesAsTheyAre) {
+  const std::string In = "stored blocks keep this text readable";
+  const std::string Z = ZCompress(In, zcNone);
+  EXPECT_NE(std::string::npos, Z.find(In));
+  EXPECT_LT(ZCompress(std::string(10000, 'x'), zcMax).size(), 100u);
+}
+
+TEST(CompressionTest, DamagedTruncatedOrEmptyStreamsAreRefused) {
+  const std::string Good = ZCompress(RandomBytes(5000, 3));
+  std::string Flipped = Good;
+  Flipped[Flipped.size() / 2] ^= 0x55;
+  std::string BadAdler = Good;
+  BadAdler.back() ^= 1;
+  const std::string Cases[] = {"", "not zlib at all", Good.substr(0, Good.size() / 2),
+                               Good.substr(0, Good.size() - 1), Flipped, BadAdler};
+  for (const auto &C : Cases)
+    EXPECT_EQ("Invalid compressed data.", ErrorOf([&] { ZDecompress(C); }))
+        << "input of " << C.size() << " bytes";
+}
+
+TEST(CompressionTest, InflatedSizeIsCapped) {
+  const std::string Bomb = ZCompress(std::string(1 << 20, '\0'), zcMax);
+  EXPECT_EQ("Decompressed data exceed 1000 bytes.", ErrorOf([&] { ZDecompress(Bomb, 1000); }));
+  EXPECT_EQ(size_t(1) << 20, ZDecompress(Bomb, 1 << 20).size());
+}
+
+TEST(CompressionTest, FailedDecompressionLeavesNoPartialData) {
+  std::string Bad = ZCompress(RandomBytes(400000, 4));
+  Bad.resize(Bad.size() - 10);
+  TMemoryStream Source(Bad), Dest("head");
+  Dest.SetPosition(4);
+  TFBDecompressZipProgress Zip(Source);
+  EXPECT_THROW(Zip.Decompress(Dest), EZLibError);
+  EXPECT_EQ("head", Dest.Bytes());
+}
+
+TEST(CompressionTest, PumpCompressesFromTheSourcePositionAndReportsProgress) {
+  int64_t Now = 0;
+  std::vector<std::array<int64_t, 4>> Events;
+  auto OnProgress = [&](int Dir, int Phase, int64_t Count, int64_t Rate) {
+    Events.push_back({Dir, Phase, Count, Rate});
+    Now += 600; // each report lets the next chunk pass the 500 ms threshold
+  };
+  const std::string In = RandomBytes(4 * 65536, 5);
+  TMemoryStream Source("skip" + In), Packed;
+  Source.SetPosition(4);
+  {
+    TFBCompressZipProgress Zip(Packed, zcFastest, OnProgress, [&] { return Now; });
+    Zip.Compress(Source);
+  } // the destructor finishes the stream
+  EXPECT_EQ(In, ZDecompress(Packed.View()));
+  ASSERT_GE(Events.size(), 3u);
+  EXPECT_EQ((std::array<int64_t, 4>{0, 0, int64_t(In.size()), 0}), Events.front());
+  EXPECT_EQ(2, Events.back()[1]);
+  int64_t Last = 0;
+  for (size_t I = 1; I + 1 < Events.size(); ++I) {
+    EXPECT_EQ(1, Events[I][1]);
+    EXPECT_GE(Events[I][2], Last);
+    Last = Events[I][2];
+  }
+
+  // Without time passing no progress phase comes: only start and end.
+  Events.clear();
+  Packed.SetPosition(0);
+  TMemoryStream Out;
+  Now = 0;
+  TFBDecompressZipProgress Unzip(Packed, [&](int Dir, int Phase, int64_t Count, int64_t Rate) {
+    Events.push_back({Dir, Phase, Count, Rate});
+  }, DefaultMaxInflatedSize, [] { return int64_t(0); });
+  Unzip.Decompress(Out);
+  EXPECT_EQ(In, Out.Bytes());
+  ASSERT_EQ(2u, Events.size());
+  EXPECT_EQ(1, Events[0][0]);
+  EXPECT_EQ(0, Events[0][1]);
+  EXPECT_EQ(2, Events[1][1]);
+}
+
+TEST(CompressionTest, ThrowingProgressHandlerIsSwallowed) {
+  TMemoryStream Source(std::string(1000, 'q')), Packed;
+  TFBCompressZipProgress Zip(Packed, zcDefault,
+                             [](int, int, int64_t, int64_t) { throw std::runtime_error("ui"); });
+  Zip.Compress(Source);
+  Zip.Finish();
+  EXPECT_EQ(std::string(1000, 'q'), ZDecompress(Packed.View()));
+}
