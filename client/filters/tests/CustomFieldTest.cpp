@@ -22,7 +22,10 @@ struct TStore {
   std::string Whole;                        // the one-document form
   std::vector<std::string> Log;
 
-  void Bind(TCFManager &M) {
+  // Binds M's events to this store and sets its document and form.
+  void Attach(TCFManager &M, TXmlDoc &Doc, bool Separately) {
+    M.SaveFieldsSeparately = Separately;
+    M.SetXMLDocument(&Doc);
     M.OnGetFieldIDs = [this](TCFManager &, std::vector<std::string> &IDs) {
       IDs.clear();
       for (const auto &[ID, Doc] : Docs)
@@ -146,16 +149,12 @@ TEST_F(CustomFieldTest, DocumentsWrittenAndReadAgainAreEqual) {
     TXmlDoc Doc;
     TStore Store;
     TCFManager Written;
-    Written.SaveFieldsSeparately = Separately;
-    Written.SetXMLDocument(&Doc);
-    Store.Bind(Written);
+    Store.Attach(Written, Doc, Separately);
     FillEveryKind(Written);
     ASSERT_EQ(Store.Docs.size(), Separately ? 9u : 0u);
 
     TCFManager Read;
-    Read.SaveFieldsSeparately = Separately;
-    Read.SetXMLDocument(&Doc);
-    Store.Bind(Read);
+    Store.Attach(Read, Doc, Separately);
     Store.Log.clear();
     Read.LoadFromXML();
     EXPECT_TRUE(Store.Log.empty()) << "a load neither saves nor announces";
@@ -178,9 +177,7 @@ TEST_F(CustomFieldTest, DocumentHasTheSharedFrame) {
   TXmlDoc Doc;
   TStore Store;
   TCFManager M;
-  M.SaveFieldsSeparately = true;
-  M.SetXMLDocument(&Doc);
-  Store.Bind(M);
+    Store.Attach(M, Doc, true);
   TCFField &F = M.AddField(K::cfkList, "7");
   F.AddItem("1", "One");
 
@@ -207,9 +204,7 @@ TEST_F(CustomFieldTest, BracketsSaveOnceAndAnnounceInIDOrder) {
   TXmlDoc Doc;
   TStore Store;
   TCFManager M;
-  M.SaveFieldsSeparately = true;
-  M.SetXMLDocument(&Doc);
-  Store.Bind(M);
+    Store.Attach(M, Doc, true);
   int Begins = 0, Ends = 0;
   M.OnBeginUpdate = [&](TCFManager &) { ++Begins; };
   M.OnEndUpdate = [&](TCFManager &) { ++Ends; };
@@ -272,9 +267,7 @@ TEST_F(CustomFieldTest, UnreadableDefinitionsAreSkippedAndKept) {
   TStore Store;
   {
     TCFManager Writer;
-    Writer.SaveFieldsSeparately = true;
-    Writer.SetXMLDocument(&Doc);
-    Store.Bind(Writer);
+    Store.Attach(Writer, Doc, true);
     Writer.AddField(K::cfkString, "1").SetTitle("good");
     Writer.AddField(K::cfkString, "5").SetTitle("also good");
   }
@@ -293,9 +286,7 @@ TEST_F(CustomFieldTest, UnreadableDefinitionsAreSkippedAndKept) {
   Store.Docs["7"] = Good.replace(Good.find("[5]"), 3, "[7]");
 
   TCFManager M;
-  M.SaveFieldsSeparately = true;
-  M.SetXMLDocument(&Doc);
-  Store.Bind(M);
+    Store.Attach(M, Doc, true);
   M.LoadFromXML();
   ASSERT_EQ(M.GetFieldCount(), 2);
   EXPECT_EQ(M.GetField(0)->ID(), "5");
@@ -321,8 +312,7 @@ TEST_F(CustomFieldTest, OneDocumentKeepsFieldsItCannotRead) {
                 "<Field><ID></ID><Kind>0</Kind></Field>"
                 "</Fields></CFManager></Body></OVCF>";
   TCFManager M;
-  M.SetXMLDocument(&Doc);
-  Store.Bind(M);
+  Store.Attach(M, Doc, false);
   M.LoadFromXML();
   ASSERT_EQ(M.GetFieldCount(), 1);
   M.GetField(0)->SetTitle("first");
