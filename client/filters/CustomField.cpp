@@ -521,8 +521,10 @@ bool TCFManager::ReadField(TXmlNode Element) {
   if (Element.Name() != "Field")
     return false;
   const TArchXML Arch(Element);
-  long long Kind = 0;
-  if (!TryTextToInt(Arch.ReadString("Kind"), Kind) || !IsCFFieldKind(Kind))
+  long long Kind = 0; // a missing kind reads as 0
+  if (Element.FirstChild("Kind") && !TryTextToInt(Arch.ReadString("Kind"), Kind))
+    return false;
+  if (!IsCFFieldKind(Kind))
     return false;
   const std::string ID = Arch.ReadString("ID");
   if (ID.empty() || FindField(ID))

@@ -310,20 +310,24 @@ TEST_F(CustomFieldTest, OneDocumentKeepsFieldsItCannotRead) {
                 "<Field><ID>1</ID><Kind>0</Kind><Title>one</Title></Field>"
                 "<Field><ID>2</ID><Kind>12</Kind><Title>from a newer client</Title></Field>"
                 "<Field><ID></ID><Kind>0</Kind></Field>"
+                "<Field><ID>3</ID><Title>no kind</Title></Field>"
                 "</Fields></CFManager></Body></OVCF>";
   TCFManager M;
   Store.Attach(M, Doc, false);
   M.LoadFromXML();
-  ASSERT_EQ(M.GetFieldCount(), 1);
+  ASSERT_EQ(M.GetFieldCount(), 2);
+  EXPECT_EQ(M.GetField(1)->Kind(), K::cfkInteger); // a missing element reads as 0
   M.GetField(0)->SetTitle("first");
 
   TXmlDoc Saved;
   Saved.LoadFromString(Store.Whole);
   const auto Fields = FindDocumentBody(Saved, "OVCF").FirstChild("CFManager").FirstChild("Fields").Elements();
-  ASSERT_EQ(Fields.size(), 3u);
+  ASSERT_EQ(Fields.size(), 4u);
   EXPECT_EQ(Fields[0].FirstChild("Title").Text(), "first");
-  EXPECT_EQ(Fields[1].FirstChild("Title").Text(), "from a newer client");
-  EXPECT_EQ(Fields[1].FirstChild("Kind").Text(), "12");
+  EXPECT_EQ(Fields[1].FirstChild("Title").Text(), "no kind");
+  EXPECT_EQ(Fields[2].FirstChild("Title").Text(), "from a newer client");
+  EXPECT_EQ(Fields[2].FirstChild("Kind").Text(), "12");
+  EXPECT_EQ(Fields[3].FirstChild("ID").Text(), ""); // kept as read
 }
 
 TEST_F(CustomFieldTest, ValuesShowAsTextByKind) {
