@@ -180,6 +180,12 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
       ", 'Alpha', 2, 1, 0, 1, 700, 0, '2026-03-04 10:30:00', '2026-03-04 12:00:00',"
       " '2026-03-14 00:00:00', 0.25, '2026-03-01 09:00:00')");
   const std::string Task = Scalar("select id from tasks where name = 'Alpha'").AsString();
+  // Every field enabled from the root down, as a new field is.
+  Run("insert into cf_task_options (id_task, is_self, id_cf, is_enable, is_view, edit_kind,"
+      " ag_kind, id_cf_src) select " +
+      Root + ", 0, cf.id, 1, 0, 2, 2, cf.id from custom_fields cf where not exists (select 1"
+             " from cf_task_options o where o.id_task = " +
+      Root + " and o.id_cf = cf.id and o.is_self = 0)");
   Run("insert into cf_integer (id_task, id_cf, val) values (" + Task + ", 9002, 5)");
 
   if (IsShell("SP_RECALC_ALL_TASKS", "SP_RECALC"))
