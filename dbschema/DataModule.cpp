@@ -162,9 +162,12 @@ int ExtractCustomFieldKind(const std::string &Data) {
     for (const char *Step : {"Body", "CFManager", "Fields", "Field", "Kind"})
       N = FirstChild(N, Step);
     if (N) {
-      xmlChar *Content = xmlNodeGetContent(N);
-      const std::string Text = TrimBlanks(Content ? reinterpret_cast<char *>(Content) : "");
-      xmlFree(Content);
+      // the element's own text only: entity references are not followed
+      std::string Raw;
+      for (xmlNode *C = N->children; C; C = C->next)
+        if ((C->type == XML_TEXT_NODE || C->type == XML_CDATA_SECTION_NODE) && C->content)
+          Raw += reinterpret_cast<const char *>(C->content);
+      const std::string Text = TrimBlanks(Raw);
       int V = 0;
       auto [P, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), V);
       if (!Text.empty() && Ec == std::errc() && P == Text.data() + Text.size())

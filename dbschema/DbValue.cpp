@@ -1,5 +1,7 @@
 #include "dbschema/DbValue.h"
 
+#include "dbschema/SqlText.h"
+
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -50,20 +52,12 @@ TDbValue TDbValue::Boolean(bool Value) {
 
 namespace {
 
-std::string Trimmed(const std::string &S) {
-  const auto B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos)
-    return {};
-  const auto E = S.find_last_not_of(" \t\r\n");
-  return S.substr(B, E - B + 1);
-}
-
 [[noreturn]] void NotANumber(const std::string &S) {
   throw std::invalid_argument("'" + S + "' is not a valid number");
 }
 
 double TextToFloat(const std::string &S) {
-  const std::string T = Trimmed(S);
+  const std::string T = TrimBlanks(S);
   double D = 0;
   auto [P, Ec] = std::from_chars(T.data(), T.data() + T.size(), D);
   if (T.empty() || Ec != std::errc() || P != T.data() + T.size())
@@ -85,7 +79,7 @@ int64_t TDbValue::AsInteger() const {
     return static_cast<int64_t>(std::llround(FFloat));
   case dvString:
   case dvBlob: {
-    const std::string T = Trimmed(FText);
+    const std::string T = TrimBlanks(FText);
     int64_t I = 0;
     auto [P, Ec] = std::from_chars(T.data(), T.data() + T.size(), I);
     if (!T.empty() && Ec == std::errc() && P == T.data() + T.size())
@@ -136,7 +130,7 @@ std::string TDbValue::AsString() const {
 
 bool TDbValue::AsBoolean() const {
   if (FKind == dvString || FKind == dvBlob) {
-    const std::string T = Trimmed(FText);
+    const std::string T = TrimBlanks(FText);
     if (T == "True" || T == "true" || T == "TRUE")
       return true;
     if (T == "False" || T == "false" || T == "FALSE" || T.empty())

@@ -56,6 +56,13 @@ unsigned BytesPerChar(unsigned CharSet) {
   }
 }
 
+// A value of type T at P (message buffers are not aligned for it).
+template <class T> T Load(const unsigned char *P) {
+  T X;
+  std::memcpy(&X, P, sizeof X);
+  return X;
+}
+
 ISC_QUAD WriteBlob(IAttachment *Att, ITransaction *Tra, const std::string &Bytes) {
   fb::TStatus St;
   ISC_QUAD Id{};
@@ -212,16 +219,9 @@ void TFBDatabase::Close() {
 // --- TFBTransaction ----------------------------------------------------------
 
 TFBTransaction::TFBTransaction(std::string Name, TFBDatabase *Database)
-    : TFBComponent(std::move(Name)), FDatabase(Database) {
-  if (FDatabase)
-    FDatabase->AddDependent(this);
-}
+    : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database) {}
 
-TFBTransaction::~TFBTransaction() {
-  Rollback();
-  if (FDatabase)
-    FDatabase->RemoveDependent(this);
-}
+TFBTransaction::~TFBTransaction() { Rollback(); }
 
 void TFBTransaction::Start() {
   if (FHandle)
@@ -263,16 +263,10 @@ void TFBTransaction::Rollback() {
 
 TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database,
                            TFBTransaction *Transaction)
-    : TFBComponent(std::move(Name)), FDatabase(Database), FTransaction(Transaction) {
-  if (FDatabase)
-    FDatabase->AddDependent(this);
-}
+    : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database),
+      FTransaction(Transaction) {}
 
-TFBStatement::~TFBStatement() {
-  BeforeDisconnect();
-  if (FDatabase)
-    FDatabase->RemoveDependent(this);
-}
+TFBStatement::~TFBStatement() { BeforeDisconnect(); }
 
 void TFBStatement::BeforeDisconnect() {
   if (FCursor) {
@@ -512,18 +506,23 @@ IMessageMetadata *TFBStatement::BuildInput(std::vector<unsigned char> &Buffer) {
   return Msg;
 }
 
+void TFBStatement::LogRun() const {
+  TFBSQLLogger *L = FDatabase->SQLLogger();
+  if (!L || !L->Active())
+    return;
+  std::vector<std::pair<std::string, TDbValue>> Logged;
+  for (const std::string &N : ParamNames()) {
+    const auto It = FValues.find(N);
+    Logged.emplace_back(N, It == FValues.end() ? TDbValue() : It->second);
+  }
+  L->LogStatement(FSQL, Logged);
+}
+
 void TFBStatement::Execute() {
   Close();
   EnsurePrepared();
   BeginWork();
-  std::vector<std::pair<std::string, TDbValue>> Logged;
-  if (FDatabase->SQLLogger() && FDatabase->SQLLogger()->Active()) {
-    for (const std::string &N : ParamNames()) {
-      const auto It = FValues.find(N);
-      Logged.emplace_back(N, It == FValues.end() ? TDbValue() : It->second);
-    }
-    FDatabase->SQLLogger()->LogStatement(FSQL, Logged);
-  }
+  LogRun();
   try {
     fb::Guard([&] {
       fb::TStatus St;
@@ -557,14 +556,7 @@ void TFBStatement::Open() {
   Close();
   EnsurePrepared();
   BeginWork();
-  if (FDatabase->SQLLogger() && FDatabase->SQLLogger()->Active()) {
-    std::vector<std::pair<std::string, TDbValue>> Logged;
-    for (const std::string &N : ParamNames()) {
-      const auto It = FValues.find(N);
-      Logged.emplace_back(N, It == FValues.end() ? TDbValue() : It->second);
-    }
-    FDatabase->SQLLogger()->LogStatement(FSQL, Logged);
-  }
+  LogRun();
   try {
     fb::Guard([&] {
       fb::TStatus St;
@@ -621,54 +613,33 @@ void TFBStatement::DecodeRow() {
   fb::TStatus St;
   for (unsigned I = 0; I < FColumns.size(); ++I) {
     const unsigned char *Data = FOutBuffer.data() + FOutMeta->getOffset(&St, I);
-    short NullFlag;
-    std::memcpy(&NullFlag, FOutBuffer.data() + FOutMeta->getNullOffset(&St, I), 2);
     TDbValue &V = FRow[I];
-    if (NullFlag) {
+    if (Load<short>(FOutBuffer.data() + FOutMeta->getNullOffset(&St, I))) {
       V = TDbValue();
       continue;
     }
     const TFBColumn &C = FColumns[I];
     switch (FOutMeta->getType(&St, I) & ~1u) {
-    case SQL_SHORT: {
-      int16_t X;
-      std::memcpy(&X, Data, 2);
-      V = TDbValue::Integer(X);
+    case SQL_SHORT:
+      V = TDbValue::Integer(Load<int16_t>(Data));
       break;
-    }
-    case SQL_LONG: {
-      int32_t X;
-      std::memcpy(&X, Data, 4);
-      V = TDbValue::Integer(X);
+    case SQL_LONG:
+      V = TDbValue::Integer(Load<int32_t>(Data));
       break;
-    }
-    case SQL_INT64: {
-      int64_t X;
-      std::memcpy(&X, Data, 8);
-      V = TDbValue::Integer(X);
+    case SQL_INT64:
+      V = TDbValue::Integer(Load<int64_t>(Data));
       break;
-    }
-    case SQL_DOUBLE: {
-      double X;
-      std::memcpy(&X, Data, 8);
-      V = TDbValue::Float(X);
+    case SQL_DOUBLE:
+      V = TDbValue::Float(Load<double>(Data));
       break;
-    }
-    case SQL_TYPE_DATE: {
-      ISC_DATE D;
-      std::memcpy(&D, Data, sizeof D);
-      V = TDbValue::DateTime(fb::DecodeDateTime(D, 0));
+    case SQL_TYPE_DATE:
+      V = TDbValue::DateTime(fb::DecodeDateTime(Load<ISC_DATE>(Data), 0));
       break;
-    }
-    case SQL_TYPE_TIME: {
-      ISC_TIME T;
-      std::memcpy(&T, Data, sizeof T);
-      V = TDbValue::DateTime(static_cast<double>(T) / 864000000.0);
+    case SQL_TYPE_TIME:
+      V = TDbValue::DateTime(static_cast<double>(Load<ISC_TIME>(Data)) / 864000000.0);
       break;
-    }
     case SQL_TIMESTAMP: {
-      ISC_TIMESTAMP Ts;
-      std::memcpy(&Ts, Data, sizeof Ts);
+      const auto Ts = Load<ISC_TIMESTAMP>(Data);
       V = TDbValue::DateTime(fb::DecodeDateTime(Ts.timestamp_date, Ts.timestamp_time));
       break;
     }
@@ -681,19 +652,16 @@ void TFBStatement::DecodeRow() {
       V = TDbValue::String(std::move(S));
       break;
     }
-    case SQL_VARYING: {
-      unsigned short Len;
-      std::memcpy(&Len, Data, 2);
-      V = TDbValue::String(std::string(reinterpret_cast<const char *>(Data) + 2, Len));
+    case SQL_VARYING:
+      V = TDbValue::String(
+          std::string(reinterpret_cast<const char *>(Data) + 2, Load<unsigned short>(Data)));
       break;
-    }
     case SQL_BOOLEAN:
       V = TDbValue::Boolean(*Data != FB_FALSE);
       break;
     case SQL_BLOB: {
-      ISC_QUAD Id;
-      std::memcpy(&Id, Data, sizeof Id);
-      std::string Bytes = ReadBlob(FDatabase->Attachment(), FTransaction->Handle(), Id);
+      std::string Bytes =
+          ReadBlob(FDatabase->Attachment(), FTransaction->Handle(), Load<ISC_QUAD>(Data));
       if (C.SubType == kCompressedBlobSubType && FDatabase->BlobCompression() && !Bytes.empty())
         Bytes = DecompressBlob(Bytes);
       V = C.SubType == 1 ? TDbValue::String(std::move(Bytes)) : TDbValue::Blob(std::move(Bytes));

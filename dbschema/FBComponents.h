@@ -105,12 +105,25 @@ private:
   std::vector<class TFBDependent *> FDependents;
 };
 
-// Something that holds engine objects of a connection.
+// Something that holds engine objects of a connection: it registers with
+// the connection for its whole life.
 class TFBDependent {
 public:
-  virtual ~TFBDependent() = default;
+  explicit TFBDependent(TFBDatabase *Database) : FDependsOn(Database) {
+    if (FDependsOn)
+      FDependsOn->AddDependent(this);
+  }
+  virtual ~TFBDependent() {
+    if (FDependsOn)
+      FDependsOn->RemoveDependent(this);
+  }
+  TFBDependent(const TFBDependent &) = delete;
+  TFBDependent &operator=(const TFBDependent &) = delete;
   // Frees every engine object; called before the connection closes.
   virtual void BeforeDisconnect() = 0;
+
+private:
+  TFBDatabase *FDependsOn;
 };
 
 // The connection's one transaction: read committed, record version, no
@@ -186,6 +199,7 @@ private:
   Firebird::IMessageMetadata *BuildInput(std::vector<unsigned char> &Buffer);
   void DescribeOutput();
   void DecodeRow();
+  void LogRun() const;
 
   TFBDatabase *FDatabase;
   TFBTransaction *FTransaction;

@@ -135,43 +135,52 @@ std::string TFBFIBDatabaseProcessor::GetSQL() const {
   return FDataSet ? FDataSet->SQL() : std::string();
 }
 
-void TFBFIBDatabaseProcessor::DoConnect(const std::string &Host, const std::string &Path,
-                                        const std::string &User, const std::string &Password) {
+namespace {
+
+// Runs an open or a create: the file error Errno gives Special with "Database
+// with name '<file>' at '<folder>' " and Wording; other engine errors give
+// Other with the engine's code and message; any other failure Other with
+// its class name and message.
+template <class F>
+void OpenOrCreate(F &&Fn, const std::string &Path, int Errno, protocol::TFBErrorCode Special,
+                  const char *Wording, protocol::TFBErrorCode Other) {
   try {
-    if (!FDatabase)
-      throw std::runtime_error("Database processor is not ready");
-    FDatabase->Connect(Host, Path, User, Password);
+    Fn();
   } catch (const EFBEngineError &E) {
-    if (E.ErrorCode() == fbIOError && E.Errno() == ENOENT) {
+    if (E.ErrorCode() == fbIOError && E.Errno() == Errno) {
       std::string Folder, Name;
       SplitPath(Path, Folder, Name);
-      throw EFBException(protocol::fbeDBNotExist, "Database with name '" + Name + "' at '" +
-                                                      Folder + "' doesn't exists.");
+      throw EFBException(Special, "Database with name '" + Name + "' at '" + Folder + "' " + Wording);
     }
-    throw EFBException(protocol::fbeDBOpenError, EngineErrorText(E));
+    throw EFBException(Other, EngineErrorText(E));
   } catch (const std::exception &E) {
-    throw EFBException(protocol::fbeDBOpenError, ClassNameOf(E) + ": " + E.what());
+    throw EFBException(Other, ClassNameOf(E) + ": " + E.what());
   }
+}
+
+} // namespace
+
+void TFBFIBDatabaseProcessor::DoConnect(const std::string &Host, const std::string &Path,
+                                        const std::string &User, const std::string &Password) {
+  OpenOrCreate(
+      [&] {
+        if (!FDatabase)
+          throw std::runtime_error("Database processor is not ready");
+        FDatabase->Connect(Host, Path, User, Password);
+      },
+      Path, ENOENT, protocol::fbeDBNotExist, "doesn't exists.", protocol::fbeDBOpenError);
 }
 
 void TFBFIBDatabaseProcessor::CreateDatabase(const std::string &Host, const std::string &Path,
                                              const std::string &User,
                                              const std::string &Password) {
-  try {
-    if (!FDatabase)
-      throw std::runtime_error("Database processor is not ready");
-    FDatabase->Create(Host, Path, User, Password);
-  } catch (const EFBEngineError &E) {
-    if (E.ErrorCode() == fbIOError && E.Errno() == EEXIST) {
-      std::string Folder, Name;
-      SplitPath(Path, Folder, Name);
-      throw EFBException(protocol::fbeDBAlreadyExist, "Database with name '" + Name + "' at '" +
-                                                          Folder + "' already exists.");
-    }
-    throw EFBException(protocol::fbeDBCreateError, EngineErrorText(E));
-  } catch (const std::exception &E) {
-    throw EFBException(protocol::fbeDBCreateError, ClassNameOf(E) + ": " + E.what());
-  }
+  OpenOrCreate(
+      [&] {
+        if (!FDatabase)
+          throw std::runtime_error("Database processor is not ready");
+        FDatabase->Create(Host, Path, User, Password);
+      },
+      Path, EEXIST, protocol::fbeDBAlreadyExist, "already exists.", protocol::fbeDBCreateError);
 }
 
 void TFBFIBDatabaseProcessor::DropDatabase(const std::string &Host, const std::string &Path,

@@ -8,27 +8,11 @@
 #include <set>
 #include <vector>
 
+#include "protocol/FieldValues.h"
+
 namespace zel::db {
 
 namespace {
-
-void AppendUtf8(std::string &Out, uint32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x110000) {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
 
 // One byte of a Windows code page as UTF-8 (iconv knows them all).
 std::string CodePageByte(int CodePage, unsigned char B) {
@@ -93,7 +77,7 @@ struct TState {
 
 class TRtfReader {
 public:
-  explicit TRtfReader(const std::string &Rtf) : R(Rtf) {}
+  explicit TRtfReader(std::string Rtf) : R(std::move(Rtf)) {}
 
   std::string Read() {
     std::vector<TState> Stack{TState{}};
@@ -196,6 +180,7 @@ public:
         continue; // line ends of the file are not text
       Emit(std::string(1, C));
     }
+    FlushUtf16();
     // the document's last paragraph mark ends no line of its own
     if (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0 && EndsWithMark)
       Text.erase(Text.size() - 2);
@@ -210,17 +195,25 @@ private:
     return DocCodePage;
   }
 
+  void FlushUtf16() {
+    if (!Utf16.empty())
+      Text += protocol::Utf16LeToUtf8(Utf16);
+    Utf16.clear();
+  }
+
   void Emit(const std::string &T) {
     if (SkipBytes > 0) {
       --SkipBytes; // the fallback of a \u character
       return;
     }
+    FlushUtf16();
     Text += T;
     EndsWithMark = false;
   }
 
   void NewParagraph() {
     SkipBytes = 0;
+    FlushUtf16();
     Text += "\r\n";
     EndsWithMark = true;
   }
@@ -245,10 +238,11 @@ private:
     if (S.Hidden)
       return;
     if (W == "u" && HasArg) {
-      SkipBytes = 0;
-      std::string U;
-      AppendUtf8(U, static_cast<uint32_t>(Arg < 0 ? Arg + 65536 : Arg));
-      Emit(U);
+      // UTF-16 units collect until other text, so surrogate pairs join
+      const auto Unit = static_cast<uint16_t>(Arg < 0 ? Arg + 65536 : Arg);
+      Utf16 += static_cast<char>(Unit & 0xFF);
+      Utf16 += static_cast<char>(Unit >> 8);
+      EndsWithMark = false;
       SkipBytes = S.SkipAfterUnicode;
       return;
     }
@@ -274,8 +268,9 @@ private:
       Emit(" ");
   }
 
-  const std::string &R;
+  const std::string R;
   std::string Text;
+  std::string Utf16; // UTF-16 units of the u control words not yet written
   std::map<int, int> FontCodePage;
   int DocCodePage = 1252;
   int SkipBytes = 0;
@@ -290,7 +285,7 @@ std::string RtfToText(const std::string &Rtf) {
     ++Start;
   if (Rtf.compare(Start, 5, "{\\rtf") != 0)
     return Rtf;
-  return TRtfReader(Rtf).Read();
+  return TRtfReader(Rtf.substr(Start)).Read();
 }
 
 } // namespace zel::db

@@ -22,6 +22,8 @@ int32_t ReadCheckedLength(TMemoryStream &Stream) {
 
 std::string ReadLenString(TMemoryStream &Stream) {
   const int32_t N = ReadCheckedLength(Stream);
+  if (N == 0)
+    return {};
   // The length is checked against the bytes present before anything is
   // allocated, so a lying length never reserves its claimed size.
   std::string Value(Stream.Data() + Stream.Position(), static_cast<size_t>(N));

@@ -6,7 +6,7 @@ bool ReadDataSetFromArch(TArch &Arch, TMemData *DataSet, bool CreateStructure) {
   TMemoryStream &S = Arch.GetStream();
   const int64_t Start = S.Position();
   Arch.ReadInteger(); // field count
-  Arch.ReadInteger(); // record count
+  const int32_t Records = Arch.ReadInteger();
   const int32_t Size = Arch.ReadInteger();
   if (Size <= 0)
     return false;
@@ -18,14 +18,10 @@ bool ReadDataSetFromArch(TArch &Arch, TMemData *DataSet, bool CreateStructure) {
     S.SetPosition(Start);
     return true;
   }
-  TMemoryStream Image(std::string_view(S.Data() + S.Position(), static_cast<size_t>(Size)));
-  S.SetPosition(S.Position() + Size);
+  const std::string_view Image(S.Data() + S.Position(), static_cast<size_t>(Size));
   DataSet->Close();
-  if (CreateStructure) {
-    DataSet->LoadStructureFromStream(Image);
-    Image.SetPosition(0);
-  }
-  DataSet->LoadDataFromStream(Image);
+  DataSet->LoadFromImage(Image, CreateStructure, Records);
+  S.SetPosition(S.Position() + Size);
   DataSet->First();
   return true;
 }

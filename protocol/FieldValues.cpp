@@ -47,7 +47,7 @@ void CivilDate(int32_t DayNo, int &Y, int &M, int &D) {
 }
 
 [[noreturn]] void NotANumber(const std::string &Text) {
-  throw Exception("'" + Text + "' is not a valid number");
+  throw EConvertError("'" + Text + "' is not a valid number");
 }
 
 bool ParseInt(std::string_view Text, int64_t &V) {
@@ -211,7 +211,7 @@ double VarToDateTime(const TVariant &V) {
     double D;
     if (TextToDateTime(*S, D))
       return D;
-    throw Exception("'" + *S + "' is not a valid date and time");
+    throw EConvertError("'" + *S + "' is not a valid date and time");
   }
   return VarToDouble(V);
 }

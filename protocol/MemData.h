@@ -129,15 +129,22 @@ public:
   // position and adds a field for every streamed field it lacks (by name,
   // without regard to case); every string field named takes the stream's
   // size. Other fields stay. Raises Exception "The data is incorrect" for a
-  // field name longer than 255 (nothing is changed then).
+  // field name longer than 255 (nothing is changed then). The image runs to
+  // the end of the stream; the position is left there.
   void LoadStructureFromStream(TMemoryStream &Stream);
   // Empties the dataset and loads the records of the stream at its
   // position into the fields of the same names (values converted to the
   // field's type; fields the stream lacks are null; stream fields the
   // dataset lacks are skipped). A record cut short by the end of the stream
-  // is not appended. Opens the dataset and moves to the first record.
+  // is not appended. Opens the dataset and moves to the first record; the
+  // stream's position is left at its end.
   // Raises "The data is incorrect" as above (nothing is loaded then).
   void LoadDataFromStream(TMemoryStream &Stream);
+  // Both of the above over a whole image in memory (the structure only when
+  // CreateStructure is set). RecordCountHint, when the caller knows the
+  // count, lets the storage grow once; it is capped by what the bytes can
+  // hold.
+  void LoadFromImage(std::string_view Image, bool CreateStructure, int RecordCountHint = 0);
 
   // The bytes of the stored value of Field in Row as streamed (test and
   // benchmark aid): for fixed types the value bytes, for strings and blobs
@@ -164,7 +171,10 @@ private:
   void MoveTo(int Row);
   static void SetStringFieldSize(TField &Field, int Size);
   struct TStreamField;
-  void ReadStreamTable(TMemoryStream &Stream, double &Version, std::vector<TStreamField> &Table) const;
+  void ReadStreamTable(const char *&P, const char *End, double &Version,
+                       std::vector<TStreamField> &Table) const;
+  void LoadStructure(std::string_view Image);
+  void LoadData(std::string_view Image, int RecordCountHint);
 
   std::vector<std::unique_ptr<TField>> FFields;
   std::vector<TColumn> FColumns;

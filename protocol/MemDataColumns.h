@@ -22,6 +22,13 @@ struct TMemData::TColumn {
     else
       Var.resize(Rows);
   }
+  void Reserve(int Rows) {
+    Present.reserve(Rows);
+    if (Class == TValueClass::Fixed)
+      Fixed.reserve(static_cast<size_t>(Rows) * DataSize);
+    else
+      Var.reserve(Rows);
+  }
   void Set(int Row, bool IsPresent, std::string_view Bytes) {
     Present[Row] = IsPresent;
     if (Class == TValueClass::Fixed)

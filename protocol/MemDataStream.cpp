@@ -55,10 +55,9 @@ struct TMemData::TStreamField {
   int Match = -1;              // index of the dataset field it fills
 };
 
-void TMemData::ReadStreamTable(TMemoryStream &Stream, double &Version,
+void TMemData::ReadStreamTable(const char *&P, const char *End, double &Version,
                                std::vector<TStreamField> &Table) const {
-  TCursor In{Stream.Data() + std::min(Stream.Position(), Stream.Size()),
-             Stream.Data() + Stream.Size()};
+  TCursor In{P, End};
   Version = 0;
   const char *Header;
   if (In.Left() >= 3 && std::memcmp(In.P, "Ver", 3) == 0) {
@@ -90,13 +89,40 @@ void TMemData::ReadStreamTable(TMemoryStream &Stream, double &Version,
     }
     Table.push_back(std::move(F));
   }
-  Stream.SetPosition(In.P - Stream.Data());
+  P = In.P;
 }
 
+namespace {
+
+// Where the stream's image begins and ends.
+std::string_view ImageOf(const TMemoryStream &Stream) {
+  return Stream.View().substr(static_cast<size_t>(std::min(Stream.Position(), Stream.Size())));
+}
+
+} // namespace
+
 void TMemData::LoadStructureFromStream(TMemoryStream &Stream) {
+  const std::string_view Image = ImageOf(Stream);
+  LoadStructure(Image);
+  Stream.SetPosition(Stream.Size());
+}
+
+void TMemData::LoadDataFromStream(TMemoryStream &Stream) {
+  LoadData(ImageOf(Stream), 0);
+  Stream.SetPosition(Stream.Size());
+}
+
+void TMemData::LoadFromImage(std::string_view Image, bool CreateStructure, int RecordCountHint) {
+  if (CreateStructure)
+    LoadStructure(Image);
+  LoadData(Image, RecordCountHint);
+}
+
+void TMemData::LoadStructure(std::string_view Image) {
   double Version;
   std::vector<TStreamField> Table;
-  ReadStreamTable(Stream, Version, Table);
+  const char *P = Image.data();
+  ReadStreamTable(P, P + Image.size(), Version, Table);
   CheckNotEditing();
   Close();
   for (const TStreamField &S : Table) {
@@ -109,10 +135,12 @@ void TMemData::LoadStructureFromStream(TMemoryStream &Stream) {
   }
 }
 
-void TMemData::LoadDataFromStream(TMemoryStream &Stream) {
+void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
   double Version;
   std::vector<TStreamField> Table;
-  ReadStreamTable(Stream, Version, Table);
+  const char *Begin = Image.data();
+  const char *const End = Begin + Image.size();
+  ReadStreamTable(Begin, End, Version, Table);
   Cancel();
   DisableControls();
   Close();
@@ -131,9 +159,22 @@ void TMemData::LoadDataFromStream(TMemoryStream &Stream) {
     std::string_view Bytes;
   };
   std::vector<TSpan> Values(Table.size());
-  TCursor In{Stream.Data() + Stream.Position(), Stream.Data() + Stream.Size()};
-  const int64_t StreamSize = Stream.Size();
+  TCursor In{Begin, End};
+  const int64_t StreamSize = static_cast<int64_t>(Image.size());
   std::string Converted;
+
+  // Room for the records the block announced, but never more than the bytes
+  // could hold, so a lying count reserves nothing it cannot fill.
+  if (RecordCountHint > 0 && !Table.empty()) {
+    int64_t MinRecord = 0;
+    for (const TStreamField &F : Table)
+      MinRecord += F.Reader == TValueClass::Fixed
+                       ? (Version > 0 ? 1 : 0) + std::max(F.Size, 0)
+                       : (F.Reader == TValueClass::String && Version >= 1.85 ? 1 : 4);
+    const int64_t Rows = std::min<int64_t>(RecordCountHint, In.Left() / std::max<int64_t>(MinRecord, 1));
+    for (TColumn &C : FColumns)
+      C.Reserve(static_cast<int>(Rows));
+  }
 
   while (!Table.empty() && In.Left() > 0) {
     for (size_t S = 0; S < Table.size() && !In.Failed; ++S) {
@@ -228,7 +269,6 @@ void TMemData::LoadDataFromStream(TMemoryStream &Stream) {
     }
     ++FRowCount;
   }
-  Stream.SetPosition(In.P - Stream.Data());
   FState = dsBrowse;
   First();
   EnableControls();

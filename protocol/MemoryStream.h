@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zel::protocol {
 
@@ -16,6 +19,26 @@ class TMemoryStream {
 public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::string_view Bytes) { Write(Bytes.data(), Bytes.size()); FPosition = 0; }
+  ~TMemoryStream() { std::free(FData); }
+  TMemoryStream(const TMemoryStream &Other) : TMemoryStream(Other.View()) { FPosition = Other.FPosition; }
+  TMemoryStream &operator=(const TMemoryStream &Other) {
+    if (this != &Other) {
+      Clear();
+      Write(Other.View());
+      FPosition = Other.FPosition;
+    }
+    return *this;
+  }
+  TMemoryStream(TMemoryStream &&Other) noexcept
+      : FData(std::exchange(Other.FData, nullptr)), FCapacity(std::exchange(Other.FCapacity, 0)),
+        FSize(std::exchange(Other.FSize, 0)), FPosition(std::exchange(Other.FPosition, 0)) {}
+  TMemoryStream &operator=(TMemoryStream &&Other) noexcept {
+    std::swap(FData, Other.FData);
+    std::swap(FCapacity, Other.FCapacity);
+    std::swap(FSize, Other.FSize);
+    std::swap(FPosition, Other.FPosition);
+    return *this;
+  }
 
   int64_t Size() const { return FSize; }
   int64_t Position() const { return FPosition; }
@@ -27,7 +50,7 @@ public:
   int64_t Read(void *Dest, int64_t Count) {
     const int64_t N = Count < Remaining() ? (Count < 0 ? 0 : Count) : Remaining();
     if (N > 0)
-      std::memcpy(Dest, FData.data() + FPosition, static_cast<size_t>(N));
+      std::memcpy(Dest, FData + FPosition, static_cast<size_t>(N));
     FPosition += N;
     return N;
   }
@@ -38,8 +61,8 @@ public:
     const int64_t End = FPosition + Count;
     Reserve(End);
     if (FPosition > FSize)
-      std::memset(FData.data() + FSize, 0, static_cast<size_t>(FPosition - FSize));
-    std::memcpy(FData.data() + FPosition, Src, static_cast<size_t>(Count));
+      std::memset(FData + FSize, 0, static_cast<size_t>(FPosition - FSize));
+    std::memcpy(FData + FPosition, Src, static_cast<size_t>(Count));
     FPosition = End;
     if (End > FSize)
       FSize = End;
@@ -52,28 +75,34 @@ public:
       NewSize = 0;
     Reserve(NewSize);
     if (NewSize > FSize)
-      std::memset(FData.data() + FSize, 0, static_cast<size_t>(NewSize - FSize));
+      std::memset(FData + FSize, 0, static_cast<size_t>(NewSize - FSize));
     FSize = NewSize;
     if (FPosition > FSize)
       FPosition = FSize;
   }
   void Clear() { FSize = 0; FPosition = 0; }
   // Makes room for Capacity bytes without changing Size().
+  // Growth doubles and never zero-fills: only [0, Size()) is ever read.
   void Reserve(int64_t Capacity) {
-    if (Capacity > static_cast<int64_t>(FData.size())) {
-      size_t Grown = FData.size() * 2;
-      FData.resize(Grown > static_cast<size_t>(Capacity) ? Grown : static_cast<size_t>(Capacity));
+    if (Capacity > FCapacity) {
+      const int64_t Grown = FCapacity * 2 > Capacity ? FCapacity * 2 : (Capacity < 64 ? 64 : Capacity);
+      char *Data = static_cast<char *>(std::realloc(FData, static_cast<size_t>(Grown)));
+      if (!Data)
+        throw std::bad_alloc();
+      FData = Data;
+      FCapacity = Grown;
     }
   }
 
   // The bytes [0, Size()); valid until the next write.
-  const char *Data() const { return FData.data(); }
-  char *Data() { return FData.data(); }
-  std::string_view View() const { return {FData.data(), static_cast<size_t>(FSize)}; }
+  const char *Data() const { return FData; }
+  char *Data() { return FData; }
+  std::string_view View() const { return FData ? std::string_view(FData, static_cast<size_t>(FSize)) : std::string_view(); }
   std::string Bytes() const { return std::string(View()); }
 
 private:
-  std::string FData; // capacity; only [0, FSize) is content
+  char *FData = nullptr; // FCapacity bytes; only [0, FSize) is content
+  int64_t FCapacity = 0;
   int64_t FSize = 0;
   int64_t FPosition = 0;
 };

@@ -24,17 +24,17 @@ void TFBSQLQuery::SetName(const std::string &Name) {
 TFBParam &TFBSQLQuery::ParamByName(const std::string &Name) {
   if (FLists.empty())
     AddParamList();
-  return FLists.back()->ParamByName(Name);
+  return FLists.back().ParamByName(Name);
 }
 
 TFBParamList &TFBSQLQuery::AddParamList() {
-  return *FLists.emplace_back(std::make_unique<TFBParamList>());
+  return FLists.emplace_back();
 }
 
 TFBParamList &TFBSQLQuery::GetParamList(int Index) const {
   if (Index < 0 || Index >= ParamListCount())
     throw EFBException(fbePBSQLQueryError, "SQLQuery: Index out of bounds");
-  return *FLists[Index];
+  return FLists[Index];
 }
 
 void TFBSQLQuery::SetResultDataSet(TMemData *DataSet) {
@@ -48,7 +48,7 @@ void TFBSQLQuery::SaveToArch(TArch &Arch) const {
   Arch.WriteString(FSQL);
   Arch.WriteInteger(ParamListCount());
   for (const auto &L : FLists)
-    L->SaveToArch(Arch);
+    L.SaveToArch(Arch);
 }
 
 void TFBSQLQuery::LoadFromArch(TArch &Arch) {

@@ -113,27 +113,27 @@ void TFBParam::LoadFromArch(TArch &Arch) {
 
 TFBParam *TFBParamList::FindParam(const std::string &Name) const {
   for (auto It = FItems.rbegin(); It != FItems.rend(); ++It)
-    if (SameText((*It)->Name(), Name))
-      return It->get();
+    if (SameText(It->Name(), Name))
+      return &*It;
   return nullptr;
 }
 
 TFBParam &TFBParamList::ParamByName(const std::string &Name) {
   if (TFBParam *P = FindParam(Name))
     return *P;
-  return *FItems.emplace_back(std::make_unique<TFBParam>(Name));
+  return FItems.emplace_back(Name);
 }
 
 TFBParam &TFBParamList::GetItem(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EFBException(fbePBValueListError, "ParamValueList: Index out of bounds");
-  return *FItems[Index];
+  return FItems[Index];
 }
 
 void TFBParamList::SaveToArch(TArch &Arch) const {
   Arch.WriteInteger(Count());
   for (const auto &P : FItems)
-    P->SaveToArch(Arch);
+    P.SaveToArch(Arch);
 }
 
 void TFBParamList::LoadFromArch(TArch &Arch) {
@@ -142,7 +142,7 @@ void TFBParamList::LoadFromArch(TArch &Arch) {
   // Items are made as they are read: a lying count runs out of bytes
   // instead of reserving its claim.
   for (int32_t I = 0; I < N; ++I)
-    FItems.emplace_back(std::make_unique<TFBParam>())->LoadFromArch(Arch);
+    FItems.emplace_back().LoadFromArch(Arch);
 }
 
 } // namespace zel::protocol

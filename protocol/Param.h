@@ -3,9 +3,8 @@
 
 #include "protocol/Arch.h"
 
-#include <memory>
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace zel::protocol {
 
@@ -78,7 +77,8 @@ public:
   void LoadFromArch(TArch &Arch);
 
 private:
-  std::vector<std::unique_ptr<TFBParam>> FItems;
+  // A deque keeps every parameter where it is while more are appended.
+  mutable std::deque<TFBParam> FItems; // mutable: as for GetItem
 };
 
 // ASCII case-insensitive equality, the rule of every lookup by name in the

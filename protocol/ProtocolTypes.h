@@ -133,6 +133,13 @@ private:
   TFBErrorCode FCode;
 };
 
+// A text that is not a valid number, date or identifier.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+  const char *ClassName() const override { return "EConvertError"; }
+};
+
 // The handshake was refused by the service.
 class EFBConnectInitException : public Exception {
 public:

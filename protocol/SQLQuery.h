@@ -61,7 +61,7 @@ private:
   std::string FName;
   std::string FSQL;
   bool FCreateFields = true;
-  std::vector<std::unique_ptr<TFBParamList>> FLists;
+  mutable std::deque<TFBParamList> FLists; // mutable: GetParamList of a const query edits a list
 };
 
 } // namespace zel::protocol

@@ -1,6 +1,7 @@
 // Conformance byte vectors of the message model, kept as hex in
 // MessageModelVectors.hex: "name:" then hex bytes, continued on indented
-// lines; "#" starts a comment. Test code only.
+// lines; "@other" stands for the bytes of vector "other"; "#" starts a
+// comment. Test code only.
 #pragma once
 
 #include "testing/TempDir.h"
@@ -39,6 +40,27 @@ inline std::string HexToBytes(const std::string &Hex) {
   return Bytes;
 }
 
+// Hex text with "@name" references resolved against Sources (raw texts).
+inline std::string ResolveVector(const std::map<std::string, std::string> &Sources,
+                                 const std::string &Text, int Depth = 0) {
+  if (Depth > 16)
+    throw std::runtime_error("vector references nest too deep");
+  std::string Bytes;
+  std::istringstream Words(Text);
+  std::string Word;
+  while (Words >> Word) {
+    if (Word[0] == '@') {
+      auto It = Sources.find(Word.substr(1));
+      if (It == Sources.end())
+        throw std::runtime_error("unknown vector " + Word);
+      Bytes += ResolveVector(Sources, It->second, Depth + 1);
+    } else {
+      Bytes += HexToBytes(Word);
+    }
+  }
+  return Bytes;
+}
+
 inline std::string BytesToHex(const std::string &Bytes) {
   static const char *Digits = "0123456789abcdef";
   std::string Hex;
@@ -54,13 +76,13 @@ inline std::string BytesToHex(const std::string &Bytes) {
 // The vectors of the file, by name; loaded once.
 inline const std::map<std::string, std::string> &Vectors() {
   static const std::map<std::string, std::string> All = [] {
-    std::map<std::string, std::string> Map;
+    std::map<std::string, std::string> Map, Sources;
     std::istringstream In(zel::testing::ReadTextFile(
         std::string(ZEL_TEST_DATA_DIR) + "MessageModelVectors.hex"));
     std::string Line, Name, Hex;
     auto Flush = [&] {
       if (!Name.empty())
-        Map[Name] = HexToBytes(Hex);
+        Sources[Name] = Hex;
       Name.clear();
       Hex.clear();
     };
@@ -81,6 +103,8 @@ inline const std::map<std::string, std::string> &Vectors() {
       }
     }
     Flush();
+    for (const auto &[N, Text] : Sources)
+      Map[N] = ResolveVector(Sources, Text);
     return Map;
   }();
   return All;

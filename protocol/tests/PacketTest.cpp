@@ -1,0 +1,411 @@
+#include "protocol/DataSetBlock.h"
+#include "protocol/PacketBuilder.h"
+#include "protocol/ReplyStatus.h"
+#include "protocol/tests/Vectors.h"
+
+#include <gtest/gtest.h>
+
+using namespace zel::protocol;
+using zel::protocol::test::Vector;
+
+namespace {
+
+// Expects Run to raise EFBException with Code and Text.
+template <typename F> void ExpectFB(int Code, const std::string &Text, F Run) {
+  try {
+    Run();
+    ADD_FAILURE() << "no exception, expected " << Text;
+  } catch (const EFBException &E) {
+    EXPECT_EQ(Code, E.Code());
+    EXPECT_EQ(Text, E.what());
+  }
+}
+
+std::string Written(const TFBPacket &P) {
+  TArch A;
+  P.SaveToArch(A);
+  return A.GetStream().Bytes();
+}
+
+// A builder whose OnSendPacket answers with fixed bytes and counts calls.
+struct TFakeServer {
+  TFBPacketBuilder Builder;
+  std::string Reply;
+  std::string LastRequest;
+  int Calls = 0;
+
+  TFakeServer() {
+    Builder.OnSendPacket = [this](TArch &Request) {
+      ++Calls;
+      LastRequest = Request.GetStream().Bytes();
+      auto A = std::make_unique<TArch>();
+      A->GetStream().Write(Reply);
+      A->GetStream().SetPosition(0);
+      return A;
+    };
+  }
+};
+
+} // namespace
+
+TEST(PacketTest, OneCounterNumbersCommandsAndQueries) {
+  TFBPacketBuilder B;
+  B.BeginPacket();
+  TFBCommand &C = *B.GetCurrentCommand();
+  EXPECT_EQ(1, C.ID());
+  TFBSQLQuery &Q1 = C.AddSQL("select 1");
+  TFBSQLQuery &Q2 = C.AddSQL("select 2");
+  EXPECT_EQ(2, Q1.ID());
+  EXPECT_EQ("Name2", Q1.Name());
+  EXPECT_EQ(3, Q2.ID());
+  EXPECT_EQ("Name3", Q2.Name());
+  B.EndPacket();
+  B.BeginPacket();
+  EXPECT_EQ(4, B.GetCurrentCommand()->ID()) << "identifiers never repeat in a builder";
+}
+
+TEST(PacketTest, SecondQueryAskedForATakenNameKeepsItsOwn) {
+  TFBPacketBuilder B;
+  B.BeginPacket();
+  TFBCommand &C = *B.GetCurrentCommand();
+  TFBSQLQuery &A = C.AddSQL("execute procedure sp_recalc", nullptr, "RecalcTask");
+  TFBSQLQuery &Second = C.AddSQL("execute procedure sp_recalc", nullptr, "recalctask");
+  EXPECT_EQ("RecalcTask", A.Name());
+  EXPECT_EQ("Name3", Second.Name());
+  EXPECT_EQ(&A, C.FindQuery("RECALCTASK"));
+  A.SetName("RECALCTASK"); // same name in other case: nothing changes
+  EXPECT_EQ("RecalcTask", A.Name());
+  TArch Out;
+  B.GetCurrentPacket()->SaveToArch(Out);
+  TFBPacketBuilder Server;
+  TFBPacket &P = Server.BeginPacket();
+  Out.GetStream().SetPosition(0);
+  P.LoadFromArch(Out);
+  EXPECT_EQ(2, P.GetCommand(0).QueryCount()) << "both travel";
+}
+
+TEST(PacketTest, BatchWithEveryParameterKindMatchesVectorBothWays) {
+  TFBPacketBuilder B;
+  TFBPacket &P = B.BeginPacket();
+  TFBSQLQuery &Q = P.GetCommand(0).AddSQL("select 1", nullptr, "Q");
+  Q.ParamByName("I").SetAsInteger(7);
+  Q.ParamByName("F").SetAsFloat(0.5);
+  Q.ParamByName("D").SetAsDateTime(2.0);
+  Q.ParamByName("S").SetAsString("ab");
+  TMemoryStream Blob(std::string("\x01\x02", 2));
+  Blob.SetPosition(1); // the whole stream is taken anyway
+  Q.ParamByName("B").LoadFromStream(Blob);
+  Q.ParamByName("N").SetAsString("gone");
+  Q.ParamByName("N").Clear();
+  Q.ParamByName("X");
+  EXPECT_BYTES_EQ(Vector("packet.params"), Written(P));
+
+  TFBPacketBuilder Server;
+  TFBPacket &R = Server.BeginPacket();
+  TMemoryStream In(Vector("packet.params"));
+  TArch A(In);
+  R.LoadFromArch(A);
+  ASSERT_EQ(1, R.CommandCount());
+  const TFBSQLQuery &G = R.GetCommand(0).GetQuery(0);
+  EXPECT_EQ(2, G.ID());
+  EXPECT_EQ("Q", G.Name());
+  EXPECT_EQ("select 1", G.SQL());
+  const TFBParamList &L = G.GetParamList(0);
+  ASSERT_EQ(7, L.Count());
+  EXPECT_EQ(7, L.GetItem(0).GetAsInteger());
+  EXPECT_EQ(0.5, L.GetItem(1).GetAsFloat());
+  EXPECT_EQ(2.0, L.GetItem(2).GetAsDateTime());
+  EXPECT_EQ("ab", L.GetItem(3).GetAsString());
+  EXPECT_EQ(vkBlob, L.GetItem(4).Kind());
+  EXPECT_EQ(std::string("\x01\x02", 2), L.GetItem(4).GetValueStream());
+  EXPECT_EQ(vkNull, L.GetItem(5).Kind());
+  EXPECT_EQ(vkNone, L.GetItem(6).Kind());
+  EXPECT_BYTES_EQ(Vector("packet.params"), Written(R));
+}
+
+TEST(PacketTest, ParameterListsFillOnePerExecution) {
+  TFBPacketBuilder B;
+  TFBPacket &P = B.BeginPacket();
+  TFBCommand &C = P.GetCommand(0);
+  C.AddSQL("a");
+  TFBSQLQuery &Q = C.AddSQL("b", nullptr, "U");
+  Q.ParamByName("id").SetAsInteger(1);
+  EXPECT_EQ(1, Q.ParamListCount());
+  Q.AddParamList();
+  Q.ParamByName("ID").SetAsInteger(5);
+  Q.ParamByName("id").SetAsInteger(2); // same parameter, other case
+  EXPECT_EQ(1, Q.GetParamList(1).Count());
+  EXPECT_EQ(1, Q.GetParamList(0).GetItem(0).GetAsInteger()) << "first list unchanged";
+  EXPECT_BYTES_EQ(Vector("packet.lists"), Written(P));
+
+  TFBPacketBuilder Server;
+  TFBPacket &R = Server.BeginPacket();
+  TMemoryStream In(Vector("packet.lists"));
+  TArch A(In);
+  R.LoadFromArch(A);
+  EXPECT_BYTES_EQ(Vector("packet.lists"), Written(R));
+}
+
+TEST(PacketTest, TypedGettersRefuseOtherKinds) {
+  TFBParam P("I");
+  P.SetAsInteger(3);
+  ExpectFB(2, "FBValue 'I' could not convert type vkInteger to vkString", [&] { P.GetAsString(); });
+  P.Clear();
+  ExpectFB(2, "FBValue 'I' could not convert type vkNull to vkInteger", [&] { P.GetAsInteger(); });
+}
+
+TEST(PacketTest, UnreadableParameterBecomesCode2WithNameReadSoFar) {
+  TArch A;
+  A.WriteString("NAME");
+  A.WriteInteger(vkString);
+  A.WriteInteger(100); // block longer than what follows
+  A.GetStream().SetPosition(0);
+  TFBParam P;
+  ExpectFB(2, "FBValue 'NAME' cannot read", [&] { P.LoadFromArch(A); });
+
+  TArch K;
+  K.WriteString("K");
+  K.WriteInteger(77); // no such kind
+  K.WriteInteger(0);
+  K.GetStream().SetPosition(0);
+  ExpectFB(2, "FBValue 'K' cannot read", [&] { P.LoadFromArch(K); });
+}
+
+TEST(PacketTest, IndexesOutsideTheirListsRaiseTheirCodes) {
+  TFBPacketBuilder B;
+  ExpectFB(6, "CurrentPacket is null", [&] { B.EndPacket(); });
+  ExpectFB(6, "CurrentPacket is null", [&] { B.GetCurrentCommand(); });
+  ExpectFB(6, "CurrentPacket is null", [&] { B.SendPacket(); });
+  TFBPacket &P = B.BeginPacket();
+  TFBSQLQuery &Q = P.GetCommand(0).AddSQL("x");
+  ExpectFB(6, "SQLPacket: Index out of bounds", [&] { P.GetCommand(1); });
+  ExpectFB(5, "SQLCommand: Index out of bounds", [&] { P.GetCommand(0).GetQuery(-1); });
+  ExpectFB(4, "SQLQuery: Index out of bounds", [&] { Q.GetParamList(0); });
+  ExpectFB(3, "ParamValueList: Index out of bounds", [&] { Q.AddParamList().GetItem(0); });
+}
+
+TEST(PacketTest, BatchesNestAsAStack) {
+  TFBPacketBuilder B;
+  TFBPacket &Outer = B.BeginPacket();
+  TFBPacket &Inner = B.BeginPacket();
+  EXPECT_EQ(&Inner, B.GetCurrentPacket());
+  B.EndPacket();
+  EXPECT_EQ(&Outer, B.GetCurrentPacket());
+  B.EndPacket();
+  EXPECT_FALSE(B.InPacket());
+}
+
+TEST(PacketTest, LyingCountsRunOutOfBytesWithoutReserving) {
+  // Command, query, list and parameter counts of 2^31-1 over a short body.
+  const std::string Huge("\xff\xff\xff\x7f", 4);
+  const std::string One("\x01\0\0\0", 4);
+  const std::string Bodies[] = {
+      One + Huge,                                     // commands
+      One + One + One + std::string(1, '\0') + Huge,  // queries
+      One + One + One + std::string(1, '\0') + One + One + std::string(4, '\0') +
+          std::string(4, '\0') + Huge,                // lists of query 1 ""/""
+  };
+  for (const std::string &Body : Bodies) {
+    TFBPacketBuilder B;
+    TFBPacket &P = B.BeginPacket();
+    TMemoryStream In(Body);
+    TArch A(In);
+    try {
+      P.LoadFromArch(A);
+      ADD_FAILURE();
+    } catch (const Exception &E) {
+      EXPECT_STREQ("Invalid stream size.", E.what());
+    }
+  }
+  TFBPacketBuilder B;
+  TMemoryStream Bad(std::string("\x02\0\0\0\0\0\0\0", 8));
+  TArch A(Bad);
+  ExpectFB(6, "Incorrect packet version", [&] { B.BeginPacket().LoadFromArch(A); });
+}
+
+// --- sending and results ---
+
+TEST(PacketTest, EmptyBatchIsNotSentAndASentBatchIsNeverSentAgain) {
+  TFakeServer S;
+  S.Reply = Vector("reply.ok") + std::string("\x01\0\0\0\0\0\0\0\0\0\0\0", 12);
+  TFBPacket &P = S.Builder.BeginPacket();
+  S.Builder.SendPacket();
+  EXPECT_EQ(0, S.Calls);
+  EXPECT_TRUE(P.Sent());
+  EXPECT_EQ(0, P.Results().ItemCount());
+  S.Builder.EndPacket();
+
+  // A pending batch sent by somebody else (a login that waited for it) is
+  // not sent a second time by its caller.
+  TFBPacket &Q = S.Builder.BeginPacket();
+  Q.GetCommand(0).AddSQL("update t set a = 1");
+  EXPECT_TRUE(Q.IsPending());
+  S.Builder.SendPacket();
+  EXPECT_FALSE(Q.IsPending());
+  S.Builder.SendPacket();
+  EXPECT_EQ(1, S.Calls);
+}
+
+TEST(PacketTest, ReplyFillsRegisteredAndOwnDatasetsByName) {
+  TFakeServer S;
+  S.Reply = Vector("packet.result");
+  TFBPacket &P = S.Builder.BeginPacket();
+  TMemData Mine;
+  Mine.AddField("ID", ftInteger);
+  Mine.AddField("NAME", ftString, 5);
+  TFBSQLQuery &Q = P.GetCommand(0).AddSQL("select 1", &Mine, "Q");
+  P.GetCommand(0).AddSQL("bad sql", nullptr, "Bad");
+  std::vector<std::string> Log;
+  Q.OnBeforeLoad = [&](TFBSQLQuery &, TMemData &D) {
+    Log.push_back("before " + std::to_string(D.RecordCount()));
+  };
+  Q.OnAfterLoad = [&](TFBSQLQuery &, TMemData &D) {
+    Log.push_back("after " + std::to_string(D.RecordCount()));
+  };
+  S.Builder.OnQueryLoadMemData = [&](TFBSQLQuery &Query, TMemData &) {
+    Log.push_back("loaded " + Query.Name());
+  };
+  S.Builder.OnAfterRead = [&] { Log.push_back("read"); };
+  S.Builder.SendPacket();
+
+  EXPECT_EQ((std::vector<std::string>{"before 0", "loaded Q", "after 2", "read"}), Log);
+  TFBResultItem *R = S.Builder.GetCurrentResults().ItemByName("q");
+  ASSERT_NE(nullptr, R);
+  EXPECT_TRUE(R->Success());
+  EXPECT_EQ(&Mine, R->GetDataSet());
+  EXPECT_EQ(2, Mine.RecordCount());
+  EXPECT_EQ(nullptr, Mine.FindField("AMOUNT")) << "the caller's fields are kept";
+  EXPECT_EQ("ab", Mine.FieldByName("NAME").AsString());
+  TFBResultItem *Bad = S.Builder.GetCurrentResults().ItemByName("BAD");
+  ASSERT_NE(nullptr, Bad);
+  EXPECT_FALSE(Bad->Success());
+  EXPECT_EQ("bad", Bad->ErrorText());
+  EXPECT_EQ(nullptr, Bad->GetDataSet());
+  EXPECT_EQ(nullptr, S.Builder.GetCurrentResults().ItemByName("other"));
+
+}
+
+TEST(PacketTest, ResultWithoutRegisteredDatasetGetsItsOwn) {
+  TFBPacketBuilder Server;
+  TFBPacket &SP = Server.BeginPacket();
+  TFBSQLQuery &SQ = SP.GetCommand(0).AddSQL("select 1", nullptr, "Q");
+  TMemData Rows;
+  Rows.AddField("ID", ftInteger);
+  Rows.Append();
+  Rows.FieldByName("ID").SetAsInteger(9);
+  Rows.Post();
+  TFBResultItem &Item = SP.Results().ItemForQuery(SQ);
+  Item.SetSuccess(true);
+  Item.EnsureDataSet();
+  SP.Results().SetQueryDataSet(SQ.ID(), &Rows);
+  TArch Reply;
+  WriteReplyStatus(Reply, 0, "");
+  SP.SaveResultToArch(Reply);
+
+  TFakeServer S;
+  S.Reply = Reply.GetStream().Bytes();
+  TFBPacket &P = S.Builder.BeginPacket();
+  P.GetCommand(0).AddSQL("select 1", nullptr, "Q");
+  S.Builder.SendPacket();
+  TFBResultItem *R = P.Results().ItemByName("Q");
+  ASSERT_NE(nullptr, R);
+  ASSERT_NE(nullptr, R->GetDataSet());
+  EXPECT_EQ(9, R->GetDataSet()->FieldByName("ID").AsInteger());
+  EXPECT_EQ("Q", R->GetQueryName());
+}
+
+TEST(PacketTest, ServerSideResultWritesTheVector) {
+  TFBPacketBuilder Server;
+  TFBPacket &P = Server.BeginPacket();
+  TFBCommand &C = P.GetCommand(0);
+  TFBSQLQuery &Good = C.AddSQL("select 1", nullptr, "Q");
+  TFBSQLQuery &Bad = C.AddSQL("bad", nullptr, "Bad");
+  TMemData &D = P.Results().ItemForQuery(Good).EnsureDataSet();
+  D.AddField("ID", ftInteger);
+  D.AddField("NAME", ftString, 10);
+  D.AddField("AMOUNT", ftFloat);
+  D.AddField("NOTE", ftMemo);
+  D.AddField("BIG", ftLargeint);
+  D.Append();
+  D.FieldByName("ID").SetAsInteger(1);
+  D.FieldByName("NAME").SetAsString("ab");
+  D.FieldByName("AMOUNT").SetAsFloat(1.5);
+  D.FieldByName("NOTE").SetAsString("x");
+  D.FieldByName("BIG").SetAsLargeInt(5);
+  D.Post();
+  D.Append();
+  D.FieldByName("ID").SetAsInteger(2);
+  D.FieldByName("BIG").SetAsLargeInt(-1);
+  D.Post();
+  P.Results().ItemForQuery(Good).SetSuccess(true);
+  P.Results().ItemForQuery(Bad).SetErrorText("bad");
+  TArch A;
+  WriteReplyStatus(A, 0, "");
+  P.SaveResultToArch(A);
+  EXPECT_BYTES_EQ(Vector("packet.result"), A.GetStream().Bytes());
+}
+
+TEST(PacketTest, FailedReplyRaisesItsCodeAndTellsTheErrorEvent) {
+  TFakeServer S;
+  S.Reply = Vector("reply.user-error");
+  std::string Seen;
+  S.Builder.OnPacketExecuteError = [&](const std::exception &E) { Seen = E.what(); };
+  bool AfterRead = false;
+  S.Builder.OnAfterRead = [&] { AfterRead = true; };
+  S.Builder.BeginPacket().GetCommand(0).AddSQL("x");
+  ExpectFB(9, "no", [&] { S.Builder.SendPacket(); });
+  EXPECT_EQ("no", Seen);
+  EXPECT_FALSE(AfterRead);
+  EXPECT_EQ(0, S.Builder.GetCurrentResults().ItemCount());
+
+  TFBPacketBuilder NoHandler;
+  NoHandler.BeginPacket().GetCommand(0).AddSQL("x");
+  ExpectFB(6, "PacketBuilder.OnSendPacket doesn't assigned", [&] { NoHandler.SendPacket(); });
+}
+
+TEST(PacketTest, ResultReadingRules) {
+  TFBPacketBuilder B;
+  TFBPacket &P = B.BeginPacket();
+  TFBSQLQuery &Upper = P.GetCommand(0).AddSQL("s", nullptr, "A");
+  // "a" in another command: within one command the name would be refused.
+  TFBSQLQuery &Lower = P.AddCommand().AddQuery();
+  Lower.SetSQL("s");
+  TMemData Kept;
+  Kept.AddField("ID", ftInteger);
+  Kept.Append();
+  Kept.Post();
+  Upper.SetResultDataSet(&Kept);
+
+  // Two results whose queries are named "A" and "a": the first read wins;
+  // an empty block leaves the registered dataset's rows.
+  auto Body = [&](int32_t Version) {
+    TArch A;
+    A.WriteInteger(Version);
+    A.WriteInteger(0);
+    A.WriteInteger(2);
+    for (int32_t Id : {Lower.ID(), Upper.ID()}) {
+      A.WriteInteger(Id);
+      A.WriteByte(1);
+      WriteDataSetToArch(A, nullptr);
+    }
+    A.GetStream().SetPosition(0);
+    return A.GetStream().Bytes();
+  };
+  Lower.SetName("a");
+  TMemoryStream S1(Body(1));
+  TArch A1(S1);
+  P.LoadResultFromArch(A1);
+  EXPECT_EQ(Lower.ID(), P.Results().ItemByName("A")->QueryID());
+  EXPECT_EQ(1, Kept.RecordCount());
+
+  TMemoryStream S2(Body(1));
+  TArch A2(S2);
+  P.LoadResultFromArch(A2);
+  EXPECT_EQ(2, P.Results().ItemCount()) << "a second read replaces the first";
+  EXPECT_EQ(&Kept, P.Results().FindQueryDataSet(Upper.ID())) << "registrations stay";
+
+  TMemoryStream S3(Body(2));
+  TArch A3(S3);
+  ExpectFB(6, "Incorrect packet version", [&] { P.LoadResultFromArch(A3); });
+  EXPECT_EQ(2, P.Results().ItemCount()) << "nothing read";
+}
