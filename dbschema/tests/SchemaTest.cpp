@@ -1,9 +1,11 @@
-// The creation script of schema version 99: it runs on the embedded engine
-// without a warning, its metadata matches the list in schema99.txt, and the
-// initial data and message texts are there. One database is created for the
-// whole suite, named with a quote to catch unquoted substitution.
+// The creation script of schema version 99: made through the creation flow
+// it runs without a warning, its metadata matches the list in schema99.txt,
+// and the initial data and message texts are there. One database is created
+// for the whole suite, named with a quote to catch unquoted substitution.
+#include "dbschema/SchemaUpdate.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/TempDir.h"
+#include "testing/dbschema/TempDatabase.h"
 
 #include <firebird/Interface.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,19 +38,6 @@ std::string ReplaceAll(std::string Text, const std::string &From, const std::str
   for (std::size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
-}
-
-// Every file of the creation folder joined in the order of the names: the
-// resource the service carries.
-std::string CreationScript() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> Files;
-  for (const auto &Entry : fs::directory_iterator(ZEL_TEST_DATA_DIR "../sql/create/"))
-    if (Entry.path().extension() == ".sql") Files.push_back(Entry.path());
-  std::sort(Files.begin(), Files.end());
-  std::string Script;
-  for (const auto &File : Files) Script += zel::testing::ReadTextFile(File.string());
-  return Script;
 }
 
 // Runs isql-fb on Script; returns what it printed. Throws when it cannot run
@@ -320,37 +308,43 @@ std::set<std::string> ExpectedMetadata() {
 
 class SchemaTest : public ::testing::Test {
 protected:
+  // The database is made by the creation flow of the database layer from
+  // the script the library carries, as the service makes it.
   static void SetUpTestSuite() {
-    Dir = std::make_unique<zel::testing::TTempDir>();
-    const std::string Path = Dir->File("schema.fdb");
-    // Until the database layer's creation flow stands, isql-fb runs the
-    // script after the same substitutions.
-    std::string Script = CreationScript();
-    Script = ReplaceAll(Script, "%%DBNAME%%", ReplaceAll(DatabaseName, "'", "''"));
-    Script = ReplaceAll(Script, "%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi"));
-    IsqlOutput = RunIsql(*Dir, "create database '" + Path + "' user 'SYSDBA' page_size 16384;\n" + Script);
-    Db = std::make_unique<TTestDb>(Path);
+    TempDb = std::make_unique<zel::testing::TTempDatabase>("schema.fdb");
+    auto Processor = zel::testing::TTempDatabase::NewProcessor();
+    CreateSchemaDatabase(*Processor, TempDb->Address(), PreparedScript());
+    Processor.reset();
+    Db = std::make_unique<TTestDb>(TempDb->Path());
   }
   static void TearDownTestSuite() {
     Db.reset();
-    Dir.reset();
+    TempDb.reset();
   }
 
-  static std::unique_ptr<zel::testing::TTempDir> Dir;
+  static std::string PreparedScript() {
+    return PrepareCreationScript(GetUpdateScript(fbsCreate, 0), DatabaseName,
+                                 {{"%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi")}});
+  }
+
+  static std::unique_ptr<zel::testing::TTempDatabase> TempDb;
   static std::unique_ptr<TTestDb> Db;
-  static std::string IsqlOutput;
 };
 
-std::unique_ptr<zel::testing::TTempDir> SchemaTest::Dir;
+std::unique_ptr<zel::testing::TTempDatabase> SchemaTest::TempDb;
 std::unique_ptr<TTestDb> SchemaTest::Db;
-std::string SchemaTest::IsqlOutput;
 
+// The runner of the database layer does not report warnings; isql-fb prints
+// them, so the same prepared script goes through it as well.
 TEST_F(SchemaTest, ScriptRunsWithoutWarning) {
-  EXPECT_EQ(IsqlOutput, "");
+  const zel::testing::TTempDir Dir;
+  const std::string Output =
+      RunIsql(Dir, "create database '" + Dir.File("isql.fdb") + "' user 'SYSDBA' page_size 16384;\n" + PreparedScript());
+  EXPECT_EQ(Output, "");
 }
 
 TEST_F(SchemaTest, ScriptHoldsTheDatabaseNameMarkerOnce) {
-  const std::string Script = CreationScript();
+  const std::string Script = GetUpdateScript(fbsCreate, 0);
   const auto First = Script.find("%%DBNAME%%");
   ASSERT_NE(First, std::string::npos);
   EXPECT_EQ(Script.find("%%DBNAME%%", First + 1), std::string::npos);
@@ -411,6 +405,11 @@ TEST_F(SchemaTest, BuiltInResourcesRoleAndWorkflow) {
   EXPECT_TRUE(zel::protocol::DigestNeedsRewrite(*Res[1][6]));
 
   EXPECT_EQ(Db->Query("select name, is_default from access_groups where id = 3"), (TRows{{"Unlimited", "0"}}));
+  // The administrator has its personal role, and so appears among the resources.
+  EXPECT_EQ(Db->Query("select ag.name from resource_ag ra join access_groups ag on ag.id = ra.id_ag"
+                      " where ra.id_resource = 2 and ag.is_default = 1"), (TRows{{"Administrator"}}));
+  EXPECT_EQ(Db->Query("select id, name, is_admin from mv_resources"), (TRows{{"2", "Administrator", "1"}}));
+  EXPECT_EQ(Db->Value("select count(*) from access_groups"), "2");
   EXPECT_EQ(Db->Query("select name, is_active from status_groups where id = 4"), (TRows{{"Default", "1"}}));
   const TRows Statuses = Db->Query(
       "select name, complete_min, complete_max, is_complete_related, is_draft_mode, tlxml_status, is_active,"
@@ -521,6 +520,30 @@ TEST_F(SchemaTest, DeletingAWorkflowKeepsItsGroups) {
   Db->Exec({"delete from status_groups where id = 5001"});
   EXPECT_EQ(Db->Query("select name, id_status_group from tasks where id = 5002"), (TRows{{"Group", std::nullopt}}));
   Db->Exec({"delete from tasks where id = 5002"});
+}
+
+// Deleting a group row takes its subtree and the side rows of every item
+// with it; a value of a custom field is unique per task and field.
+TEST_F(SchemaTest, DeletingATaskTakesItsSubtreeAndSideRows) {
+  const std::string Root = Db->Value("select id from tasks where id_parent is null");
+  Db->Exec({"insert into custom_fields (id, data, name) values (6001, '<OVCF/>', 'Points')",
+            "insert into tasks (id, id_parent, name, task_type) values (6002, " + Root + ", 'G', 1)",
+            "insert into tasks (id, id_parent, name, task_type) values (6003, 6002, 'T', 2)",
+            "insert into assignments (id_task, id_resource) values (6003, 2)",
+            "insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 5)",
+            "insert into task_reminder_resource (id_task, id_resource, reminder_time) values (6003, 2, current_timestamp)",
+            "insert into task_log (id, id_resource, id_task) values (6004, 2, 6003)",
+            "insert into task_log_s (id, id_task_log, field_name, description) values (6005, 6004, 'comment', 'x')",
+            "insert into task_tree_cnt (id_parent, id_slave, distance) values (6002, 6003, 1)"});
+  EXPECT_THROW(Db->Exec({"insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 6)"}), std::runtime_error);
+
+  Db->Exec({"delete from tasks where id = 6002"});
+  const char *SideTables[] = {"tasks where id in (6002, 6003)", "assignments", "cf_integer",
+                              "task_reminder_resource", "task_log", "task_log_s",
+                              "task_tree_cnt"};
+  for (const char *T : SideTables)
+    EXPECT_EQ(Db->Value(std::string("select count(*) from ") + T), "0") << T;
+  Db->Exec({"delete from custom_fields where id = 6001"});
 }
 
 TEST_F(SchemaTest, ScratchRowsLastOneTransaction) {

@@ -31,6 +31,28 @@ INSERT INTO RESOURCES (ID, NAME, EMAIL, IS_USER, IS_RESOURCE, PSWD, IS_ADMIN)
   VALUES (1, 'Unassigned', '', 0, 0, '', 0);
 INSERT INTO RESOURCES (ID, NAME, EMAIL, IS_USER, IS_RESOURCE, PSWD, IS_ADMIN)
   VALUES (2, 'Administrator', '', 1, 1, '%%ADMIN_PSWD%%', 1);
+
+/* Every resource but 1 has a personal role named like it; the insert trigger
+   of RESOURCES gives it, and where it has not, the administrator gets it
+   here. */
+SET TERM ^ ;
+
+EXECUTE BLOCK
+AS
+  DECLARE ID_AG BIGINT;
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RESOURCE_AG RA
+                    JOIN ACCESS_GROUPS AG ON AG.ID = RA.ID_AG
+                  WHERE RA.ID_RESOURCE = 2 AND AG.IS_DEFAULT = 1)) THEN
+  BEGIN
+    ID_AG = GEN_ID(GEN_MAIN_ID, 1);
+    INSERT INTO ACCESS_GROUPS (ID, NAME, IS_DEFAULT) VALUES (:ID_AG, 'Administrator', 1);
+    INSERT INTO RESOURCE_AG (ID_RESOURCE, ID_AG) VALUES (2, :ID_AG);
+  END
+END^
+
+SET TERM ; ^
+
 EXECUTE PROCEDURE SP_SET_ACCESS_TO_ROOT_FOR_ADMIN;
 
 INSERT INTO ACCESS_GROUPS (ID, NAME, IS_DEFAULT) VALUES (3, 'Unlimited', 0);
