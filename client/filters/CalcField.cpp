@@ -27,12 +27,12 @@ constexpr size_t MaxIdentifierBytes = 31;
 bool IsIdentifier(const std::string &Text) {
   if (Text.empty())
     return false;
-  auto Letter = [](char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; };
+  // ASCII only, whatever the locale: the code goes into the SQL text.
+  auto Letter = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; };
   if (!Letter(Text[0]))
     return false;
-  return std::all_of(Text.begin(), Text.end(), [&](char C) {
-    return Letter(C) || std::isdigit(static_cast<unsigned char>(C));
-  });
+  return std::all_of(Text.begin(), Text.end(),
+                     [&](char C) { return Letter(C) || (C >= '0' && C <= '9'); });
 }
 
 // A code becomes a quoted variable name in the procedure text.

@@ -106,6 +106,9 @@ TEST(CalcFieldTest, CompileRefusesBadFormulasAndCodes) {
       {"quote in a code", {Field("1", "a\" = 1; --", K::cfkInteger, "")},
        "ESyntaxError: Field code 'a\" = 1; --' is not valid: it must begin with a letter or "
        "'_' and hold only letters, digits and '_'."},
+      {"letter outside ASCII", {Field("1", "cf_\xc3\xa9", K::cfkInteger, "")},
+       "ESyntaxError: Field code 'cf_\xc3\xa9' is not valid: it must begin with a letter or "
+       "'_' and hold only letters, digits and '_'."},
       {"digit first", {Field("1", "1abc", K::cfkInteger, "")},
        "ESyntaxError: Field code '1abc' is not valid: it must begin with a letter or '_' and "
        "hold only letters, digits and '_'."},
