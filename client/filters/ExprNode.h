@@ -64,7 +64,7 @@ public:
   TYLNode *AddChild(std::unique_ptr<TYLNode> Node);
 
   // The type of the subtree under Map. Throws ESyntaxError ("Syntax error."
-  // CR and the specific text, no position) on a type error, ERangeError for
+  // CR and the particular text, no position) on a type error, ERangeError for
   // a function called with too few arguments.
   TExprType CheckType(const TExprTypeMap &Map) const;
   // The SQL text of the subtree. Run CheckType on the tree first: the

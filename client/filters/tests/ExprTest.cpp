@@ -208,7 +208,7 @@ TEST(ExprTest, SyntaxErrorsGiveTheLineAndColumn) {
   }
 }
 
-TEST(ExprTest, TypeErrorsGiveTheSpecifiedTexts) {
+TEST(ExprTest, TypeErrorsGiveTheirTexts) {
   const std::pair<const char *, const char *> Cases[] = {
       {"$Name", "Syntax error.\rUndefined field name 'Name'"},
       {"1 and 1", "Syntax error.\rInvalid type cast Float to Float"},
