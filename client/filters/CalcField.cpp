@@ -19,8 +19,10 @@ std::string Upper(std::string Text) {
 
 bool SameText(const std::string &A, const std::string &B) { return Upper(A) == Upper(B); }
 
-// The procedure's own working variables besides the general fields.
-const char *const WorkingVariables[] = {"task_type", "is_delete", "is_enable", "edit_kind"};
+// The procedure's parameter and its own working variables besides the
+// general fields.
+const char *const WorkingVariables[] = {"id_task", "task_type", "is_delete", "is_enable",
+                                        "edit_kind"};
 
 constexpr size_t MaxIdentifierBytes = 31;
 

@@ -79,7 +79,8 @@ public:
   // every item in list order, then looks for cycles in list order.
   // Throws ESyntaxError at the first problem: a code that is not a name of
   // letters, digits and "_" (beginning with a letter or "_"), that is longer
-  // than 31 bytes or that is one of the procedure's own variables; the
+  // than 31 bytes or that is the procedure's parameter or one of its own
+  // variables (id_task, task_type, is_delete, is_enable, edit_kind); the
   // compile errors of TCFCalcItem::Compile; "Cycle references." for fields
   // that refer to each other in a ring.
   void Compile();

@@ -100,6 +100,8 @@ TEST(CalcFieldTest, CompileRefusesBadFormulasAndCodes) {
        "ESyntaxError: Field code 'Task_Type' is reserved."},
       {"working variable edit_kind", {Field("1", "edit_kind", K::cfkInteger, "")},
        "ESyntaxError: Field code 'edit_kind' is reserved."},
+      {"the procedure's parameter", {Field("1", "ID_TASK", K::cfkInteger, "")},
+       "ESyntaxError: Field code 'ID_TASK' is reserved."},
       {"31 bytes", {Field("1", std::string(31, 'c'), K::cfkInteger, "")}, "ok"},
       {"32 bytes", {Field("1", std::string(32, 'c'), K::cfkInteger, "")},
        "ESyntaxError: Field code '" + std::string(32, 'c') + "' is longer than 31 characters."},
