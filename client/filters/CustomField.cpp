@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 namespace zel::client {
 
@@ -398,6 +399,8 @@ TCFField &TCFManager::AddField(TCFFieldKind Kind, const std::string &ID) {
   TCFField *Field = nullptr;
   try {
     const std::string NewFieldID = ID.empty() ? NewID() : ID;
+    if (FindField(NewFieldID)) // two fields under one ID would break the lookups
+      throw std::invalid_argument("Field with ID '" + NewFieldID + "' already exists.");
     FFields.push_back(std::make_unique<TCFField>(*this, Kind, NewFieldID));
     Field = FFields.back().get();
     FByID[NewFieldID] = Field;

@@ -184,7 +184,9 @@ public:
   // bracket is closed and OnEndUpdate fired all the same.
   void EndUpdate();
 
-  // Creates a field with ID (NewID when empty), appends it and marks it added.
+  // Creates a field with ID (NewID when empty), appends it and marks it
+  // added. Throws std::invalid_argument "Field with ID '%s' already exists."
+  // when a field has that ID.
   TCFField &AddField(TCFFieldKind Kind, const std::string &ID = {});
   // OnNewID's ID, or when that leaves it empty a new GUID text in braces.
   std::string NewID();

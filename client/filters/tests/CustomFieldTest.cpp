@@ -408,6 +408,8 @@ TEST_F(CustomFieldTest, ManagerListsAndIDs) {
   EXPECT_EQ(Sorted[0], M.GetField(1));
   EXPECT_EQ(Sorted[1], M.GetField(0));
   EXPECT_EQ(Sorted[2], M.GetField(2));
+  EXPECT_THROW(M.AddField(K::cfkString, "500"), std::invalid_argument);
+  EXPECT_EQ(M.GetFieldCount(), 3);
   EXPECT_EQ(M.GetField(3), nullptr);
   EXPECT_EQ(M.GetField(-1), nullptr);
 
