@@ -18,6 +18,7 @@
 #include "protocol/ProtocolTypes.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -137,7 +138,10 @@ public:
 
   // Largest message accepted (reader) or sent (writer); inflated bodies are
   // capped by MaxInflatedSize. Defaults 256 MiB each.
-  void SetMaxMessageSize(int64_t Bytes) { FMaxMessageSize = Bytes; }
+  // (The wire holds sizes in 32 bits: larger values are taken as INT32_MAX.)
+  void SetMaxMessageSize(int64_t Bytes) {
+    FMaxMessageSize = Bytes < 0 ? 0 : (Bytes > INT32_MAX ? INT32_MAX : Bytes);
+  }
   int64_t MaxMessageSize() const { return FMaxMessageSize; }
   void SetMaxInflatedSize(int64_t Bytes) { FMaxInflatedSize = Bytes; }
   int64_t MaxInflatedSize() const { return FMaxInflatedSize; }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <fstream>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -119,6 +120,17 @@ std::string GetCmdLineParam(const std::vector<std::string> &Args, const std::str
   }
   return {};
 }
+
+std::vector<std::string> GetCmdLineArgs() {
+  std::vector<std::string> Args;
+  std::ifstream In("/proc/self/cmdline", std::ios::binary);
+  std::string Arg;
+  while (std::getline(In, Arg, '\0'))
+    Args.push_back(Arg);
+  return Args;
+}
+
+std::string GetCmdLineParam(const std::string &Prefix) { return GetCmdLineParam(GetCmdLineArgs(), Prefix); }
 
 void ParseIDList(const std::string &Text, TIDList &List) {
   List.clear();

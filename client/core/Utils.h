@@ -16,6 +16,10 @@ using TIDList = std::vector<std::int32_t>;
 // that begins with Prefix, compared without regard to ASCII case; "" when
 // none does.
 std::string GetCmdLineParam(const std::vector<std::string> &Args, const std::string &Prefix);
+// Same, on the running program's own command line (/proc/self/cmdline).
+std::string GetCmdLineParam(const std::string &Prefix);
+// The running program's command line, program path first; empty when unknown.
+std::vector<std::string> GetCmdLineArgs();
 
 // Empties List, then appends the identifiers of Text: "," and ";" end an
 // identifier, empty ones are skipped. Throws EConvertError for an identifier

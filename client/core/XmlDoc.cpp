@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -275,6 +276,8 @@ void TXmlDoc::LoadFromString(const std::string &Text) {
   Clear();
   if (Text.find_first_not_of(" \t\r\n") == std::string::npos)
     return;
+  if (Text.size() > static_cast<size_t>(INT_MAX))
+    throw EXmlError("XML document too large");
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> Ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!Ctxt)
     throw std::bad_alloc();

@@ -379,6 +379,8 @@ TEST_F(SchemaTest, PropertiesHoldVersionAndLanguage) {
   EXPECT_EQ(Db->Value("select data from db_prop where name = 'meta_version'"), "99");
   EXPECT_EQ(Db->Value("select data from db_prop where name = 'lang_name'"), "en");
   EXPECT_EQ(Db->Value("select count(*) from db_prop"), "2");
+  // Texts are stored as the bytes they are.
+  EXPECT_EQ(Db->Value("select coalesce(trim(rdb$character_set_name), 'NONE') from rdb$database"), "NONE");
 }
 
 TEST_F(SchemaTest, OneRootGroupNamedAfterTheDatabase) {

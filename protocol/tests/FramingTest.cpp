@@ -472,3 +472,53 @@ TEST(FramingTest, TenMegabytesCrossAFaultyTransportOnceAndIntact) {
     EXPECT_GT(C.Delayed, 0);
   }
 }
+
+TEST(FramingTest, TerminateEndsAWaitInsideAFrame) {
+  TPair P;
+  P.Pipe.Left()->Write(FrameHeader(5, 0, 0) + PartHeader(100, 1, 0, 100, 0) + "only a little");
+  std::thread Stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    P.B.Rx.Terminate();
+  });
+  try {
+    ReadOne(P.B);
+    ADD_FAILURE() << "read on";
+  } catch (const EFBSocketError &E) {
+    EXPECT_STREQ("Read aborted.", E.what());
+  }
+  Stopper.join();
+}
+
+// A transport that flips bytes: whatever is hit (frame header, part header,
+// envelope or body), the reader refuses it or delivers the body intact, and
+// never reads outside its buffers.
+TEST(FramingTest, CorruptedFramesAreRefusedOrHarmless) {
+  const std::string Payload = RandomBytes(6000, 6);
+  int Delivered = 0, Refused = 0;
+  for (unsigned Seed = 1; Seed <= 60; ++Seed) {
+    TFaultyPipe Pipe(Seed);
+    TFaults F;
+    F.Corrupt = 1;
+    Pipe.SetFaults(true, F);
+    TEnd A(Pipe.Left(), 10000), B(Pipe.Right());
+    A.Tx.SetMaxPartSize(2048);
+    A.Tx.SetCompressionLevel(zcNone); // the payload lies bare in the frames
+    A.Tx.SendStream(TMemoryStream(Payload), fbdPacket, 1);
+    B.Rx.SetReadTimeout(30);
+    try {
+      int32_t Type, Id;
+      while (auto Msg = B.Rx.ReadMessage(Type, Id)) {
+        EXPECT_TRUE(Msg->GetStream().Bytes() == Payload) << "seed " << Seed;
+        ++Delivered;
+      }
+    } catch (const ESHException &) {
+      ++Refused;
+    } catch (const EFBDecompressError &) {
+      ++Refused;
+    } catch (const Exception &) { // a damaged envelope too short to read
+      ++Refused;
+    }
+  }
+  EXPECT_GT(Refused, 0);
+  EXPECT_LT(Delivered, 60);
+}

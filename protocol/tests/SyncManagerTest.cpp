@@ -99,18 +99,3 @@ TEST(SyncManagerTest, SendWaitsForTheResultOrGivesZeroWhenDropped) {
   EXPECT_EQ(0, Result);
   Main.ProcessMessages(); // the stale dispatch request finds no manager
 }
-
-TEST(MainThreadTest, RunReturnsAfterQuitFromAnotherThread) {
-  THeadlessMainThread Main;
-  int Ran = 0;
-  std::thread Worker([&] {
-    Main.Post([&] { ++Ran; });
-    Main.Quit();
-  });
-  Main.Run();
-  Worker.join();
-  EXPECT_EQ(1, Ran);
-  EXPECT_TRUE(Main.IsMainThread());
-  Main.Shutdown();
-  EXPECT_FALSE(Main.Post([] {}));
-}

@@ -61,6 +61,10 @@ TEST(Utils, CommandLineParameterIgnoresCaseOfThePrefix) {
   EXPECT_EQ(GetCmdLineParam(Args, "/port="), "7000");
   EXPECT_EQ(GetCmdLineParam(Args, "/dbname="), "");
   EXPECT_EQ(GetCmdLineParam(Args, "/opt"), "/ovdesk") << "index 0 is examined too";
+  std::vector<std::string> Own = GetCmdLineArgs();
+  ASSERT_FALSE(Own.empty());
+  EXPECT_NE(Own[0].find("zel_client_core_tests"), std::string::npos);
+  EXPECT_EQ(GetCmdLineParam("--gtest_filter="), GetCmdLineParam(Own, "--gtest_filter="));
 }
 
 TEST(Utils, IdentifierLists) {

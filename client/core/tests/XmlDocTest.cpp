@@ -108,6 +108,11 @@ TEST(XmlDoc, ChildrenInDocumentOrderAndFirstOfAName) {
   EXPECT_FALSE(R.Parent());
   EXPECT_FALSE(R.FirstChild("item")) << "names are case-sensitive";
   EXPECT_EQ(R.Text(), "123");
+  Doc.LoadFromString("<a>\n  <b>  </b>\n  <c><![CDATA[ ]]></c>\n</a>");
+  EXPECT_EQ(Doc.Root().FirstChild("b").Text(), "  ") << "a leaf keeps its blanks";
+  EXPECT_EQ(Doc.Root().FirstChild("c").Text(), " ");
+  EXPECT_EQ(Doc.Root().Elements().size(), 2u);
+  R = Doc.Root();
   R.RemoveChildren();
   EXPECT_TRUE(R.Elements().empty());
 }

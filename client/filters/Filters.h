@@ -1,0 +1,16 @@
+// Filters of the desktop client: the filter model (current filter, presets,
+// the "OVFILTER" document), its condition kinds with their SQL predicates
+// and display texts, and the value objects of the filter dialogs. Callers
+// start here. The model knows no tables: its owner gives every condition its
+// columns and may wrap its predicates. No widgets here; main thread only.
+#pragma once
+
+#include "client/filters/FilterBaseCtrl.h"
+#include "client/filters/FilterCondition.h"
+#include "client/filters/FilterConditions.h"
+#include "client/filters/FilterDataObjects.h"
+#include "client/filters/FilterEventsProxy.h"
+#include "client/filters/FilterFormats.h"
+#include "client/filters/FilterItem.h"
+#include "client/filters/FilterManager.h"
+#include "client/filters/FilterStruct.h"
