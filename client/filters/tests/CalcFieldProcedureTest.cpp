@@ -18,7 +18,7 @@ namespace {
 
 using K = TCFFieldKind;
 
-// The value procedures and the options procedure, for a schema that has
+// The value procedures and the options procedure, while the schema has
 // only their empty shells: store the value, enable every field.
 const char *const ValueProcedureStandIn =
     "ALTER PROCEDURE %T_IU (ID_TASK BIGINT, ID_CF BIGINT, VAL %V)\n"
@@ -188,10 +188,7 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
       Root + " and o.id_cf = cf.id and o.is_self = 0)");
   Run("insert into cf_integer (id_task, id_cf, val) values (" + Task + ", 9002, 5)");
 
-  if (IsShell("SP_RECALC_ALL_TASKS", "SP_RECALC"))
-    Run("execute procedure sp_recalc_task_cf(" + Task + ")");
-  else
-    Run("execute procedure sp_recalc_all_tasks");
+  Run("execute procedure sp_recalc_all_tasks");
 
   auto Value = [&](const char *Table, const char *ID) {
     return Scalar(std::string("select val from ") + Table + " where id_task = " + Task +
