@@ -8,48 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cmath>
-
 using namespace zel::client;
 using zel::db::TDbValue;
 
 namespace {
 
 using K = TCFFieldKind;
-
-// The value procedures and the options procedure, while the schema has
-// only their empty shells: store the value, enable every field.
-const char *const ValueProcedureStandIn =
-    "ALTER PROCEDURE %T_IU (ID_TASK BIGINT, ID_CF BIGINT, VAL %V)\n"
-    "AS\n"
-    "BEGIN\n"
-    "  UPDATE %T SET VAL = :VAL WHERE ID_TASK = :ID_TASK AND ID_CF = :ID_CF;\n"
-    "  IF (ROW_COUNT = 0) THEN\n"
-    "    INSERT INTO %T (ID_TASK, ID_CF, VAL) VALUES (:ID_TASK, :ID_CF, :VAL);\n"
-    "END";
-const char *const OptionsStandIn =
-    "ALTER PROCEDURE SP_CALC_CF_OPTIONS (ID_TASK BIGINT, ID_CF BIGINT, FOR_SELF SMALLINT)\n"
-    "RETURNS (ID_TASK_SRC BIGINT, IS_ENABLE SMALLINT, IS_VIEW SMALLINT, EDIT_KIND SMALLINT,\n"
-    "  AG_KIND SMALLINT, ID_CF_SRC BIGINT)\n"
-    "AS\n"
-    "BEGIN\n"
-    "  ID_TASK_SRC = :ID_TASK; IS_ENABLE = 1; IS_VIEW = 1; EDIT_KIND = 3; AG_KIND = 0;\n"
-    "  ID_CF_SRC = :ID_CF;\n"
-    "  SUSPEND;\n"
-    "END";
-
-std::string Replace(std::string Text, const std::string &From, const std::string &To) {
-  for (size_t P = Text.find(From); P != std::string::npos; P = Text.find(From, P + To.size()))
-    Text.replace(P, From.size(), To);
-  return Text;
-}
-
-std::string Upper(std::string Text) {
-  for (char &C : Text)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return Text;
-}
 
 class CalcFieldProcedureTest : public ::testing::Test {
 protected:
@@ -82,27 +46,6 @@ protected:
     TDbValue V;
     P->ExecuteScalar(SQL, V);
     return V;
-  }
-  // Whether the schema's procedure still has only its empty shell.
-  bool IsShell(const std::string &Procedure, const std::string &RealBodyHolds) {
-    const std::string Source =
-        Scalar("select rdb$procedure_source from rdb$procedures where rdb$procedure_name = '" +
-               Procedure + "'")
-            .AsString();
-    return Upper(Source).find(RealBodyHolds) == std::string::npos;
-  }
-  void StandInForShells() {
-    const std::pair<const char *, const char *> Tables[] = {
-        {"CF_INTEGER", "INTEGER"},       {"CF_STRING", "VARCHAR(255)"},
-        {"CF_DATE", "DATE"},             {"CF_TIME", "TIME"},
-        {"CF_DATETIME", "TIMESTAMP"},    {"CF_ARRAY", "INTEGER"},
-        {"CF_CURRENCY", "DOUBLE PRECISION"},
-    };
-    for (const auto &[Table, Type] : Tables)
-      if (IsShell(std::string(Table) + "_IU", "UPDATE"))
-        Run(Replace(Replace(ValueProcedureStandIn, "%T", Table), "%V", Type));
-    if (IsShell("SP_CALC_CF_OPTIONS", "CF_TASK_OPTIONS"))
-      Run(OptionsStandIn);
   }
 
   static zel::testing::TTempDatabase *Db;
@@ -155,7 +98,7 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
   Definitions.EndUpdate();
   ASSERT_EQ(Stored.size(), 13u);
   P->StartTransaction();
-  P->SetSQL("insert into custom_fields (id, name, kind, data) values (:id, :name, :kind, :data)");
+  P->SetSQL("execute procedure custom_fields_iu(:id, :name, :kind, :data)");
   P->Prepare();
   for (const auto &[ID, Data] : Stored) {
     P->SetParamValue("id", TDbValue::Integer(std::stoll(ID)));
@@ -169,7 +112,6 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
   TCFCalculationManager Calc;
   const std::string Procedure = BuildCalcProcedure(Calc, Definitions);
   ASSERT_NO_THROW(Run(Procedure)) << Procedure;
-  StandInForShells();
 
   // A task with the values the formulas read.
   const std::string Root = Scalar("select id from tasks where id_parent is null").AsString();
@@ -180,7 +122,8 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
       ", 'Alpha', 2, 1, 0, 1, 700, 0, '2026-03-04 10:30:00', '2026-03-04 12:00:00',"
       " '2026-03-14 00:00:00', 0.25, '2026-03-01 09:00:00')");
   const std::string Task = Scalar("select id from tasks where name = 'Alpha'").AsString();
-  // Every field enabled from the root down, as a new field is.
+  // Every field enabled from the root down, as a new field is (unless the
+  // schema has done so already).
   Run("insert into cf_task_options (id_task, is_self, id_cf, is_enable, is_view, edit_kind,"
       " ag_kind, id_cf_src) select " +
       Root + ", 0, cf.id, 1, 0, 2, 2, cf.id from custom_fields cf where not exists (select 1"
