@@ -131,6 +131,15 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
       Root + " and o.id_cf = cf.id and o.is_self = 0)");
   Run("insert into cf_integer (id_task, id_cf, val) values (" + Task + ", 9002, 5)");
 
+  // A group whose cf_str is calculated by the formula (edit kind 3); its
+  // other fields are aggregated from its children (it has none).
+  Run("insert into tasks (id_parent, name, task_type, is_have_duedate, is_all_day_task,"
+      " priority, is_havereminder) values (" +
+      Root + ", 'Gamma', 1, 0, 0, 300, 0)");
+  const std::string Group = Scalar("select id from tasks where name = 'Gamma'").AsString();
+  Run("insert into cf_task_options (id_task, is_self, id_cf, is_enable, is_view, edit_kind)"
+      " values (" + Group + ", 1, 9004, 1, 0, 3)");
+
   Run("execute procedure sp_recalc_all_tasks");
 
   auto Value = [&](const char *Table, const char *ID) {
@@ -151,6 +160,13 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
   EXPECT_EQ(Value("cf_integer", "9012").AsInteger(), 1); // inactive, still calculated
   EXPECT_EQ(Value("cf_integer", "9013").AsInteger(), 13);
   EXPECT_EQ(Value("cf_integer", "9002").AsInteger(), 5); // typed values stay
+
+  auto GroupValue = [&](const char *Table, const char *ID) {
+    return Scalar(std::string("select val from ") + Table + " where id_task = " + Group +
+                  " and id_cf = " + ID);
+  };
+  EXPECT_EQ(GroupValue("cf_string", "9004").AsString(), "300 Gamma");
+  EXPECT_TRUE(GroupValue("cf_currency", "9010").IsNull()); // aggregated, not calculated
 }
 
 TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureWithoutCalculatedFields) {
