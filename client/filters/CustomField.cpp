@@ -4,9 +4,9 @@
 #include "client/core/Convert.h"
 #include "client/core/Utils.h"
 #include "client/filters/CustomFieldFormat.h"
+#include "client/filters/FilterFormats.h"
 
 #include <QByteArray>
-#include <QDate>
 #include <QLocale>
 #include <QTime>
 #include <QUuid>
@@ -68,13 +68,6 @@ long long VariantInteger(const TVariant &Value) {
 long long ReadIntegerOr0(const TArchXML &Arch, const std::string &Name) {
   long long Value = 0;
   return TryTextToInt(Arch.ReadString(Name), Value) ? Value : 0;
-}
-
-QDate ToQDate(double Value) {
-  TDateParts D;
-  TTimeParts T;
-  DecodeDateTime(Value, D, T);
-  return QDate(D.Year, D.Month, D.Day);
 }
 
 QTime ToQTime(double Value) {
@@ -321,7 +314,7 @@ std::string TCFField::ValueToText(const TVariant &Value, bool Quote) const {
     return VariantText(Value);
   switch (FKind) {
   case TCFFieldKind::cfkDate:
-    return Locale.toString(ToQDate(Number), QLocale::ShortFormat).toStdString();
+    return ShortDateText(Number);
   case TCFFieldKind::cfkTime:
     return Locale.toString(ToQTime(Number), QLocale::ShortFormat).toStdString();
   case TCFFieldKind::cfkDateTime:
@@ -329,7 +322,7 @@ std::string TCFField::ValueToText(const TVariant &Value, bool Quote) const {
   case TCFFieldKind::cfkCurrency:
     return Locale.toCurrencyString(Number).toStdString();
   case TCFFieldKind::cfkDuration:
-    return FormatDuration(FManager->DurationStyle, Number);
+    return DurationDisplayText(Number);
   default:
     return FormatNumberMask(FMask, Number);
   }

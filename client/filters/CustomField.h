@@ -118,8 +118,8 @@ public:
   // Integer and Float by the Mask (shortest general form without one);
   // String the text; Date, Time, Date&Time in the user's short formats;
   // List the title of the first item whose value equals the value's text
-  // ("" without one); Currency in the user's currency format; Duration by
-  // the manager's duration style. With Quote, strings and list titles are
+  // ("" without one); Currency in the user's currency format; Duration in
+  // the client's duration style (SetFilterDurationStyle). With Quote, strings and list titles are
   // put between single quotes (inner quotes not doubled).
   std::string ValueToText(const TVariant &Value, bool Quote) const;
 
@@ -174,8 +174,6 @@ public:
   // One document per field (OnSaveField, OnLoadField ...) instead of one for
   // all (OnSave, OnLoad). Off by default.
   bool SaveFieldsSeparately = false;
-  // The style durations are shown in (0 default, 1 in hours, 2 in days).
-  int DurationStyle = 1;
 
   void BeginUpdate();
   // Closing the outermost bracket: saves when changes are pending, then

@@ -2,6 +2,7 @@
 
 #include "client/core/Convert.h"
 #include "client/filters/CustomFieldFormat.h"
+#include "client/filters/FilterFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -332,7 +333,7 @@ TEST_F(CustomFieldTest, OneDocumentKeepsFieldsItCannotRead) {
 
 TEST_F(CustomFieldTest, ValuesShowAsTextByKind) {
   TCFManager M;
-  M.DurationStyle = 1;
+  SetFilterDurationStyle(1);
   auto Field = [&](K Kind, const std::string &Mask = {}) -> TCFField & {
     TCFField &F = M.AddField(Kind, std::to_string(M.GetFieldCount() + 1));
     F.SetMask(Mask);
