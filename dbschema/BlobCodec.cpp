@@ -8,8 +8,6 @@ std::string CompressBlob(const std::string &Bytes) {
   return protocol::ZCompress(Bytes, protocol::zcDefault);
 }
 
-std::string DecompressBlob(const std::string &Stream) {
-  return protocol::ZDecompress(Stream);
-}
+std::string DecompressBlob(const std::string &Stream) { return protocol::ZDecompress(Stream); }
 
 } // namespace zel::db

@@ -22,8 +22,8 @@ std::unique_ptr<Tdm_db_prototype> Tdm_db_prototype::CreateInstance() const {
 }
 
 TFBComponent *Tdm_db_prototype::FindComponent(const std::string &Name) {
-  for (TFBComponent *C : std::initializer_list<TFBComponent *>{&sql_log, &db, &tr, &ds, &qr,
-                                                               &ib_script})
+  for (TFBComponent *C :
+       std::initializer_list<TFBComponent *>{&sql_log, &db, &tr, &ds, &qr, &ib_script})
     if (C->Name() == Name)
       return C;
   return nullptr;
@@ -58,8 +58,7 @@ template <class F> bool RunCodeStep(TFBCustomDatabaseProcessor &P, F &&Step) {
 }
 
 void WriteVersion(TFBCustomDatabaseProcessor &P, int Version) {
-  P.SetSQL("update DB_PROP set DATA='" + std::to_string(Version) +
-           "' where NAME='meta_version'");
+  P.SetSQL("update DB_PROP set DATA='" + std::to_string(Version) + "' where NAME='meta_version'");
   P.Execute();
 }
 
@@ -100,8 +99,8 @@ bool Tdm_db_prototype::UpdateToVersion19(TFBCustomDatabaseProcessor &P,
     P.Prepare();
     for (Comments.First(); !Comments.Eof(); Comments.Next()) {
       P.SetParamValue("id", TDbValue::Integer(Comments.FieldByName("id").AsLargeInt()));
-      P.SetParamValue("comment_text",
-                      TDbValue::Blob(CompressBlob(Comments.FieldByName("comment_text").AsString())));
+      P.SetParamValue("comment_text", TDbValue::Blob(CompressBlob(
+                                          Comments.FieldByName("comment_text").AsString())));
       P.Execute();
     }
 

@@ -66,11 +66,11 @@ public:
   // Opens the database (an earlier connection is closed first). Code 21
   // "Database with name '%s' at '%s' doesn't exists." when the file does
   // not exist, else code 11.
-  virtual void DoConnect(const std::string &Host, const std::string &Path,
-                         const std::string &User, const std::string &Password) = 0;
+  virtual void DoConnect(const std::string &Host, const std::string &Path, const std::string &User,
+                         const std::string &Password) = 0;
   // A new empty database: dialect 3, page size 16384, character set NONE,
-  // owned by User. Code 20 "Database with name '%s' at '%s' already
-  // exists." when the file exists, else code 16.
+  // owned by User; the processor is connected to it afterwards. Code 20 "Database with name '%s' at
+  // '%s' already exists." when the file exists, else code 16.
   virtual void CreateDatabase(const std::string &Host, const std::string &Path,
                               const std::string &User, const std::string &Password) = 0;
   // Deletes the database file. Code 17.

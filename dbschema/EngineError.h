@@ -14,9 +14,8 @@ namespace zel::db {
 // capital letter and ending with ".", joined by CR LF. Thread rule: a value.
 class EFBEngineError : public protocol::Exception {
 public:
-  EFBEngineError(std::vector<intptr_t> Codes, std::vector<std::string> Strings,
-                 int SqlCode, int Errno, std::vector<std::string> Lines,
-                 std::string UserText = {});
+  EFBEngineError(std::vector<intptr_t> Codes, std::vector<std::string> Strings, int SqlCode,
+                 int Errno, std::vector<std::string> Lines, std::string UserText = {});
 
   const char *ClassName() const override { return "EFBEngineError"; }
 
@@ -46,8 +45,8 @@ private:
 };
 
 // Firebird error codes that the processor treats specially.
-inline constexpr intptr_t fbIOError = 335544344;        // file cannot be opened
-inline constexpr intptr_t fbUserException = 335544517;  // EXCEPTION raised
+inline constexpr intptr_t fbIOError = 335544344;       // file cannot be opened
+inline constexpr intptr_t fbUserException = 335544517; // EXCEPTION raised
 inline constexpr intptr_t fbDeadlock = 335544336;
 inline constexpr intptr_t fbUpdateConflict = 335544451;
 inline constexpr intptr_t fbLockConflict = 335544345;

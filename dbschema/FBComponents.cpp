@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 #include "dbschema/BlobCodec.h"
 #include "dbschema/FbEngine.h"
 #include "dbschema/SqlText.h"
+#include "protocol/Logger.h"
 
 namespace zel::db {
 
@@ -34,25 +33,14 @@ bool IsSecretName(const std::string &Name) {
   return U.find("PSW") != std::string::npos || U.find("PASS") != std::string::npos;
 }
 
-std::string NowText() {
-  using namespace std::chrono;
-  const auto Now = system_clock::now();
-  const std::time_t T = system_clock::to_time_t(Now);
-  std::tm Tm{};
-  localtime_r(&T, &Tm);
-  char Buf[40];
-  std::strftime(Buf, sizeof Buf, "%Y-%m-%d %H:%M:%S", &Tm);
-  const auto Ms = duration_cast<milliseconds>(Now.time_since_epoch()).count() % 1000;
-  char Out[48];
-  std::snprintf(Out, sizeof Out, "%s.%03d", Buf, static_cast<int>(Ms));
-  return Out;
-}
-
 unsigned BytesPerChar(unsigned CharSet) {
   switch (CharSet) {
-  case 3: return 3; // UNICODE_FSS
-  case 4: return 4; // UTF8
-  default: return 1;
+  case 3:
+    return 3; // UNICODE_FSS
+  case 4:
+    return 4; // UTF8
+  default:
+    return 1;
   }
 }
 
@@ -69,8 +57,7 @@ ISC_QUAD WriteBlob(IAttachment *Att, ITransaction *Tra, const std::string &Bytes
   IBlob *Blob = Att->createBlob(&St, Tra, &Id, 0, nullptr);
   try {
     for (size_t Pos = 0; Pos < Bytes.size();) {
-      const unsigned Part =
-          static_cast<unsigned>(std::min<size_t>(Bytes.size() - Pos, 32768));
+      const unsigned Part = static_cast<unsigned>(std::min<size_t>(Bytes.size() - Pos, 32768));
       Blob->putSegment(&St, Part, Bytes.data() + Pos);
       Pos += Part;
     }
@@ -113,14 +100,14 @@ void TFBSQLLogger::Log(const std::string &Text) {
   const int Fd = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (Fd < 0)
     return;
-  const std::string Line = NowText() + " " + Text + "\n";
+  const std::string Line = protocol::FormatLogTime(protocol::NowAsDateTime()) + " " + Text + "\n";
   const ssize_t W = ::write(Fd, Line.data(), Line.size());
   (void)W;
   ::close(Fd);
 }
 
-void TFBSQLLogger::LogStatement(
-    const std::string &SQL, const std::vector<std::pair<std::string, TDbValue>> &Params) {
+void TFBSQLLogger::LogStatement(const std::string &SQL,
+                                const std::vector<std::pair<std::string, TDbValue>> &Params) {
   if (!FActive)
     return;
   std::string Text = SQL;
@@ -145,13 +132,11 @@ TFBDatabase::~TFBDatabase() { Close(); }
 void TFBDatabase::AddDependent(TFBDependent *D) { FDependents.push_back(D); }
 
 void TFBDatabase::RemoveDependent(TFBDependent *D) {
-  FDependents.erase(std::remove(FDependents.begin(), FDependents.end(), D),
-                    FDependents.end());
+  FDependents.erase(std::remove(FDependents.begin(), FDependents.end(), D), FDependents.end());
 }
 
-void TFBDatabase::Attach(const std::string &Name, bool Create,
-                         const std::string &User, const std::string &Password,
-                         const std::string &CharSet) {
+void TFBDatabase::Attach(const std::string &Name, bool Create, const std::string &User,
+                         const std::string &Password, const std::string &CharSet) {
   fb::Guard([&] {
     fb::TStatus St;
     IXpbBuilder *Dpb = fb::Util()->getXpbBuilder(&St, IXpbBuilder::DPB, nullptr, 0);
@@ -179,21 +164,20 @@ void TFBDatabase::Attach(const std::string &Name, bool Create,
   FBlobCompression = true;
 }
 
-void TFBDatabase::Connect(const std::string &Host, const std::string &Path,
-                          const std::string &User, const std::string &Password,
-                          const std::string &CharSet) {
+void TFBDatabase::Connect(const std::string &Host, const std::string &Path, const std::string &User,
+                          const std::string &Password, const std::string &CharSet) {
   Close();
   Attach(fb::ConnectionString(Host, Path), false, User, Password, CharSet);
 }
 
-void TFBDatabase::Create(const std::string &Host, const std::string &Path,
-                         const std::string &User, const std::string &Password) {
+void TFBDatabase::Create(const std::string &Host, const std::string &Path, const std::string &User,
+                         const std::string &Password) {
   Close();
   Attach(fb::ConnectionString(Host, Path), true, User, Password, {});
 }
 
-void TFBDatabase::Drop(const std::string &Host, const std::string &Path,
-                       const std::string &User, const std::string &Password) {
+void TFBDatabase::Drop(const std::string &Host, const std::string &Path, const std::string &User,
+                       const std::string &Password) {
   Connect(Host, Path, User, Password);
   fb::Guard([&] {
     fb::TStatus St;
@@ -228,9 +212,8 @@ void TFBTransaction::Start() {
     return;
   if (!FDatabase || !FDatabase->Connected())
     throw std::runtime_error("Database is not connected.");
-  static const unsigned char Tpb[] = {isc_tpb_version3, isc_tpb_write,
-                                      isc_tpb_read_committed, isc_tpb_rec_version,
-                                      isc_tpb_nowait};
+  static const unsigned char Tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                      isc_tpb_rec_version, isc_tpb_nowait};
   fb::Guard([&] {
     fb::TStatus St;
     FHandle = FDatabase->Attachment()->startTransaction(&St, sizeof Tpb, Tpb);
@@ -261,8 +244,7 @@ void TFBTransaction::Rollback() {
 
 // --- TFBStatement ------------------------------------------------------------
 
-TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database,
-                           TFBTransaction *Transaction)
+TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database, TFBTransaction *Transaction)
     : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database),
       FTransaction(Transaction) {}
 
@@ -346,9 +328,9 @@ void TFBStatement::Prepare() {
   try {
     fb::Guard([&] {
       fb::TStatus St;
-      FStatement = FDatabase->Attachment()->prepare(
-          &St, FTransaction->Handle(), 0, FEngineSQL.c_str(), kDialect,
-          IStatement::PREPARE_PREFETCH_METADATA);
+      FStatement =
+          FDatabase->Attachment()->prepare(&St, FTransaction->Handle(), 0, FEngineSQL.c_str(),
+                                           kDialect, IStatement::PREPARE_PREFETCH_METADATA);
       FType = FStatement->getType(&St);
       DescribeOutput();
     });
@@ -382,8 +364,8 @@ void TFBStatement::DescribeOutput() {
     C.CharSet = Meta->getCharSet(&St, I);
     C.CharLength = C.Length / BytesPerChar(C.CharSet);
     // scaled integers and single floats are read as doubles
-    const bool Scaled = (C.SqlType == SQL_SHORT || C.SqlType == SQL_LONG ||
-                         C.SqlType == SQL_INT64) && C.Scale < 0;
+    const bool Scaled =
+        (C.SqlType == SQL_SHORT || C.SqlType == SQL_LONG || C.SqlType == SQL_INT64) && C.Scale < 0;
     if (Scaled || C.SqlType == SQL_FLOAT || C.SqlType == SQL_D_FLOAT) {
       B->setType(&St, I, SQL_DOUBLE | 1);
       B->setScale(&St, I, 0);
@@ -432,17 +414,25 @@ IMessageMetadata *TFBStatement::BuildInput(std::vector<unsigned char> &Buffer) {
       continue;
     }
     switch (V.Kind()) {
-    case dvInteger: Set(SQL_INT64, 8); break;
-    case dvFloat: Set(SQL_DOUBLE, 8); break;
-    case dvDateTime: Set(SQL_TIMESTAMP, 8); break;
-    case dvBoolean: Set(SQL_BOOLEAN, 1); break;
+    case dvInteger:
+      Set(SQL_INT64, 8);
+      break;
+    case dvFloat:
+      Set(SQL_DOUBLE, 8);
+      break;
+    case dvDateTime:
+      Set(SQL_TIMESTAMP, 8);
+      break;
+    case dvBoolean:
+      Set(SQL_BOOLEAN, 1);
+      break;
     default: {
       const size_t Len = V.Bytes().size();
       if (Len > kMaxVarying) {
         B->release();
         Meta->release();
-        throw std::runtime_error("The value of parameter " + FNames[I] +
-                                 " is too long (" + std::to_string(Len) + " bytes).");
+        throw std::runtime_error("The value of parameter " + FNames[I] + " is too long (" +
+                                 std::to_string(Len) + " bytes).");
       }
       Set(SQL_VARYING, static_cast<unsigned>(std::max<size_t>(Len, 1)));
     }
@@ -518,27 +508,18 @@ void TFBStatement::LogRun() const {
   L->LogStatement(FSQL, Logged);
 }
 
-void TFBStatement::Execute() {
+void TFBStatement::RunWithInput(
+    const std::function<void(IMessageMetadata *InMeta, unsigned char *In)> &Step) {
   Close();
   EnsurePrepared();
   BeginWork();
   LogRun();
   try {
     fb::Guard([&] {
-      fb::TStatus St;
       std::vector<unsigned char> In;
       IMessageMetadata *InMeta = BuildInput(In);
       try {
-        if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
-          IResultSet *Rs = FStatement->openCursor(&St, FTransaction->Handle(), InMeta,
-                                                  In.data(), FOutMeta, 0);
-          Rs->close(&St);
-        } else {
-          const bool HasOut = !FColumns.empty();
-          FStatement->execute(&St, FTransaction->Handle(), InMeta, In.data(),
-                              HasOut ? FOutMeta : nullptr,
-                              HasOut ? FOutBuffer.data() : nullptr);
-        }
+        Step(InMeta, In.data());
       } catch (...) {
         InMeta->release();
         throw;
@@ -549,32 +530,29 @@ void TFBStatement::Execute() {
     EndWork(false);
     throw;
   }
+}
+
+void TFBStatement::Execute() {
+  RunWithInput([&](IMessageMetadata *InMeta, unsigned char *In) {
+    fb::TStatus St;
+    if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+      IResultSet *Rs = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In, FOutMeta, 0);
+      Rs->close(&St);
+    } else {
+      const bool HasOut = !FColumns.empty();
+      FStatement->execute(&St, FTransaction->Handle(), InMeta, In, HasOut ? FOutMeta : nullptr,
+                          HasOut ? FOutBuffer.data() : nullptr);
+    }
+  });
   EndWork(true);
 }
 
 void TFBStatement::Open() {
-  Close();
-  EnsurePrepared();
-  BeginWork();
-  LogRun();
-  try {
-    fb::Guard([&] {
-      fb::TStatus St;
-      std::vector<unsigned char> In;
-      IMessageMetadata *InMeta = BuildInput(In);
-      try {
-        FCursor = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In.data(),
-                                         FOutMeta, 0);
-      } catch (...) {
-        InMeta->release();
-        throw;
-      }
-      InMeta->release();
-    });
-  } catch (...) {
-    EndWork(false);
-    throw;
-  }
+  // the work ends when the select is closed
+  RunWithInput([&](IMessageMetadata *InMeta, unsigned char *In) {
+    fb::TStatus St;
+    FCursor = FStatement->openCursor(&St, FTransaction->Handle(), InMeta, In, FOutMeta, 0);
+  });
 }
 
 bool TFBStatement::Fetch() {

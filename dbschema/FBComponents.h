@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,16 +70,15 @@ public:
 
   // Opens host:path (bare path with an empty host: the embedded engine),
   // credentials in the parameter block. CharSet empty = NONE.
-  void Connect(const std::string &Host, const std::string &Path,
-               const std::string &User, const std::string &Password,
-               const std::string &CharSet = {});
+  void Connect(const std::string &Host, const std::string &Path, const std::string &User,
+               const std::string &Password, const std::string &CharSet = {});
   // Creates and opens a new database: dialect 3, page size 16384,
   // default character set NONE, owned by User.
-  void Create(const std::string &Host, const std::string &Path,
-              const std::string &User, const std::string &Password);
+  void Create(const std::string &Host, const std::string &Path, const std::string &User,
+              const std::string &Password);
   // Opens the database and deletes its file.
-  void Drop(const std::string &Host, const std::string &Path,
-            const std::string &User, const std::string &Password);
+  void Drop(const std::string &Host, const std::string &Path, const std::string &User,
+            const std::string &Password);
   // Ends open statements, rolls back the open transaction, detaches.
   void Close();
   bool Connected() const { return FAttachment != nullptr; }
@@ -147,11 +147,11 @@ private:
 
 // A result column as the select describes it.
 struct TFBColumn {
-  std::string Name;      // the column's alias (its label in the select)
-  unsigned SqlType = 0;  // engine type without the null bit (SQL_LONG ...)
+  std::string Name;     // the column's alias (its label in the select)
+  unsigned SqlType = 0; // engine type without the null bit (SQL_LONG ...)
   int Scale = 0;
   int SubType = 0;
-  unsigned Length = 0;   // bytes
+  unsigned Length = 0; // bytes
   unsigned CharSet = 0;
   unsigned CharLength = 0; // characters, for text types
 };
@@ -161,8 +161,7 @@ struct TFBColumn {
 // execute or when the select is closed. Engine failures: EFBEngineError.
 class TFBStatement : public TFBComponent, public TFBDependent {
 public:
-  TFBStatement(std::string Name, TFBDatabase *Database,
-               TFBTransaction *Transaction);
+  TFBStatement(std::string Name, TFBDatabase *Database, TFBTransaction *Transaction);
   ~TFBStatement() override;
 
   // Replaces the statement and clears its parameter values.
@@ -200,6 +199,10 @@ private:
   void DescribeOutput();
   void DecodeRow();
   void LogRun() const;
+  // Prepares, starts the work, binds the values and runs Step; a failure
+  // ends the statement's own work.
+  void RunWithInput(
+      const std::function<void(Firebird::IMessageMetadata *InMeta, unsigned char *In)> &Step);
 
   TFBDatabase *FDatabase;
   TFBTransaction *FTransaction;

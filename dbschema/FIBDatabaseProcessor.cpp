@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "dbschema/ErrorMapping.h"
-#include "dbschema/FieldTypes.h"
 #include "dbschema/FbEngine.h"
+#include "dbschema/FieldTypes.h"
 #include "dbschema/SqlText.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
@@ -150,7 +150,8 @@ void OpenOrCreate(F &&Fn, const std::string &Path, int Errno, protocol::TFBError
     if (E.ErrorCode() == fbIOError && E.Errno() == Errno) {
       std::string Folder, Name;
       SplitPath(Path, Folder, Name);
-      throw EFBException(Special, "Database with name '" + Name + "' at '" + Folder + "' " + Wording);
+      throw EFBException(Special,
+                         "Database with name '" + Name + "' at '" + Folder + "' " + Wording);
     }
     throw EFBException(Other, EngineErrorText(E));
   } catch (const std::exception &E) {
@@ -172,8 +173,7 @@ void TFBFIBDatabaseProcessor::DoConnect(const std::string &Host, const std::stri
 }
 
 void TFBFIBDatabaseProcessor::CreateDatabase(const std::string &Host, const std::string &Path,
-                                             const std::string &User,
-                                             const std::string &Password) {
+                                             const std::string &User, const std::string &Password) {
   OpenOrCreate(
       [&] {
         if (!FDatabase)
@@ -227,8 +227,7 @@ std::string TFBFIBDatabaseProcessor::BackupDatabase(const std::string &Host,
         if (!Password.empty())
           Spb->insertString(&St, isc_spb_password, Password.c_str());
         const std::string Manager = Host.empty() ? "service_mgr" : Host + ":service_mgr";
-        Svc = fb::Provider()->attachServiceManager(&St, Manager.c_str(),
-                                                   Spb->getBufferLength(&St),
+        Svc = fb::Provider()->attachServiceManager(&St, Manager.c_str(), Spb->getBufferLength(&St),
                                                    Spb->getBuffer(&St));
       } catch (...) {
         Spb->dispose();

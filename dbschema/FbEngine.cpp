@@ -7,17 +7,15 @@
 
 namespace zel::db {
 
-EFBEngineError::EFBEngineError(std::vector<intptr_t> Codes,
-                               std::vector<std::string> Strings, int SqlCode,
-                               int Errno, std::vector<std::string> Lines,
+EFBEngineError::EFBEngineError(std::vector<intptr_t> Codes, std::vector<std::string> Strings,
+                               int SqlCode, int Errno, std::vector<std::string> Lines,
                                std::string UserText)
     : protocol::Exception([&] {
         std::string Text;
         for (const std::string &L : Lines) {
           std::string Line = L;
           if (!Line.empty())
-            Line[0] = static_cast<char>(
-                std::toupper(static_cast<unsigned char>(Line[0])));
+            Line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Line[0])));
           if (Line.empty() || Line.back() != '.')
             Line += '.';
           if (!Text.empty())
@@ -26,9 +24,8 @@ EFBEngineError::EFBEngineError(std::vector<intptr_t> Codes,
         }
         return Text;
       }()),
-      FCodes(std::move(Codes)), FStrings(std::move(Strings)),
-      FSqlCode(SqlCode), FErrno(Errno), FLines(std::move(Lines)),
-      FUserText(std::move(UserText)) {}
+      FCodes(std::move(Codes)), FStrings(std::move(Strings)), FSqlCode(SqlCode), FErrno(Errno),
+      FLines(std::move(Lines)), FUserText(std::move(UserText)) {}
 
 bool EFBEngineError::HasCode(intptr_t Code) const {
   for (intptr_t C : FCodes)
@@ -110,9 +107,8 @@ EFBEngineError ToEngineError(const Firebird::FbException &E) {
     Lines.emplace_back(Buf);
   if (Codes.empty() || Codes.front() != isc_except)
     UserText.clear();
-  return EFBEngineError(std::move(Codes), std::move(Strings),
-                        static_cast<int>(isc_sqlcode(V)), Errno,
-                        std::move(Lines), std::move(UserText));
+  return EFBEngineError(std::move(Codes), std::move(Strings), static_cast<int>(isc_sqlcode(V)),
+                        Errno, std::move(Lines), std::move(UserText));
 }
 
 std::string ConnectionString(const std::string &Host, const std::string &Path) {
@@ -120,7 +116,7 @@ std::string ConnectionString(const std::string &Host, const std::string &Path) {
 }
 
 namespace {
-constexpr int64_t kMjdOf18991230 = 15018;   // engine day number of day 0
+constexpr int64_t kMjdOf18991230 = 15018;       // engine day number of day 0
 constexpr int64_t kTimeUnitsPerDay = 864000000; // 1/10000 s
 } // namespace
 

@@ -40,34 +40,66 @@ std::string CodePageByte(int CodePage, unsigned char B) {
 
 int CodePageOfCharset(int Charset) {
   switch (Charset) {
-  case 0: return 1252;   // ANSI
-  case 77: return 10000; // Mac
-  case 128: return 932;  // Shift JIS
-  case 129: return 949;  // Hangul
-  case 134: return 936;  // GB2312
-  case 136: return 950;  // Big5
-  case 161: return 1253; // Greek
-  case 162: return 1254; // Turkish
-  case 163: return 1258; // Vietnamese
-  case 177: return 1255; // Hebrew
-  case 178: return 1256; // Arabic
-  case 186: return 1257; // Baltic
-  case 204: return 1251; // Cyrillic
-  case 222: return 874;  // Thai
-  case 238: return 1250; // Eastern European
-  default: return 0;     // the document's code page
+  case 0:
+    return 1252; // ANSI
+  case 77:
+    return 10000; // Mac
+  case 128:
+    return 932; // Shift JIS
+  case 129:
+    return 949; // Hangul
+  case 134:
+    return 936; // GB2312
+  case 136:
+    return 950; // Big5
+  case 161:
+    return 1253; // Greek
+  case 162:
+    return 1254; // Turkish
+  case 163:
+    return 1258; // Vietnamese
+  case 177:
+    return 1255; // Hebrew
+  case 178:
+    return 1256; // Arabic
+  case 186:
+    return 1257; // Baltic
+  case 204:
+    return 1251; // Cyrillic
+  case 222:
+    return 874; // Thai
+  case 238:
+    return 1250; // Eastern European
+  default:
+    return 0; // the document's code page
   }
 }
 
 // Destinations whose text is not shown.
-const std::set<std::string> kHidden = {
-    "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl",
-    "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
-    "themedata", "colorschememapping", "datastore", "latentstyles", "listtable",
-    "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "mmathPr", "filetbl", "revtbl",
-    "pgdsctbl", "bkmkstart", "bkmkend", "annotation", "atnid", "atnauthor", "private",
-    "nonshppict", "shpinst", "userprops", "xe", "tc", "txe", "wgrffmtfilter", "pnseclvl",
-    "listtext", "pntext", "pntxta", "pntxtb"};
+const std::set<std::string> kHidden = {"fonttbl",    "colortbl",
+                                       "stylesheet", "info",
+                                       "pict",       "object",
+                                       "header",     "headerl",
+                                       "headerr",    "headerf",
+                                       "footer",     "footerl",
+                                       "footerr",    "footerf",
+                                       "footnote",   "fldinst",
+                                       "themedata",  "colorschememapping",
+                                       "datastore",  "latentstyles",
+                                       "listtable",  "listoverridetable",
+                                       "rsidtbl",    "generator",
+                                       "xmlnstbl",   "mmathPr",
+                                       "filetbl",    "revtbl",
+                                       "pgdsctbl",   "bkmkstart",
+                                       "bkmkend",    "annotation",
+                                       "atnid",      "atnauthor",
+                                       "private",    "nonshppict",
+                                       "shpinst",    "userprops",
+                                       "xe",         "tc",
+                                       "txe",        "wgrffmtfilter",
+                                       "pnseclvl",   "listtext",
+                                       "pntext",     "pntxta",
+                                       "pntxtb"};
 
 struct TState {
   bool Hidden = false;

@@ -82,16 +82,15 @@ TFBUpdateWalkEvents DefaultUpdateWalkEvents(Tdm_db_prototype &Module,
                                             TFBCustomDatabaseProcessor &Processor,
                                             const TFBDatabaseAddress &Database) {
   TFBUpdateWalkEvents E;
-  E.OnUpdateDB = [&Module, &Processor, Database](int Version, TFBUpdateKind &Kind,
-                                                  bool &Success) {
+  E.OnUpdateDB = [&Module, &Processor, Database](int Version, TFBUpdateKind &Kind, bool &Success) {
     Module.UpdateDB(Processor, Database, Version, Kind, Success);
   };
   E.OnGetUpdateScript = [](int Version) { return GetUpdateScript(fbsUpdate, Version); };
   return E;
 }
 
-void RunUpdateWalk(TFBCustomDatabaseProcessor &P, const TFBDatabaseAddress &A,
-                   int DatabaseVersion, int ServerVersion, const TFBUpdateWalkEvents &Events) {
+void RunUpdateWalk(TFBCustomDatabaseProcessor &P, const TFBDatabaseAddress &A, int DatabaseVersion,
+                   int ServerVersion, const TFBUpdateWalkEvents &Events) {
   for (int V = DatabaseVersion + 1; V <= ServerVersion; ++V) {
     TFBUpdateKind Kind = fbuScript;
     bool Success = true;

@@ -38,8 +38,8 @@ std::string PrepareCreationScript(const std::string &Script, const std::string &
 // Creates the database (codes 20 and 16) and runs the prepared creation
 // script in it (code 18); when the script fails, the new database is
 // dropped again and the script's failure passes on.
-void CreateSchemaDatabase(TFBCustomDatabaseProcessor &Processor,
-                          const TFBDatabaseAddress &Database, const std::string &PreparedScript);
+void CreateSchemaDatabase(TFBCustomDatabaseProcessor &Processor, const TFBDatabaseAddress &Database,
+                          const std::string &PreparedScript);
 
 // Reads a database's schema version (connects, reads, disconnects). Code
 // 10 "The program couldn't get DB version" when the value is no number;

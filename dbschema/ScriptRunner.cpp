@@ -74,8 +74,7 @@ private:
 
 bool StartsWithWord(const std::string &Head, const char *Word) {
   const std::string W(Word);
-  return Head.compare(0, W.size(), W) == 0 &&
-         (Head.size() == W.size() || Head[W.size()] == ' ');
+  return Head.compare(0, W.size(), W) == 0 && (Head.size() == W.size() || Head[W.size()] == ' ');
 }
 
 // The new terminator of a SET TERM statement, or empty when this is none.
@@ -127,8 +126,7 @@ public:
     FTr.Start();
     fb::Guard([&] {
       fb::TStatus St;
-      IStatement *Stmt = FDb.Attachment()->prepare(&St, FTr.Handle(), 0, SQL.c_str(),
-                                                    FDialect, 0);
+      IStatement *Stmt = FDb.Attachment()->prepare(&St, FTr.Handle(), 0, SQL.c_str(), FDialect, 0);
       try {
         const unsigned Type = Stmt->getType(&St);
         if (Type == isc_info_sql_stmt_select || Type == isc_info_sql_stmt_select_for_upd) {
@@ -174,8 +172,8 @@ private:
   TFBTransaction FTr;
 };
 
-const char *const kRefused[] = {"SHELL", "INPUT", "IN", "OUTPUT", "OUT", "EDIT",
-                                "BLOBDUMP", "BLOBVIEW"};
+const char *const kRefused[] = {"SHELL", "INPUT", "IN",       "OUTPUT",
+                                "OUT",   "EDIT",  "BLOBDUMP", "BLOBVIEW"};
 
 } // namespace
 

@@ -28,12 +28,12 @@ private:
 // The script runner. It understands, in any letter case: SET TERM with any
 // terminator, SET SQL DIALECT, SET NAMES (before the first statement that
 // uses the database), SET AUTODDL [ON|OFF] (default on: each DDL statement
-// is committed at once), COMMIT [WORK], ROLLBACK [WORK]; comments and quoted
-// literals never end a statement. Shell, input and output commands (SHELL,
-// INPUT, OUTPUT, EDIT, BLOBDUMP, BLOBVIEW) are refused. Every other
-// statement goes to the engine. The run stops at the first failing
-// statement: work since the last commit is rolled back, what was committed
-// stays. The end of the script commits.
+// is committed at once, with the work before it), COMMIT [WORK] and
+// ROLLBACK [WORK]; comments and quoted literals never end a statement.
+// Shell, input and output commands (SHELL, INPUT, OUTPUT, EDIT, BLOBDUMP,
+// BLOBVIEW) are refused. Every other statement goes to the engine. The run
+// stops at the first failing statement: work since the last commit is
+// rolled back, what was committed stays. The end of the script commits.
 // Thread rule: one run at a time per runner; runners never share state, so
 // separate runners may run at once on any threads.
 class TIBEScript : public TFBComponent {
@@ -56,8 +56,8 @@ public:
 
   // The database the run connects to; the credentials go to the engine in
   // the connection's parameter block.
-  void SetConnection(const std::string &Host, const std::string &Path,
-                     const std::string &User, const std::string &Password);
+  void SetConnection(const std::string &Host, const std::string &Path, const std::string &User,
+                     const std::string &Password);
 
   // Runs the script; an empty script does nothing. A failing statement
   // raises EIBEScriptError; a failed connect raises EFBEngineError.

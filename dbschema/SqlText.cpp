@@ -6,9 +6,7 @@ namespace zel::db {
 
 namespace {
 
-bool IsIdentStart(char C) {
-  return std::isalpha(static_cast<unsigned char>(C)) || C == '_';
-}
+bool IsIdentStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; }
 
 bool IsIdentChar(char C) {
   return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$';
@@ -16,11 +14,16 @@ bool IsIdentChar(char C) {
 
 char ClosingQDelimiter(char Open) {
   switch (Open) {
-  case '(': return ')';
-  case '[': return ']';
-  case '{': return '}';
-  case '<': return '>';
-  default: return Open;
+  case '(':
+    return ')';
+  case '[':
+    return ']';
+  case '{':
+    return '}';
+  case '<':
+    return '>';
+  default:
+    return Open;
   }
 }
 

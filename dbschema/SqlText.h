@@ -30,8 +30,7 @@ size_t SkipLexeme(const std::string &Text, size_t Pos);
 // The text with comments removed and blanks collapsed to single spaces,
 // upper-cased outside quoted literals unless KeepCase; for recognising
 // statement kinds.
-std::string NormalizedHead(const std::string &Text, size_t MaxLength = 200,
-                           bool KeepCase = false);
+std::string NormalizedHead(const std::string &Text, size_t MaxLength = 200, bool KeepCase = false);
 
 // Text with leading and trailing blanks (space, tab, CR, LF) removed.
 std::string TrimBlanks(const std::string &Text);

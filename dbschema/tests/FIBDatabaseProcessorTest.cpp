@@ -248,6 +248,31 @@ TEST_F(FIBTypesTest, EveryColumnTypeMapsToItsFieldTypeAndRoundTrips) {
   }
 }
 
+TEST_F(FIBTypesTest, NamedParametersBindEveryUseAndLeaveBlockBodiesAlone) {
+  P->SetSQL("execute block (v integer = :v, s varchar(40) = :s) as\n"
+            "declare x integer;\n"
+            "begin\n"
+            "  x = :v * 2;\n"
+            "  insert into t (id, c_int, c_vc) values (:x, :v, :s || ':v');\n"
+            "end");
+  P->SetParamValue("V", TDbValue::Integer(21));
+  P->SetParamValue("s", TDbValue::String("it's"));
+  P->Execute();
+  P->SetSQL("update t set c_small = :a, c_big = :A + 1 where id = :a * 2 and c_vc <> ':a'");
+  P->SetParamValue("a", TDbValue::Integer(21));
+  P->Execute();
+  TMemData M;
+  P->SetSQL("select id, c_int, c_vc, c_small, c_big from t");
+  P->OpenInto(&M);
+  ASSERT_EQ(M.RecordCount(), 1);
+  M.First();
+  EXPECT_EQ(M.FieldByName("id").AsInteger(), 42);
+  EXPECT_EQ(M.FieldByName("c_int").AsInteger(), 21);
+  EXPECT_EQ(M.FieldByName("c_vc").AsString(), "it's:v");
+  EXPECT_EQ(M.FieldByName("c_small").AsInteger(), 21);
+  EXPECT_EQ(M.FieldByName("c_big").AsInteger(), 22);
+}
+
 TEST_F(FIBTypesTest, CompressedBlobReadsBackEqualAndIsStoredCompressed) {
   std::string Text;
   for (int I = 0; I < 2000; ++I)
@@ -272,6 +297,18 @@ TEST_F(FIBTypesTest, CompressedBlobReadsBackEqualAndIsStoredCompressed) {
   P->Execute();
   P->ExecuteScalar("select c_note from t where id = 1", V);
   EXPECT_EQ(V.Bytes(), "");
+}
+
+TEST_F(FIBTypesTest, DamagedCompressedBlobFailsTheSelectInsteadOfGivingGarbage) {
+  auto Raw = Db.Connect();
+  Raw->Database()->SetBlobCompression(false);
+  Raw->SetSQL("insert into t (id, c_note) values (1, :n)");
+  Raw->SetParamValue("n", TDbValue::Blob("stored before compression"));
+  Raw->Execute();
+  TMemData M;
+  P->SetSQL("select c_note from t");
+  EXPECT_THROW(P->OpenInto(&M), protocol::EZLibError);
+  EXPECT_FALSE(P->InTransaction());
 }
 
 TEST_F(FIBTypesTest, SelectRunOncePerParameterListFillsOneDataset) {
@@ -322,6 +359,10 @@ create procedure p_fail (msg varchar(200)) as
 begin
   exception ERR :msg;
 end^
+create procedure p_plain as
+begin
+  exception ERR;
+end^
 create procedure p_outer as
 begin
   execute procedure p_fail('Nested rule, with a comma. And a second sentence');
@@ -339,6 +380,7 @@ commit;
       {"execute procedure p_fail('Already ends with a dot.')", "Already ends with a dot."},
       {"execute procedure p_outer", "Nested rule, with a comma. And a second sentence."},
       {"execute procedure p_fail('Two lines\rin one message')", "Two lines\rin one message."},
+      {"execute procedure p_plain", "Error."}, // the exception's own text
   };
   for (const auto &R : Rules) {
     const EFBException E = CatchFB([&] { Exec(*P, R.SQL); });

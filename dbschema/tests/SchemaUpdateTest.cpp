@@ -73,11 +73,13 @@ TEST(SchemaUpdateTest, AFailingCreationScriptDropsTheNewDatabase) {
   TTempDatabase Db("broken.fdb");
   auto P = TTempDatabase::NewProcessor();
   try {
-    CreateSchemaDatabase(*P, Db.Address(), "create table a (id integer);\ncreate table a (x int);\n");
+    CreateSchemaDatabase(*P, Db.Address(),
+                         "create table a (id integer);\ncreate table a (x int);\n");
     ADD_FAILURE() << "no failure";
   } catch (const EFBException &E) {
     EXPECT_EQ(E.Code(), protocol::fbeDBScriptError);
-    EXPECT_NE(std::string(E.what()).find("'create table a (x int)'"), std::string::npos) << E.what();
+    EXPECT_NE(std::string(E.what()).find("'create table a (x int)'"), std::string::npos)
+        << E.what();
   }
   EXPECT_FALSE(FileExists(Db.Path()));
   // an empty script is refused before any file is made
@@ -104,8 +106,8 @@ insert into custom_fields values (17, '%%FIELD17%%');
 commit;
 )";
 
-const char *const kRtfNote =
-    "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 First line\\par Second \\b bold\\b0\\par}";
+const char *const kRtfNote = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 First "
+                             "line\\par Second \\b bold\\b0\\par}";
 
 // The stand-in step: records that it ran and the version it found, then
 // writes its own version, as every update script ends.
@@ -147,9 +149,12 @@ protected:
       P->Execute();
     }
   }
-  TFBUpdateWalkEvents Events(TFBFIBDatabaseProcessor &P, std::vector<std::pair<int, TFBUpdateKind>> &Done) {
+  TFBUpdateWalkEvents Events(TFBFIBDatabaseProcessor &P,
+                             std::vector<std::pair<int, TFBUpdateKind>> &Done) {
     TFBUpdateWalkEvents E = DefaultUpdateWalkEvents(*P.DataModule(), P, Db.Address());
-    E.OnGetUpdateScript = [](int V) { return V == 19 || V == 39 ? std::string() : StandInScript(V); };
+    E.OnGetUpdateScript = [](int V) {
+      return V == 19 || V == 39 ? std::string() : StandInScript(V);
+    };
     E.OnStepDone = [&Done](int V, TFBUpdateKind K) { Done.emplace_back(V, K); };
     return E;
   }
@@ -157,7 +162,8 @@ protected:
 };
 
 TEST_F(UpdateWalkTest, FromVersion18StepsRunInOrderCodeStepsIncluded) {
-  MakeFixture("<OVCF><Body><CFManager><Fields><Field><Kind>2</Kind></Field></Fields></CFManager></Body></OVCF>");
+  MakeFixture("<OVCF><Body><CFManager><Fields><Field><Kind>2</Kind></Field></Fields></CFManager></"
+              "Body></OVCF>");
   auto P = TTempDatabase::NewProcessor();
   std::vector<std::pair<int, TFBUpdateKind>> Done;
   RunUpdateWalk(*P, Db.Address(), ReadSchemaVersion(*P, Db.Address()), kServerSchemaVersion,
@@ -207,7 +213,8 @@ TEST_F(UpdateWalkTest, FromVersion18StepsRunInOrderCodeStepsIncluded) {
 }
 
 TEST_F(UpdateWalkTest, ACustomFieldWithoutKindStopsStep39AtVersion38) {
-  MakeFixture("<OVCF><Body><CFManager><Fields><Field><Name>x</Name></Field></Fields></CFManager></Body></OVCF>");
+  MakeFixture("<OVCF><Body><CFManager><Fields><Field><Name>x</Name></Field></Fields></CFManager></"
+              "Body></OVCF>");
   auto P = TTempDatabase::NewProcessor();
   std::vector<std::pair<int, TFBUpdateKind>> Done;
   try {
@@ -215,7 +222,9 @@ TEST_F(UpdateWalkTest, ACustomFieldWithoutKindStopsStep39AtVersion38) {
     ADD_FAILURE() << "no failure";
   } catch (const EFBException &E) {
     EXPECT_EQ(E.Code(), protocol::fbeDBUpdateError);
-    EXPECT_STREQ(E.what(), "Database update to version 39 failed.\rMessage:\rError extract kind(id_cf = 17).");
+    EXPECT_STREQ(
+        E.what(),
+        "Database update to version 39 failed.\rMessage:\rError extract kind(id_cf = 17).");
   }
   ASSERT_FALSE(Done.empty());
   EXPECT_EQ(Done.back().first, 38);
@@ -253,7 +262,8 @@ TEST_F(UpdateWalkTest, MissingAndFailingScriptsStopTheWalkWithCode18) {
     ADD_FAILURE() << "no failure";
   } catch (const EFBException &X) {
     EXPECT_EQ(X.Code(), protocol::fbeDBScriptError);
-    EXPECT_NE(std::string(X.what()).find("'select no_such_column from db_prop'"), std::string::npos);
+    EXPECT_NE(std::string(X.what()).find("'select no_such_column from db_prop'"),
+              std::string::npos);
   }
   EXPECT_EQ(ReadSchemaVersion(*P, Db.Address()), 19);
 
@@ -276,20 +286,29 @@ TEST(CustomFieldKindTest, KindComesFromTheFirstFieldOfTheDefinition) {
     int Kind;
   } Cases[] = {
       {"<OVCF><Body><CFManager><Fields><Field><Kind>5</Kind></Field>"
-       "<Field><Kind>1</Kind></Field></Fields></CFManager></Body></OVCF>", 5},
+       "<Field><Kind>1</Kind></Field></Fields></CFManager></Body></OVCF>",
+       5},
       {"<?xml version=\"1.0\"?>\n<OVCF>\n <Header><Version>1</Version></Header>\n <Body><CFManager>"
-       "<Fields><Field><ID>3</ID><Kind> 8 </Kind></Field></Fields></CFManager></Body></OVCF>", 8},
+       "<Fields><Field><ID>3</ID><Kind> 8 </Kind></Field></Fields></CFManager></Body></OVCF>",
+       8},
       {"", -1},
       {"not xml", -1},
-      {"<OTHER><Body><CFManager><Fields><Field><Kind>5</Kind></Field></Fields></CFManager></Body></OTHER>", -1},
+      {"<OTHER><Body><CFManager><Fields><Field><Kind>5</Kind></Field></Fields></CFManager></Body></"
+       "OTHER>",
+       -1},
       {"<OVCF><Body><CFManager><Fields></Fields></CFManager></Body></OVCF>", -1},
-      {"<OVCF><Body><CFManager><Fields><Field><Kind>five</Kind></Field></Fields></CFManager></Body></OVCF>", -1},
+      {"<OVCF><Body><CFManager><Fields><Field><Kind>five</Kind></Field></Fields></CFManager></"
+       "Body></OVCF>",
+       -1},
       {"<OVCF><Body><CFManager><Fields><Field/></Fields></CFManager></Body></OVCF>", -1},
       // an entity is not expanded, a DTD from outside is not read
       {"<!DOCTYPE OVCF [<!ENTITY k \"4\">]><OVCF><Body><CFManager><Fields><Field><Kind>&k;</Kind>"
-       "</Field></Fields></CFManager></Body></OVCF>", -1},
-      {"<!DOCTYPE OVCF SYSTEM \"http://127.0.0.1:1/none.dtd\"><OVCF><Body><CFManager><Fields><Field>"
-       "<Kind>6</Kind></Field></Fields></CFManager></Body></OVCF>", 6},
+       "</Field></Fields></CFManager></Body></OVCF>",
+       -1},
+      {"<!DOCTYPE OVCF SYSTEM "
+       "\"http://127.0.0.1:1/none.dtd\"><OVCF><Body><CFManager><Fields><Field>"
+       "<Kind>6</Kind></Field></Fields></CFManager></Body></OVCF>",
+       6},
   };
   for (const auto &C : Cases)
     EXPECT_EQ(ExtractCustomFieldKind(C.Data), C.Kind) << C.Data;

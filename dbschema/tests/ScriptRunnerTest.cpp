@@ -22,8 +22,8 @@ int64_t Scalar(const TTempDatabase &Db, const std::string &SQL) {
 }
 
 bool TableExists(const TTempDatabase &Db, const std::string &Name) {
-  return Scalar(Db, "select count(*) from rdb$relations where rdb$relation_name = '" + Name +
-                        "'") == 1;
+  return Scalar(Db,
+                "select count(*) from rdb$relations where rdb$relation_name = '" + Name + "'") == 1;
 }
 
 // Runs Script on Db; the failure text of the run, empty on success.
@@ -50,7 +50,8 @@ TEST(ScriptRunnerTest, SplitsOnTheTerminatorInForceOutsideLiteralsAndComments) {
                              "insert into a values (\"s;\")\n";
   const std::vector<TScriptStatement> S = SplitScript(Script);
   ASSERT_EQ(S.size(), 5u);
-  EXPECT_EQ(S[0].Text, "-- a comment; with a semicolon\ncreate table a (s varchar(10) default ';')");
+  EXPECT_EQ(S[0].Text,
+            "-- a comment; with a semicolon\ncreate table a (s varchar(10) default ';')");
   EXPECT_EQ(S[1].Text, "/* block; comment */ insert into a values ('x;y')");
   EXPECT_EQ(S[2].Text, "create procedure p as begin\n  insert into a values (';');\nend");
   EXPECT_EQ(S[2].Terminator, "!!");
@@ -96,8 +97,7 @@ TEST(ScriptRunnerTest, AFailingStatementStopsTheRunAndKeepsWhatWasCommitted) {
   EXPECT_EQ(Message.substr(Message.size() - Tail.size()), Tail) << Message;
   // the procedure, the trigger and the committed row are there
   EXPECT_EQ(Scalar(Db, "select count(*) from items where name = 'first' and stamp = 1"), 1);
-  EXPECT_EQ(Scalar(Db, "select count(*) from rdb$procedures where rdb$procedure_name='SP_ADD'"),
-            1);
+  EXPECT_EQ(Scalar(Db, "select count(*) from rdb$procedures where rdb$procedure_name='SP_ADD'"), 1);
   // the uncommitted row and everything after the failure are not
   EXPECT_EQ(Scalar(Db, "select count(*) from items"), 1);
   EXPECT_FALSE(TableExists(Db, "NEVER_MADE"));
@@ -140,13 +140,14 @@ TEST(ScriptRunnerTest, SqlDialectOneTakesDoubleQuotesAsLiterals) {
 TEST(ScriptRunnerTest, ShellInputOutputAndLateSetNamesAreRefused) {
   TTempDatabase Db;
   Db.CreateWithScript("create table a (id integer);\ncommit;\n");
-  const char *const Refused[] = {"shell rm -rf /tmp/x", "INPUT /etc/passwd", "output /tmp/out.txt",
-                                 "in other.sql", "edit", "blobdump 1:2 /tmp/b"};
+  const char *const Refused[] = {
+      "shell rm -rf /tmp/x", "INPUT /etc/passwd", "output /tmp/out.txt", "in other.sql", "edit",
+      "blobdump 1:2 /tmp/b"};
   for (const char *R : Refused) {
-    const std::string Message =
-        RunFailing(Db, std::string("insert into a values (1);\n") + R + ";\ninsert into a values (2);\n");
-    EXPECT_EQ(Message, std::string("Exception: The statement is not allowed in a script.\r'") + R +
-                           "'")
+    const std::string Message = RunFailing(Db, std::string("insert into a values (1);\n") + R +
+                                                   ";\ninsert into a values (2);\n");
+    EXPECT_EQ(Message,
+              std::string("Exception: The statement is not allowed in a script.\r'") + R + "'")
         << R;
   }
   EXPECT_EQ(Scalar(Db, "select count(*) from a"), 0);
@@ -170,8 +171,9 @@ TEST(ScriptRunnerTest, EventsReportEachStatementAndCanStopTheRun) {
     Continue = N < 3; // stop after the third statement
   };
   R.Execute();
-  EXPECT_EQ(Seen, (std::vector<std::pair<std::string, int>>{
-                      {"insert into a values (1)", 1}, {"commit", 2}, {"insert into a values (2)", 3}}));
+  EXPECT_EQ(Seen,
+            (std::vector<std::pair<std::string, int>>{
+                {"insert into a values (1)", 1}, {"commit", 2}, {"insert into a values (2)", 3}}));
   // stopping rolls back what the script had not committed
   EXPECT_EQ(Scalar(Db, "select count(*) from a"), 1);
 
@@ -192,7 +194,8 @@ TEST(ScriptRunnerTest, RunnersInSeparateProcessorsRunAtOnceWithoutInterfering) {
   Db1.Create();
   Db2.Create();
   auto Body = [](int Rows, const char *Term) {
-    std::string S = "create table t (id integer);\nSET TERM " + std::string(Term) + " ;\n"
+    std::string S = "create table t (id integer);\nSET TERM " + std::string(Term) +
+                    " ;\n"
                     "create procedure fill (n integer) as declare i integer = 0; begin\n"
                     "  while (i < n) do begin insert into t values (:i); i = i + 1; end\nend" +
                     Term + "\nset term ; " + Term + "\n";

@@ -10,8 +10,8 @@ TTempDatabase::TTempDatabase(const std::string &FileName) {
 
 std::unique_ptr<db::TFBFIBDatabaseProcessor> TTempDatabase::NewProcessor() {
   static db::TFBFIBDatabaseProcessorBuilder Builder;
-  return std::make_unique<db::TFBFIBDatabaseProcessor>(
-      &Builder, std::make_unique<db::Tdm_db_prototype>());
+  return std::make_unique<db::TFBFIBDatabaseProcessor>(&Builder,
+                                                       std::make_unique<db::Tdm_db_prototype>());
 }
 
 void TTempDatabase::Create() {
