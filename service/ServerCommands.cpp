@@ -110,10 +110,16 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
     OpenRegisteredDatabase(Entry);
     SetCurrentDatabaseID(Entry.GetID());
   });
-  if (Out.Code == 0)
+  if (Out.Code == 0) {
     Log(Format("Login to database '%s' success", Name.c_str()), "", Name, 150, lkMessage);
-  else
-    Log(Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
+    return;
+  }
+  // A failed login leaves no database open: batches need a login.
+  try {
+    FDatabaseProcessor->Disconnect();
+  } catch (const std::exception &) {
+  }
+  Log(Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
         FailureDetail(Out), Name, 151, lkError);
 }
 
@@ -155,7 +161,6 @@ void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) 
     if (DatabaseVersion < ServerVersion)
       throw EFBException(fbeDBNeedUpdate, "Need update database");
   } catch (...) {
-    // A refused login leaves no open database behind: batches need a login.
     try {
       Database.Disconnect();
     } catch (const std::exception &) {

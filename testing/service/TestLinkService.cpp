@@ -121,3 +121,16 @@ void TTestLinkService::RunScript(const std::string &Script) const {
 }
 
 } // namespace zel::testing
+
+// The Firebird engine and the libraries it loads keep allocations for the
+// life of the process; the service tests run under LeakSanitizer, which
+// must not count those against our code.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libfbclient.so\n"
+         "leak:libEngine12.so\n"
+         "leak:libtommath.so\n"
+         "leak:libicuuc.so\n"
+         "leak:libicui18n.so\n"
+         "leak:iconv_open\n"
+         "leak:__gconv\n";
+}
