@@ -46,7 +46,7 @@ std::unique_ptr<TArch> MakeRawBatch(const std::string &Tag, size_t Size) {
 TBridgeTestService::TBridgeTestService(int32_t Version, std::string Password) {
   FServer = std::make_unique<TTestBridgeServer>(
       TTestKeys::Get().Server.CreateServerSSLHandler("127.0.0.1"), std::move(Password),
-      [this](int32_t Type, int32_t, TArch &Body) { return Handle(Type, Body); });
+      [this](int32_t Type, int32_t Id, TArch &Body) { return Handle(Type, Id, Body); });
   FServer->GreetingPayload = TTestBridgeServer::BridgeGreeting(Version, {DatabaseA, DatabaseB});
 }
 
@@ -66,7 +66,8 @@ int TBridgeTestService::Runs(const std::string &Tag) {
   return It == FRuns.end() ? 0 : It->second;
 }
 
-std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type, TArch &Body) {
+std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type, int32_t Id,
+                                                                   TArch &Body) {
   std::lock_guard<std::mutex> G(FLock);
   if (FServer->Accepted() != FLastAccepted) {
     FLastAccepted = FServer->Accepted();
@@ -134,12 +135,59 @@ std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type
     const int32_t V = Body.ReadInteger();
     WriteReplyStatus(Reply, 0, "");
     Reply.WriteInteger(V);
+  } else if (Name == "hold") {
+    FHeld.emplace_back(Id, Body.ReadInteger());
+    if (FHeld.size() >= FHoldCount) {
+      for (auto It = FHeld.rbegin(); It != FHeld.rend(); ++It) {
+        TArch Late;
+        WriteReplyStatus(Late, 0, "");
+        Late.WriteInteger(It->second);
+        FServer->Push(fbdResult, Late.GetStream().Bytes(), It->first);
+      }
+      FHeld.clear();
+    }
+    return std::nullopt;
   } else if (Name == "corrupt") {
     return TTestBridgeServer::TReply{fbdResult, "", true};
   } else {
     WriteReplyStatus(Reply, fbeUnknownCommand, "Receive unknown command: " + Name);
   }
   return TTestBridgeServer::TReply{fbdResult, Reply.GetStream().Bytes()};
+}
+
+TTestClient::TTestClient(int Port) {
+  Client.Host = "127.0.0.1";
+  Client.Port = Port;
+  Client.ReconnectInterval = 50;
+  Client.FingerprintFile = Dir.Path() + "pins.ini";
+  Client.OnStatus = [this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
+    Statuses.emplace_back(Code, Text);
+  };
+}
+
+TTestClient::~TTestClient() { Client.OnStatus = nullptr; }
+
+bool TTestClient::WaitFor(const std::function<bool()> &Done) {
+  for (int Round = 0; Round < 1000 && !Done(); ++Round)
+    Main.WaitAndProcess(20);
+  Main.ProcessMessages();
+  return Done();
+}
+
+std::vector<std::string> TTestClient::StatusTexts(int Code) const {
+  std::vector<std::string> Out;
+  for (const auto &[C, T] : Statuses)
+    if (C == Code)
+      Out.push_back(T);
+  return Out;
+}
+
+std::unique_ptr<TArch> MakeCommand(const std::string &Name, std::optional<int32_t> Value) {
+  auto A = TArch::Create();
+  A->WriteString(Name);
+  if (Value)
+    A->WriteInteger(*Value);
+  return A;
 }
 
 } // namespace zel::testing

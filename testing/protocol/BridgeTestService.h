@@ -7,6 +7,7 @@
 // Test code only.
 #pragma once
 
+#include "protocol/BridgeClient.h"
 #include "protocol/SSLSupportComponent.h"
 #include "testing/TempDir.h"
 #include "testing/protocol/TestBridgeServer.h"
@@ -43,6 +44,9 @@ public:
 
   // Codes answered to successive logins (0 once the queue is empty).
   void QueueLoginCodes(std::vector<int32_t> Codes);
+  // "hold" commands are answered only once Count of them wait, then all
+  // at once in reverse order.
+  void SetHoldCount(size_t Count) { FHoldCount = Count; }
   // Bytes of incompressible padding in every batch reply.
   void SetReplyPadding(size_t Bytes) { FReplyPadding = Bytes; }
 
@@ -55,7 +59,7 @@ public:
   int Runs(const std::string &Tag);
 
 private:
-  std::optional<TTestBridgeServer::TReply> Handle(int32_t Type, protocol::TArch &Body);
+  std::optional<TTestBridgeServer::TReply> Handle(int32_t Type, int32_t Id, protocol::TArch &Body);
 
   std::mutex FLock;
   // guarded by FLock
@@ -65,8 +69,32 @@ private:
   int32_t FNextID = 100;
   int FLastAccepted = 0;
   size_t FReplyPadding = 0;
+  size_t FHoldCount = 8;
+  std::vector<std::pair<int32_t, int32_t>> FHeld; // request id, value
   std::unique_ptr<TTestBridgeServer> FServer;
 };
+
+// A bridge client on a headless main thread (the creating thread) aimed at
+// a loopback port, retrying every 50 ms, pinning into a temporary file, and
+// recording every status.
+struct TTestClient {
+  explicit TTestClient(int Port);
+  ~TTestClient();
+  protocol::THeadlessMainThread Main;
+  TTempDir Dir;
+  protocol::TFBBridgeClient Client{Main};
+  // main thread only
+  std::vector<std::pair<int, std::string>> Statuses;
+
+  // Runs the main thread's work until Done (checked between runs) or a
+  // 20 s bound against hangs; returns Done().
+  bool WaitFor(const std::function<bool()> &Done);
+  // Texts of the statuses with that code, in order.
+  std::vector<std::string> StatusTexts(int Code) const;
+};
+
+// A command body: the name and, when given, one integer.
+std::unique_ptr<protocol::TArch> MakeCommand(const std::string &Name, std::optional<int32_t> Value = {});
 
 // A raw batch body: the tag, then Size incompressible bytes.
 std::unique_ptr<protocol::TArch> MakeRawBatch(const std::string &Tag, size_t Size);

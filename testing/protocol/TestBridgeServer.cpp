@@ -141,22 +141,26 @@ int TTestBridgeServer::CutsPending() {
 std::optional<TTestBridgeServer::TCutMode> TTestBridgeServer::Hit(TCutPoint Point, int32_t DataType,
                                                                   int64_t Bytes) {
   std::lock_guard<std::mutex> G(FLock);
+  std::optional<TCutMode> Made;
   for (auto &C : FCuts) {
     if (C.Made || C.Point != Point)
       continue;
     if (Point == cpRequestBytes) {
-      if (Bytes < C.Nth)
-        continue;
-    } else {
-      if (Point != cpAccepted && C.DataType != -1 && C.DataType != DataType)
-        continue;
-      if (++C.Hits < C.Nth)
-        continue;
+      if (Bytes >= C.Nth && !Made) {
+        C.Made = true;
+        Made = C.Mode;
+      }
+      continue;
     }
-    C.Made = true;
-    return C.Mode;
+    if (Point != cpAccepted && C.DataType != -1 && C.DataType != DataType)
+      continue;
+    // Every armed cut counts every passing, so that Nth means the Nth.
+    if (++C.Hits >= C.Nth && !Made) {
+      C.Made = true;
+      Made = C.Mode;
+    }
   }
-  return std::nullopt;
+  return Made;
 }
 
 std::function<void(TArch &)> TTestBridgeServer::BridgeGreeting(int32_t Version,
@@ -303,7 +307,7 @@ void TTestBridgeServer::Serve(int Fd, std::string Host, int PeerPort) {
       // A reset, not an orderly end: no TLS close notice, RST on close.
       linger L{1, 0};
       ::setsockopt(Io->Inner().Fd(), SOL_SOCKET, SO_LINGER, &L, sizeof L);
-      ::shutdown(Io->Inner().Fd(), SHUT_RD);
+
     }
   } catch (const std::exception &E) {
     Ending = E.what();

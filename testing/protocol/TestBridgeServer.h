@@ -61,7 +61,7 @@ public:
   int32_t ReplyPartSize = 65536;
 
   // Arms one cut: the connection is cut the Nth time (from 1) Point is
-  // reached for a message of DataType (-1: any). For cpRequestBytes Nth is
+  // reached, from now on, for a message of DataType (-1: any). For cpRequestBytes Nth is
   // the byte count. Safe from any thread.
   void CutAt(TCutPoint Point, int32_t DataType = -1, int Nth = 1, TCutMode Mode = cmReset);
   // Queues a message that every live connection sends on its next turn.
