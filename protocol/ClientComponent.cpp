@@ -8,6 +8,10 @@
 #include "protocol/TLS.h"
 #include "protocol/TxSocketHelper.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -127,6 +131,14 @@ private:
   int64_t FTimerDue = 0;
   std::thread::id FSetupThread; // the thread setting up a session, if any
   bool FQuit = false;
+
+  // The generation whose writes failed: a reset can then read as an end of
+  // stream once the write has taken the socket's error, so such an end is a
+  // loss, not an orderly close.
+  std::atomic<uint64_t> FWriteFailedGen{0};
+  // Whether the connection of Gen ended by a reset rather than the peer's
+  // end of stream (a reset whose error another call took reads as an end).
+  bool EndedByReset(uint64_t Gen);
 
   std::mutex FWakeLock;
   // guarded by FWakeLock
@@ -466,6 +478,25 @@ std::unique_ptr<TArch> TFBReadWriteController::SendAndWait(const TArch &Body, in
   return std::move(Item->Reply);
 }
 
+bool TFBReadWriteController::EndedByReset(uint64_t Gen) {
+  std::shared_ptr<TFBIOHandler> Io;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    if (Gen != FGeneration)
+      return false;
+    Io = FIo;
+  }
+  auto *Socket = dynamic_cast<TFBSocketIOHandler *>(Io.get());
+  if (!Socket)
+    return false;
+  tcp_info Info{};
+  socklen_t Size = sizeof Info;
+  if (::getsockopt(Socket->Fd(), IPPROTO_TCP, TCP_INFO, &Info, &Size) != 0)
+    return false;
+  // After the peer's FIN the socket waits in CLOSE_WAIT; a reset closes it.
+  return Info.tcpi_state == TCP_CLOSE;
+}
+
 void TFBReadWriteController::ReadLoop() {
   for (;;) {
     uint64_t Gen;
@@ -501,7 +532,7 @@ void TFBReadWriteController::ReadLoop() {
       FOwner.Log(Peer(), "Read error", lkError, 99999, std::string(E.what()) + " " + E.Reason());
       FManager.FailRequest(E.RequestId(), E.Code(), E.what());
     } catch (const EFBConnClosedGracefully &) {
-      ConnectionEnded(Gen, true);
+      ConnectionEnded(Gen, FWriteFailedGen != Gen && !EndedByReset(Gen));
     } catch (const ESHInvalidPacket &E) {
       FOwner.Log(Peer(), "Read invalid header", lkError, 99999, E.what());
       ConnectionEnded(Gen, false);
@@ -541,6 +572,7 @@ void TFBReadWriteController::WriteLoop() {
       FTx.SendConfirmations();
       FTx.ResendUnconfirmed();
     } catch (...) {
+      FWriteFailedGen = Gen;
       continue; // the read thread sees the broken connection
     }
     for (;;) {
@@ -565,6 +597,7 @@ void TFBReadWriteController::WriteLoop() {
         continue;
       } catch (const std::exception &) {
         Failed = true;
+        FWriteFailedGen = Gen;
       }
       // A message written whole counts as sent even when the connection
       // broke meanwhile: its confirmations decide whether it goes again.
