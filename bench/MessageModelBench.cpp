@@ -39,9 +39,33 @@ double CopyTime(const std::string &Bytes, int Runs) {
   });
 }
 
-void Report(const char *Name, size_t Bytes, double Seconds, double Copy) {
-  std::printf("%s: %.1f MB/s\n", Name, Bytes / Seconds / 1e6);
-  std::printf("ratio %s: %.2f\n", Name, Seconds / Copy);
+void Report(const std::string &Name, size_t Bytes, double Seconds, double Copy) {
+  std::printf("%s: %.1f MB/s\n", Name.c_str(), Bytes / Seconds / 1e6);
+  std::printf("ratio %s: %.2f\n", Name.c_str(), Seconds / Copy);
+}
+
+// Times Write (into a new archive) and Read (from the archive Write makes)
+// Runs times each, and a plain copy of the same bytes, and reports them.
+void Measure(const std::string &Name, int Runs, const std::function<void(TArch &)> &Write,
+             const std::function<void(TArch &)> &Read) {
+  TArch Out;
+  Write(Out);
+  const std::string Image = Out.GetStream().Bytes();
+  const double WriteTime = Best(Runs, [&] {
+    TArch A;
+    Write(A);
+    Sink = Sink + static_cast<size_t>(A.GetStream().Size());
+  });
+  TMemoryStream In(Image);
+  const double ReadTime = Best(Runs, [&] {
+    In.SetPosition(0);
+    TArch A(In);
+    Read(A);
+  });
+  const double Copy = CopyTime(Image, Runs * 3);
+  std::printf("%s_size: %zu bytes\n", Name.c_str(), Image.size());
+  Report(Name + "_write", Image.size(), WriteTime, Copy);
+  Report(Name + "_read", Image.size(), ReadTime, Copy);
 }
 
 void BenchBatch() {
@@ -59,25 +83,11 @@ void BenchBatch() {
     Q.ParamByName("complete").SetAsFloat(I * 0.01);
     Q.ParamByName("note").Clear();
   }
-  TArch Out;
-  P.SaveToArch(Out);
-  const std::string Image = Out.GetStream().Bytes();
-  const double Write = Best(15, [&] {
-    TArch A;
-    P.SaveToArch(A);
-    Sink = Sink + static_cast<size_t>(A.GetStream().Size());
-  });
-  TMemoryStream In(Image);
-  const double Read = Best(15, [&] {
-    TFBPacketBuilder Server;
-    In.SetPosition(0);
-    TArch A(In);
-    Server.BeginPacket().LoadFromArch(A);
-  });
-  const double Copy = CopyTime(Image, 50);
-  std::printf("batch_size: %zu bytes\n", Image.size());
-  Report("batch_write", Image.size(), Write, Copy);
-  Report("batch_read", Image.size(), Read, Copy);
+  Measure("batch", 15, [&](TArch &A) { P.SaveToArch(A); },
+          [](TArch &A) {
+            TFBPacketBuilder Server;
+            Server.BeginPacket().LoadFromArch(A);
+          });
 }
 
 void BenchDataSet() {
@@ -107,25 +117,11 @@ void BenchDataSet() {
     }
     D.Post();
   }
-  TArch Out;
-  WriteDataSetToArch(Out, &D);
-  const std::string Image = Out.GetStream().Bytes();
-  const double Write = Best(7, [&] {
-    TArch A;
-    WriteDataSetToArch(A, &D);
-    Sink = Sink + static_cast<size_t>(A.GetStream().Size());
-  });
-  TMemoryStream In(Image);
-  const double Read = Best(7, [&] {
-    TMemData R;
-    In.SetPosition(0);
-    TArch A(In);
-    ReadDataSetFromArch(A, &R, true);
-  });
-  const double Copy = CopyTime(Image, 30);
-  std::printf("dataset_size: %zu bytes\n", Image.size());
-  Report("dataset_write", Image.size(), Write, Copy);
-  Report("dataset_read", Image.size(), Read, Copy);
+  Measure("dataset", 7, [&](TArch &A) { WriteDataSetToArch(A, &D); },
+          [](TArch &A) {
+            TMemData R;
+            ReadDataSetFromArch(A, &R, true);
+          });
 }
 
 } // namespace

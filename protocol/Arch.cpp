@@ -31,11 +31,12 @@ std::string ReadLenString(TMemoryStream &Stream) {
   return Value;
 }
 
-void WriteLenString(TMemoryStream &Stream, std::string_view Value) {
-  const int32_t N = static_cast<int32_t>(Value.size());
-  Stream.Write(&N, 4);
-  Stream.Write(Value.data(), N);
+void ReadLenString(TMemoryStream &Stream, std::string &Value) {
+  const int32_t N = ReadCheckedLength(Stream);
+  Value.assign(Stream.Data() + Stream.Position(), static_cast<size_t>(N));
+  Stream.SetPosition(Stream.Position() + N);
 }
+
 
 void TArch::ReadStream(TMemoryStream &Dest) {
   const int32_t N = ReadCheckedLength(*FStream);

@@ -24,7 +24,13 @@ static_assert(std::endian::native == std::endian::little,
 // ReadLenString: a negative N gives ""; fewer than 4 or N bytes left raises
 // "Invalid stream size." (after the length when it was readable).
 std::string ReadLenString(TMemoryStream &Stream);
-void WriteLenString(TMemoryStream &Stream, std::string_view Value);
+// The same into Value (its buffer reused), for hot readers.
+void ReadLenString(TMemoryStream &Stream, std::string &Value);
+inline void WriteLenString(TMemoryStream &Stream, std::string_view Value) {
+  const int32_t N = static_cast<int32_t>(Value.size());
+  Stream.Write(&N, 4);
+  Stream.Write(Value.data(), N);
+}
 
 // A cursor over one stream, owned (Create) or borrowed (from a caller's
 // stream, used at its current position and never freed). Every read checks
@@ -61,10 +67,12 @@ public:
   uint8_t ReadByte() { return ReadFixed<uint8_t>(); }
   double ReadDouble() { return ReadFixed<double>(); }
   std::string ReadString() { return ReadLenString(*FStream); }
+  void ReadString(std::string &Value) { ReadLenString(*FStream, Value); }
   // Reads a block and writes its bytes at Dest's position.
   void ReadStream(TMemoryStream &Dest);
   // Reads a block into a string (same rules as ReadString).
   std::string ReadBlock() { return ReadLenString(*FStream); }
+  void ReadBlock(std::string &Value) { ReadLenString(*FStream, Value); }
 
 private:
   template <typename T> T ReadFixed() {

@@ -114,15 +114,20 @@ TFBDBRegistryInfo &TFBCustomDBRegistryManager::ItemByID(const std::string &ID) c
 }
 
 void TFBCustomDBRegistryManager::LoadFromArch(TArch &Arch) {
-  Clear();
-  FDefaultDBHost = Arch.ReadString();
-  FDefaultDBPath = Arch.ReadString();
-  FDefaultDBUser = Arch.ReadString();
-  FDefaultDBPassword = Arch.ReadString();
-  FDefaultDBLanguage = Arch.ReadString();
+  // Read everything first: a list cut short leaves the copy the client had.
+  std::string Defaults[5];
+  for (std::string &D : Defaults)
+    D = Arch.ReadString();
   const int32_t N = Arch.ReadInteger();
+  std::vector<std::unique_ptr<TFBDBRegistryInfo>> Items;
   for (int32_t I = 0; I < N; ++I)
-    Add().LoadFromArch(Arch);
+    Items.emplace_back(CreateItem())->LoadFromArch(Arch);
+  FDefaultDBHost = std::move(Defaults[0]);
+  FDefaultDBPath = std::move(Defaults[1]);
+  FDefaultDBUser = std::move(Defaults[2]);
+  FDefaultDBPassword = std::move(Defaults[3]);
+  FDefaultDBLanguage = std::move(Defaults[4]);
+  FItems = std::move(Items);
 }
 
 void TFBCustomDBRegistryManager::SaveToArch(TArch &Arch, bool WithCredentials) const {

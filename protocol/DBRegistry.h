@@ -88,7 +88,8 @@ public:
   void Clear() { FItems.clear(); }
 
   // The five defaults, the entry count and the entries. Reading replaces
-  // everything (entries not in the new list are gone). WithCredentials false
+  // everything (entries not in the new list are gone); a list that cannot
+  // be read whole raises and leaves the list as it was. WithCredentials false
   // writes the default and per-entry user and password empty.
   void LoadFromArch(TArch &Arch);
   void SaveToArch(TArch &Arch, bool WithCredentials = true) const;

@@ -1,8 +1,10 @@
 // Internal to the dataset: conversions between stored field bytes, values
-// and text. Not for callers outside protocol/.
+// and text. Not for callers outside protocol/ (the text helpers they may
+// use are in protocol/Utf8Text.h, included here).
 #pragma once
 
 #include "protocol/Field.h"
+#include "protocol/Utf8Text.h"
 
 #include <string>
 #include <string_view>
@@ -21,11 +23,6 @@ double VarToDateTime(const TVariant &V);
 bool VarToBool(const TVariant &V);
 // Text of a value as a field of Type shows it; "" for null.
 std::string VarToText(TFieldType Type, const TVariant &V);
-
-// The first Max bytes of Text, shortened so that no UTF-8 sequence is split.
-std::string_view CutUtf8(std::string_view Text, size_t Max);
-std::string Utf16LeToUtf8(std::string_view Bytes);
-std::string Utf8ToUtf16Le(std::string_view Text);
 
 // "YYYY-MM-DD HH:MM:SS[.mmm]" of a date-time; parsing accepts that form,
 // its date alone, or a number.

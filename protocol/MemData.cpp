@@ -38,10 +38,7 @@ TField &TMemData::AddField(const std::string &Name, TFieldType Type, int Size, T
   C.Class = ValueClassOf(Type);
   C.DataSize = C.Class == TValueClass::Fixed ? FixedDataSize(Type) : 0;
   C.Present.assign(FRowCount, 0);
-  if (C.Class == TValueClass::Fixed)
-    C.Fixed.assign(static_cast<size_t>(FRowCount) * C.DataSize, '\0');
-  else
-    C.Var.assign(FRowCount, std::string());
+  C.Resize(FRowCount);
   Notify(TDataSetEvent::LayoutChanged, -1);
   return *FFields.back();
 }
@@ -242,9 +239,7 @@ std::string_view TMemData::CellBytes(int Row, int Field, bool &Present) const {
     return {};
   }
   Present = C.Present[Row] != 0;
-  if (C.Class == TValueClass::Fixed)
-    return {C.Fixed.data() + static_cast<size_t>(Row) * C.DataSize, static_cast<size_t>(C.DataSize)};
-  return C.Var[Row];
+  return C.IsFixed() ? C.FixedAt(Row) : C.VarAt(Row);
 }
 
 std::string_view TMemData::RawValue(int Row, int Field, bool &Present) const {

@@ -154,11 +154,32 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
     }
   }
 
-  struct TSpan {
-    bool Present;
-    std::string_view Bytes;
+  // What each stream field does with its value: fill its field as it came
+  // (same type), fill it through a conversion, or nothing (no such field).
+  enum class TAction : uint8_t { Skip, Direct, Convert };
+  struct TPlan {
+    TAction Action = TAction::Skip;
+    TColumn *Column = nullptr;
+    const TField *Field = nullptr;
+    size_t Cut = 0; // longest value in bytes for strings
   };
-  std::vector<TSpan> Values(Table.size());
+  std::vector<TPlan> Plans(Table.size());
+  for (size_t S = 0; S < Table.size(); ++S) {
+    const TStreamField &F = Table[S];
+    if (F.Match < 0)
+      continue;
+    TPlan &P = Plans[S];
+    P.Column = &FColumns[F.Match];
+    P.Field = FFields[F.Match].get();
+    const bool SameFixed = F.Reader != TValueClass::Fixed || F.Size == P.Column->DataSize;
+    P.Action = F.Type == P.Field->DataType() && SameFixed ? TAction::Direct : TAction::Convert;
+    P.Cut = F.Type == ftWideString ? size_t(P.Field->Size()) * 2 : size_t(P.Field->Size());
+  }
+  std::vector<TColumn *> Unfilled; // dataset fields the stream does not fill
+  for (size_t D = 1; D < FColumns.size(); ++D)
+    if (Source[D] < 0)
+      Unfilled.push_back(&FColumns[D]);
+
   TCursor In{Begin, End};
   const int64_t StreamSize = static_cast<int64_t>(Image.size());
   std::string Converted;
@@ -176,31 +197,33 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       C.Reserve(static_cast<int>(Rows));
   }
 
+  // Values go straight into their columns; a record cut short is taken back.
   while (!Table.empty() && In.Left() > 0) {
-    for (size_t S = 0; S < Table.size() && !In.Failed; ++S) {
+    for (size_t S = 0; S < Table.size(); ++S) {
       const TStreamField &F = Table[S];
-      TSpan &V = Values[S];
       const char *Bytes = nullptr;
       uint8_t Flag = 1;
       int32_t Count = 0;
+      bool Present = false;
+      std::string_view Value;
       switch (F.Reader) {
       case TValueClass::Fixed:
         if (Version > 0)
           In.Get(Flag);
         In.Take(std::max(F.Size, 0), Bytes);
-        V = {Flag == 1, {Bytes, static_cast<size_t>(std::max(F.Size, 0))}};
+        Present = Flag == 1;
+        Value = {Bytes, static_cast<size_t>(std::max(F.Size, 0))};
         break;
       case TValueClass::String: {
         const int CharSize = F.Type == ftWideString ? 2 : 1;
         if (Version >= 1.85) {
-          if (!In.Get(Flag) || Flag != 1) {
-            V = {false, {}};
+          if (!In.Get(Flag) || Flag != 1)
             break;
-          }
           In.Get(Count);
           Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
           In.Take(int64_t(Count) * CharSize, Bytes);
-          V = {true, {Bytes, static_cast<size_t>(Count) * CharSize}};
+          Present = true;
+          Value = {Bytes, static_cast<size_t>(Count) * CharSize};
         } else {
           In.Get(Count);
           Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
@@ -209,12 +232,12 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
             In.Take(1, Skip);
           In.Take(Count, Bytes);
           // The old layout counts the terminating zero.
-          std::string_view Text(Bytes, In.Failed ? 0 : Count);
+          Value = std::string_view(Bytes, In.Failed ? 0 : Count);
           if (CharSize == 1)
-            Text = Text.substr(0, strnlen(Text.data(), Text.size()));
-          else if (Text.size() >= 2 && Text.substr(Text.size() - 2) == std::string_view("\0\0", 2))
-            Text.remove_suffix(2);
-          V = {Count > 1, Text};
+            Value = Value.substr(0, strnlen(Value.data(), Value.size()));
+          else if (Value.size() >= 2 && Value.substr(Value.size() - 2) == std::string_view("\0\0", 2))
+            Value.remove_suffix(2);
+          Present = Count > 1;
         }
         break;
       }
@@ -222,51 +245,44 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         In.Get(Count);
         Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
         In.Take(Count, Bytes);
-        V = {Count > 0, {Bytes, static_cast<size_t>(Count)}};
+        Present = Count > 0;
+        Value = {Bytes, static_cast<size_t>(Count)};
         break;
       }
-    }
-    if (In.Failed)
-      break; // a record cut short is not appended
-
-    for (size_t D = 0; D < FColumns.size(); ++D) {
-      TColumn &C = FColumns[D];
-      if (D == 0) {
-        const int32_t Id = FNextRecId++;
-        C.Push(true, {reinterpret_cast<const char *>(&Id), 4});
+      if (In.Failed)
+        break;
+      const TPlan &P = Plans[S];
+      if (P.Action == TAction::Skip)
         continue;
-      }
-      const int S = Source[D];
-      if (S < 0 || !Values[S].Present) {
-        C.Push(false, {});
-        continue;
-      }
-      const TStreamField &F = Table[S];
-      const TField &Dest = *FFields[D];
-      std::string_view Bytes = Values[S].Bytes;
-      if (F.Type == Dest.DataType()) {
-        // Same type: the bytes as they came, strings cut to the field.
+      if (!Present) {
+        P.Column->Push(false, {});
+      } else if (P.Action == TAction::Direct) {
         if (F.Type == ftString)
-          Bytes = CutUtf8(Bytes, static_cast<size_t>(Dest.Size()));
-        else if (F.Type == ftWideString && Bytes.size() > size_t(Dest.Size()) * 2)
-          Bytes = Bytes.substr(0, size_t(Dest.Size()) * 2);
-        if (C.Class != TValueClass::Fixed || Bytes.size() == size_t(C.DataSize)) {
-          C.Push(true, Bytes);
-          continue;
+          Value = CutUtf8(Value, P.Cut);
+        else if (F.Type == ftWideString && Value.size() > P.Cut)
+          Value = Value.substr(0, P.Cut);
+        P.Column->Push(true, Value);
+      } else if (F.Type == ftUnknown ||
+                 (F.Reader == TValueClass::Fixed && Value.size() != size_t(FixedDataSize(F.Type)))) {
+        P.Column->Push(false, {});
+      } else {
+        try {
+          Converted = EncodeValue(*P.Field, DecodeValue(F.Type, Value));
+          P.Column->Push(true, Converted);
+        } catch (const Exception &) {
+          P.Column->Push(false, {}); // a value the field cannot hold loads as null
         }
       }
-      if (F.Type == ftUnknown ||
-          (F.Reader == TValueClass::Fixed && Bytes.size() != size_t(FixedDataSize(F.Type)))) {
-        C.Push(false, {});
-        continue;
-      }
-      try {
-        Converted = EncodeValue(Dest, DecodeValue(F.Type, Bytes));
-        C.Push(true, Converted);
-      } catch (const Exception &) {
-        C.Push(false, {}); // a value the field cannot hold loads as null
-      }
     }
+    if (In.Failed) {
+      for (TColumn &C : FColumns)
+        C.Resize(FRowCount);
+      break;
+    }
+    const int32_t Id = FNextRecId++;
+    FColumns[0].Push(true, {reinterpret_cast<const char *>(&Id), 4});
+    for (TColumn *C : Unfilled)
+      C->Push(false, {});
     ++FRowCount;
   }
   FState = dsBrowse;
@@ -308,7 +324,7 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
       Total += int64_t(FRowCount) * (C.Class == TValueClass::String ? 1 : 4);
       for (int R = 0; R < FRowCount; ++R)
         if (C.Class == TValueClass::Blob || C.Present[R])
-          Total += (C.Class == TValueClass::String ? 4 : 0) + int64_t(C.Var[R].size());
+          Total += (C.Class == TValueClass::String ? 4 : 0) + int64_t(C.Length[R]);
     }
   }
   const int64_t Start = Stream.Position();
@@ -322,23 +338,23 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
       switch (C.Class) {
       case TValueClass::Fixed:
         *Out++ = static_cast<char>(C.Present[R] ? 1 : 0);
-        std::memcpy(Out, C.Fixed.data() + size_t(R) * C.DataSize, C.DataSize);
+        CopyValue(Out, C.Fixed.data() + size_t(R) * C.DataSize, C.DataSize);
         Out += C.DataSize;
         break;
       case TValueClass::String: {
         *Out++ = static_cast<char>(C.Present[R] ? 1 : 0);
         if (!C.Present[R])
           break;
-        const std::string &S = C.Var[R];
+        const std::string_view S = C.VarAt(R);
         const int32_t Chars = static_cast<int32_t>(
             FFields[I]->DataType() == ftWideString ? S.size() / 2 : S.size());
         std::memcpy(Out, &Chars, 4);
-        std::memcpy(Out + 4, S.data(), S.size());
+        CopyValue(Out + 4, S.data(), S.size());
         Out += 4 + S.size();
         break;
       }
       case TValueClass::Blob: {
-        const std::string &S = C.Var[R];
+        const std::string_view S = C.VarAt(R);
         const int32_t N = static_cast<int32_t>(S.size());
         std::memcpy(Out, &N, 4);
         std::memcpy(Out + 4, S.data(), S.size());

@@ -25,3 +25,4 @@
 #include "protocol/PeriodicalQuery.h"
 #include "protocol/ProtocolTypes.h"
 #include "protocol/ReplyStatus.h"
+#include "protocol/Utf8Text.h"

@@ -226,6 +226,14 @@ void TFBPacketBuilder::SendPacket() {
       throw EFBException(fbeInvalidStream, "Server returned empty packet");
     CheckReplyStatus(*Reply);
     Packet.LoadResultFromArch(*Reply);
+    TFBResultContainer &Results = Packet.Results();
+    for (int I = 0; I < Results.ItemCount(); ++I) {
+      TFBResultItem &Item = Results.GetItem(I);
+      TFBSQLQuery *Query = Packet.FindQuery(Item.QueryID());
+      TMemData *DataSet = Item.GetDataSet();
+      if (Query && Query->OnResult && DataSet && DataSet->Active())
+        Query->OnResult(*DataSet);
+    }
     if (OnAfterRead)
       OnAfterRead();
   } catch (const std::exception &E) {

@@ -42,7 +42,8 @@ public:
   }
   bool InPacket() const { return !FPackets.empty(); }
   // The last command of the current packet (nullptr when it has none);
-  // EFBException code 6 "CurrentPacket is null" without a packet.
+  // EFBException code 6 "CurrentPacket is null" without a packet (test
+  // InPacket first where no batch may be open).
   TFBCommand *GetCurrentCommand() const;
   // The current packet's results; code 6 "CurrentPacket is null" without.
   TFBResultContainer &GetCurrentResults() const;
@@ -58,8 +59,8 @@ public:
   // command has no query is only marked sent. Otherwise writes it, hands it
   // to OnSendPacket (code 6 "PacketBuilder.OnSendPacket doesn't assigned"
   // without a handler), checks the reply head (a non-zero code raises
-  // EFBException with it), reads the results into the packet and fires
-  // OnAfterRead. A failure after the packet was marked sent fires
+  // EFBException with it), reads the results into the packet, calls each
+  // query's OnResult and fires OnAfterRead. A failure after the packet was marked sent fires
   // OnPacketExecuteError and propagates. Code 6 "CurrentPacket is null"
   // without a packet.
   void SendPacket();

@@ -100,12 +100,12 @@ void TFBParam::SaveToArch(TArch &Arch) const {
 void TFBParam::LoadFromArch(TArch &Arch) {
   FName.clear();
   try {
-    FName = Arch.ReadString();
+    Arch.ReadString(FName);
     const int32_t Kind = Arch.ReadInteger();
     if (Kind < vkNone || Kind > vkNull)
       throw Exception("unknown parameter kind");
     FKind = static_cast<TFBParamKind>(Kind);
-    FValue = Arch.ReadBlock();
+    Arch.ReadBlock(FValue);
   } catch (const std::exception &) {
     throw EFBException(fbePBValueError, "FBValue '" + FName + "' cannot read");
   }

@@ -49,6 +49,9 @@ public:
   // Fired while the reply is read, around the loading of this query's rows.
   TLoadEvent OnBeforeLoad;
   TLoadEvent OnAfterLoad;
+  // Called with the query's result dataset once the whole reply has been
+  // read (not when the query brought no rows).
+  std::function<void(TMemData &DataSet)> OnResult;
 
   // Id, name, SQL, list count, lists.
   void SaveToArch(TArch &Arch) const;

@@ -112,3 +112,14 @@ TEST(DBRegistryTest, NewEntriesGetFreshValidIdentifiers) {
   EXPECT_NE(Before, A.GetID());
   EXPECT_TRUE(ParseGUIDText(A.GetID(), Canonical));
 }
+
+TEST(DBRegistryTest, ListCutShortLeavesTheCopyAsItWas) {
+  TFBClientDBRegistryManager L;
+  FillOne(L);
+  std::string Bytes = Vector("registry.one");
+  Bytes.resize(Bytes.size() - 2);
+  TMemoryStream In(Bytes);
+  TArch A(In);
+  EXPECT_THROW(L.LoadFromArch(A), Exception);
+  EXPECT_BYTES_EQ(Vector("registry.one"), Saved(L));
+}

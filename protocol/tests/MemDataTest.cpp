@@ -7,29 +7,17 @@
 #include <cstring>
 
 using namespace zel::protocol;
+using zel::protocol::test::FillSmallDataSet;
 using zel::protocol::test::Vector;
 
 namespace {
 
-// The dataset of the vectors "dataset.stream.small" and "dataset.block.small".
-void FillSmall(TMemData &D) {
-  D.AddField("ID", ftInteger);
-  D.AddField("NAME", ftString, 10);
-  D.AddField("AMOUNT", ftFloat);
-  D.AddField("NOTE", ftMemo);
-  D.AddField("BIG", ftLargeint);
-  D.Open();
-  D.Append();
-  D.FieldByName("ID").SetAsInteger(1);
-  D.FieldByName("NAME").SetAsString("ab");
-  D.FieldByName("AMOUNT").SetAsFloat(1.5);
-  D.FieldByName("NOTE").SetAsString("x");
-  D.FieldByName("BIG").SetAsLargeInt(5);
-  D.Post();
-  D.Append();
-  D.FieldByName("ID").SetAsInteger(2);
-  D.FieldByName("BIG").SetAsLargeInt(-1);
-  D.Post();
+// Loads Bytes into D through the two stream loads, as a reply does.
+void LoadBoth(TMemData &D, const std::string &Bytes) {
+  TMemoryStream S(Bytes);
+  D.LoadStructureFromStream(S);
+  S.SetPosition(0);
+  D.LoadDataFromStream(S);
 }
 
 std::string Save(const TMemData &D) {
@@ -226,14 +214,11 @@ TEST(MemDataTest, ObserversHearChangesUnlessDisabled) {
 
 TEST(DataSetStreamTest, SmallDatasetMatchesVectorBothWays) {
   TMemData D;
-  FillSmall(D);
+  FillSmallDataSet(D);
   EXPECT_BYTES_EQ(Vector("dataset.stream.small"), Save(D));
 
   TMemData R;
-  TMemoryStream S(Vector("dataset.stream.small"));
-  R.LoadStructureFromStream(S);
-  S.SetPosition(0);
-  R.LoadDataFromStream(S);
+  LoadBoth(R, Vector("dataset.stream.small"));
   ASSERT_EQ(6, R.FieldCount());
   EXPECT_EQ(ftString, R.FieldByName("name").DataType());
   EXPECT_EQ(10, R.FieldByName("name").Size());
@@ -280,10 +265,7 @@ TEST(DataSetStreamTest, EveryStreamedTypeSurvivesWriteReadWrite) {
   }
   const std::string First = Save(D);
   TMemData R;
-  TMemoryStream S(First);
-  R.LoadStructureFromStream(S);
-  S.SetPosition(0);
-  R.LoadDataFromStream(S);
+  LoadBoth(R, First);
   EXPECT_EQ(nullptr, R.FindField("CALC")) << "calculated fields are not streamed";
   EXPECT_EQ(3, R.RecordCount());
   EXPECT_EQ("Gr\xC3\xBC\xC3\x9F" "e", R.FieldByName("F20").AsString()) << "wide string";
@@ -324,10 +306,7 @@ TEST(DataSetStreamTest, ZeroRecordsEndAfterTheTable) {
   const std::string Bytes = Save(D);
   EXPECT_EQ(3u + 8 + 4 + 4 + 2 + 2 + 3, Bytes.size());
   TMemData R;
-  TMemoryStream S(Bytes);
-  R.LoadStructureFromStream(S);
-  S.SetPosition(0);
-  R.LoadDataFromStream(S);
+  LoadBoth(R, Bytes);
   EXPECT_TRUE(R.Active());
   EXPECT_EQ(0, R.RecordCount());
   EXPECT_NE(nullptr, R.FindField("ID"));
@@ -354,11 +333,8 @@ TEST(DataSetStreamTest, OlderVersionsAreRead) {
 
   // Version 0.5 is read as 1.0: presence bytes, old string layout.
   TMemData B;
-  TMemoryStream S1("Ver" + F64(0.5) + I32(1) + FieldEntry(4, ftInteger, "ID") +
+  LoadBoth(B, "Ver" + F64(0.5) + I32(1) + FieldEntry(4, ftInteger, "ID") +
                    std::string("\x01", 1) + I32(9) + std::string("\x02", 1) + I32(8));
-  B.LoadStructureFromStream(S1);
-  S1.SetPosition(0);
-  B.LoadDataFromStream(S1);
   ASSERT_EQ(2, B.RecordCount());
   EXPECT_EQ(9, B.FieldByName("ID").AsInteger());
   B.Next();
@@ -367,24 +343,18 @@ TEST(DataSetStreamTest, OlderVersionsAreRead) {
 
 TEST(DataSetStreamTest, TruncatedStreamKeepsCompleteRecords) {
   TMemData D;
-  FillSmall(D);
+  FillSmallDataSet(D);
   std::string Bytes = Save(D);
   Bytes.resize(Bytes.size() - 3);
   TMemData R;
-  TMemoryStream S(Bytes);
-  R.LoadStructureFromStream(S);
-  S.SetPosition(0);
-  R.LoadDataFromStream(S);
+  LoadBoth(R, Bytes);
   EXPECT_EQ(1, R.RecordCount());
 
   // A string count far larger than the stream loads nothing more and does
   // not try to allocate it.
   TMemData Q;
-  TMemoryStream L("Ver" + F64(1.91) + I32(1) + FieldEntry(10, ftString, "S") +
+  LoadBoth(Q, "Ver" + F64(1.91) + I32(1) + FieldEntry(10, ftString, "S") +
                   std::string("\x01", 1) + I32(0x7fffffff) + "abc");
-  Q.LoadStructureFromStream(L);
-  L.SetPosition(0);
-  Q.LoadDataFromStream(L);
   EXPECT_EQ(0, Q.RecordCount());
 }
 
@@ -426,10 +396,7 @@ TEST(DataSetStreamTest, HundredThousandRowsAreByteIdenticalAfterReload) {
   }
   const std::string First = Save(D);
   TMemData R;
-  TMemoryStream S(First);
-  R.LoadStructureFromStream(S);
-  S.SetPosition(0);
-  R.LoadDataFromStream(S);
+  LoadBoth(R, First);
   EXPECT_EQ(100000, R.RecordCount());
   EXPECT_TRUE(First == Save(R)) << "second image differs from the first";
 }
@@ -438,7 +405,7 @@ TEST(DataSetStreamTest, HundredThousandRowsAreByteIdenticalAfterReload) {
 
 TEST(DataSetBlockTest, BlockMatchesVectorBothWays) {
   TMemData D;
-  FillSmall(D);
+  FillSmallDataSet(D);
   TArch A;
   WriteDataSetToArch(A, &D);
   EXPECT_BYTES_EQ(Vector("dataset.block.small"), A.GetStream().Bytes());
@@ -461,7 +428,7 @@ TEST(DataSetBlockTest, BlockMatchesVectorBothWays) {
 
 TEST(DataSetBlockTest, EmptyBlockLeavesDatasetUntouched) {
   TMemData D;
-  FillSmall(D);
+  FillSmallDataSet(D);
   TMemoryStream In(Vector("dataset.block.none"));
   TArch R(In);
   EXPECT_FALSE(ReadDataSetFromArch(R, &D, true));
@@ -471,7 +438,7 @@ TEST(DataSetBlockTest, EmptyBlockLeavesDatasetUntouched) {
 
 TEST(DataSetBlockTest, SizePastTheEndFailsBeforeTouchingDataset) {
   TMemData D;
-  FillSmall(D);
+  FillSmallDataSet(D);
   std::string Block = Vector("dataset.block.small");
   Block.resize(Block.size() - 1);
   TMemoryStream In(Block);

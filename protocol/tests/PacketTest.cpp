@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace zel::protocol;
+using zel::protocol::test::FillSmallDataSet;
 using zel::protocol::test::Vector;
 
 namespace {
@@ -19,6 +20,16 @@ template <typename F> void ExpectFB(int Code, const std::string &Text, F Run) {
     EXPECT_EQ(Code, E.Code());
     EXPECT_EQ(Text, E.what());
   }
+}
+
+// Reads vector Name into a new packet of Server, as the service does.
+TFBPacket &ReadVector(TFBPacketBuilder &Server, const std::string &Name) {
+  TFBPacket &R = Server.BeginPacket();
+  TMemoryStream In(Vector(Name));
+  TArch A(In);
+  R.LoadFromArch(A);
+  EXPECT_EQ(In.Size(), In.Position()) << Name;
+  return R;
 }
 
 std::string Written(const TFBPacket &P) {
@@ -101,10 +112,7 @@ TEST(PacketTest, BatchWithEveryParameterKindMatchesVectorBothWays) {
   EXPECT_BYTES_EQ(Vector("packet.params"), Written(P));
 
   TFBPacketBuilder Server;
-  TFBPacket &R = Server.BeginPacket();
-  TMemoryStream In(Vector("packet.params"));
-  TArch A(In);
-  R.LoadFromArch(A);
+  TFBPacket &R = ReadVector(Server, "packet.params");
   ASSERT_EQ(1, R.CommandCount());
   const TFBSQLQuery &G = R.GetCommand(0).GetQuery(0);
   EXPECT_EQ(2, G.ID());
@@ -139,10 +147,7 @@ TEST(PacketTest, ParameterListsFillOnePerExecution) {
   EXPECT_BYTES_EQ(Vector("packet.lists"), Written(P));
 
   TFBPacketBuilder Server;
-  TFBPacket &R = Server.BeginPacket();
-  TMemoryStream In(Vector("packet.lists"));
-  TArch A(In);
-  R.LoadFromArch(A);
+  TFBPacket &R = ReadVector(Server, "packet.lists");
   EXPECT_BYTES_EQ(Vector("packet.lists"), Written(R));
 }
 
@@ -266,9 +271,10 @@ TEST(PacketTest, ReplyFillsRegisteredAndOwnDatasetsByName) {
     Log.push_back("loaded " + Query.Name());
   };
   S.Builder.OnAfterRead = [&] { Log.push_back("read"); };
+  Q.OnResult = [&](TMemData &D) { Log.push_back("result " + std::to_string(D.RecordCount())); };
   S.Builder.SendPacket();
 
-  EXPECT_EQ((std::vector<std::string>{"before 0", "loaded Q", "after 2", "read"}), Log);
+  EXPECT_EQ((std::vector<std::string>{"before 0", "loaded Q", "after 2", "result 2", "read"}), Log);
   TFBResultItem *R = S.Builder.GetCurrentResults().ItemByName("q");
   ASSERT_NE(nullptr, R);
   EXPECT_TRUE(R->Success());
@@ -320,23 +326,7 @@ TEST(PacketTest, ServerSideResultWritesTheVector) {
   TFBCommand &C = P.GetCommand(0);
   TFBSQLQuery &Good = C.AddSQL("select 1", nullptr, "Q");
   TFBSQLQuery &Bad = C.AddSQL("bad", nullptr, "Bad");
-  TMemData &D = P.Results().ItemForQuery(Good).EnsureDataSet();
-  D.AddField("ID", ftInteger);
-  D.AddField("NAME", ftString, 10);
-  D.AddField("AMOUNT", ftFloat);
-  D.AddField("NOTE", ftMemo);
-  D.AddField("BIG", ftLargeint);
-  D.Append();
-  D.FieldByName("ID").SetAsInteger(1);
-  D.FieldByName("NAME").SetAsString("ab");
-  D.FieldByName("AMOUNT").SetAsFloat(1.5);
-  D.FieldByName("NOTE").SetAsString("x");
-  D.FieldByName("BIG").SetAsLargeInt(5);
-  D.Post();
-  D.Append();
-  D.FieldByName("ID").SetAsInteger(2);
-  D.FieldByName("BIG").SetAsLargeInt(-1);
-  D.Post();
+  FillSmallDataSet(P.Results().ItemForQuery(Good).EnsureDataSet());
   P.Results().ItemForQuery(Good).SetSuccess(true);
   P.Results().ItemForQuery(Bad).SetErrorText("bad");
   TArch A;

@@ -4,6 +4,7 @@
 // comment. Test code only.
 #pragma once
 
+#include "protocol/MemData.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,30 @@ inline std::string Vector(const std::string &Name) {
     return {};
   }
   return It->second;
+}
+
+// Fills D with the dataset of the vectors "dataset.stream.small" and
+// "dataset.block.small": fields ID integer, NAME string(10), AMOUNT float,
+// NOTE memo, BIG largeint; records (1, "ab", 1.5, "x", 5) and
+// (2, null, null, null, -1).
+inline void FillSmallDataSet(TMemData &D) {
+  D.AddField("ID", ftInteger);
+  D.AddField("NAME", ftString, 10);
+  D.AddField("AMOUNT", ftFloat);
+  D.AddField("NOTE", ftMemo);
+  D.AddField("BIG", ftLargeint);
+  D.Open();
+  D.Append();
+  D.FieldByName("ID").SetAsInteger(1);
+  D.FieldByName("NAME").SetAsString("ab");
+  D.FieldByName("AMOUNT").SetAsFloat(1.5);
+  D.FieldByName("NOTE").SetAsString("x");
+  D.FieldByName("BIG").SetAsLargeInt(5);
+  D.Post();
+  D.Append();
+  D.FieldByName("ID").SetAsInteger(2);
+  D.FieldByName("BIG").SetAsLargeInt(-1);
+  D.Post();
 }
 
 } // namespace zel::protocol::test
