@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace zel::service {
 
@@ -99,6 +100,7 @@ TFBBridgeServer::TFBBridgeServer(TFBMainThread &MainThread) : FSyncManager(MainT
 }
 
 TFBBridgeServer::~TFBBridgeServer() {
+  FDestroying = true;
   FTerminating = true;
   SetActive(false);
   FSyncManager.SetEnabled(false);
@@ -147,8 +149,15 @@ void TFBBridgeServer::SetActive(bool Value) {
     }
     Contexts.swap(FContexts);
   }
-  for (auto &C : Contexts)
+  for (auto &C : Contexts) {
+    // A login waiting for the main thread must not hold the stop up, even
+    // when the stop runs on the main thread itself.
+    while (!C->Finished) {
+      FSyncManager.Clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     C->Thread.join();
+  }
   FListener.reset();
   FTLS.reset();
   FActive = false;
@@ -240,7 +249,7 @@ void TFBBridgeServer::Serve(TContext &C) {
   }
   Io->Close();
   try {
-    if (OnDisconnect && !FTerminating)
+    if (OnDisconnect && !FDestroying)
       OnDisconnect(*Processor);
     Processor->ClientDisconnected();
   } catch (const std::exception &) {
@@ -302,6 +311,10 @@ bool TFBBridgeServer::DoConnectingToDatabase(TFBClientProcessor &Client,
                                              std::string &Message) {
   if (!OnConnectingToDatabase)
     return true;
+  if (FTerminating) {
+    Message = "Server is stopping";
+    return false;
+  }
   bool Accept = true;
   FSyncManager.Send(0, {}, nullptr, [&](TFBSyncObject &, int &) {
     try {

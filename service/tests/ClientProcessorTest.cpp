@@ -298,7 +298,7 @@ TEST_F(Commands, CloseDisconnectsTheDatabase) {
 }
 
 TEST_F(Commands, UnknownNamesAndUpperCaseGoToTheUserCommands) {
-  for (const char *Name : {"LOGIN", "nosuchcommand", "create"}) {
+  for (const char *Name : {"LOGIN", "Close", "nosuchcommand"}) {
     const auto Head = SendNamed(C, Name);
     EXPECT_EQ(Head.Code, fbeUnknownCommand) << Name;
     EXPECT_EQ(Head.Message, std::string("Receive unknown command: ") + Name);
@@ -358,6 +358,26 @@ TEST_F(Commands, ReserveIDsAnswersTheIdsInOrderThenTheList) {
   TFBClientDBRegistryManager List;
   EXPECT_EQ(ReadReserveIDsReply(*Reply, 3, &List), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(List.Count(), 1);
+}
+
+} // namespace
+} // namespace zel::service
+
+namespace zel::service {
+namespace {
+
+TEST(TestService, TheFullSchemaDatabaseTakesALoginAndAStoredProcedureCall) {
+  testing::TTestLinkServiceOptions O;
+  O.FullSchema = true;
+  testing::TTestLinkService Service(O);
+  testing::TTestServiceClient C(Service.Port());
+  C.Login(Service.DatabaseID());
+  protocol::TFBPacketBuilder &B = C.Builder();
+  B.BeginPacket();
+  B.GetCurrentCommand()->AddSQL("select id from sp_nextid", nullptr, "ID");
+  B.SendPacket();
+  EXPECT_EQ(B.GetCurrentResults().ItemByName("ID")->GetDataSet()->RecordCount(), 1);
+  B.EndPacket();
 }
 
 } // namespace
