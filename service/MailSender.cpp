@@ -207,10 +207,12 @@ std::vector<TMailMessagePart> TMailSender::GetParts(db::TFBCustomDatabaseProcess
         protocol::TMemData A;
         P.OpenInto(&A);
         A.First();
-        const bool Usable = A.RecordCount() > 0 && !A.Field(0).IsNull() &&
-                            A.Field(0).AsString().size() <= static_cast<size_t>(std::max<int32_t>(0, MaxAttachmentSize));
+        const protocol::TField *Data = A.FindField("DATA");
+        const size_t Limit = static_cast<size_t>(std::max<int32_t>(0, MaxAttachmentSize));
+        const bool Usable = A.RecordCount() > 0 && Data && !Data->IsNull() &&
+                            Data->AsString().size() <= Limit;
         if (Usable)
-          R.Part.Data = A.Field(0).AsString();
+          R.Part.Data = Data->AsString();
         P.CloseDataSet();
         if (!Usable)
           continue;
