@@ -47,8 +47,8 @@ TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv) {
     } catch (const std::exception &) {
       Used = 0;
     }
-    if (Used != Value.size() || Value.empty() || Port < 1 || Port > 65535)
-      throw std::invalid_argument("The port '" + Value + "' is not a number from 1 to 65535");
+    if (Used != Value.size() || Value.empty() || Port < 0 || Port > 65535)
+      throw std::invalid_argument("The port '" + Value + "' is not a number from 0 to 65535");
     O.Port = static_cast<int>(Port);
   }
   return O;
@@ -61,8 +61,8 @@ std::string LinkServiceUsage(const std::string &ProgramName) {
          "  --data-dir DIR  the service's data folder (settings \"DBRegInfo.ini\", log,\n"
          "                  databases); else $LINKSERVICE_DATA_DIR, else\n"
          "                  /var/lib/Brannoch/ZEL DB Link Service/\n"
-         "  --port N        the port to listen on; else [Common] Port of the settings,\n"
-         "                  else 6725\n"
+         "  --port N        the port to listen on (0: any free one); else [Common] Port\n"
+         "                  of the settings, else 6725\n"
          "  --help          this text\n";
 }
 

@@ -17,7 +17,8 @@ struct TLinkServiceOptions {
 
 // Reads "--data-dir DIR", "--port N" (each also as "--name=value") and
 // "--help". Throws std::invalid_argument with a text for the user on an
-// unknown argument, a missing value, or a port outside 1..65535.
+// unknown argument, a missing value, or a port outside 0..65535 (0: any
+// free port).
 TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv);
 // The text of --help.
 std::string LinkServiceUsage(const std::string &ProgramName);

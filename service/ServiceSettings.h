@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "service/ServerDBRegistryManager.h"
 #include "service/SmtpProperties.h"
 
 namespace zel::platform {
@@ -16,11 +17,10 @@ class TIniFile;
 
 namespace zel::service {
 
-inline constexpr const char *SettingsFileName = "DBRegInfo.ini";
 inline constexpr const char *MimeTypesFileName = "mimetypes.ini";
 inline constexpr const char *ClientSetupFileName = "client_setup.exe";
 inline constexpr const char *SmtpSection = "SmtpProps";
-inline constexpr int DefaultServicePort = 6725;
+inline constexpr const char *LockFileName = "LinkService.lock";
 
 // One database language: its code and its name.
 struct TDatabaseLanguage {
@@ -48,7 +48,7 @@ struct TServiceSettings {
   int LogLevel = 150;           // [Logging] LogLevel: the log's MinCode
   int DatabaseLogLevel = 0;     // [Logging] DatabaseLogLevel
   std::string ServerPassword;   // [Common] ServerPassword
-  int Port = DefaultServicePort; // [Common] Port
+  int Port = 6725;               // [Common] Port
   int KeepAliveInterval = 15000; // [Common] KeepAliveInterval
   int KeepAliveTimeout = 2000;   // [Common] KeepAliveTimeout
   std::string AppPath;           // [Common] AppPath, with a trailing "/" when set

@@ -35,9 +35,9 @@ TEST(ServiceProgramTest, BadCommandLinesAreRefusedWithAReason) {
   };
   const TCase Cases[] = {
       {{"--port"}, "The option --port needs a value"},
-      {{"--port", "0"}, "The port '0' is not a number from 1 to 65535"},
-      {{"--port=65536"}, "The port '65536' is not a number from 1 to 65535"},
-      {{"--port", "12ab"}, "The port '12ab' is not a number from 1 to 65535"},
+      {{"--port", "-1"}, "The port '-1' is not a number from 0 to 65535"},
+      {{"--port=65536"}, "The port '65536' is not a number from 0 to 65535"},
+      {{"--port", "12ab"}, "The port '12ab' is not a number from 0 to 65535"},
       {{"--data-dir="}, "The option --data-dir needs a folder"},
       {{"--verbose"}, "Unknown argument '--verbose'"},
       {{"extra"}, "Unknown argument 'extra'"},
