@@ -76,6 +76,15 @@ std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type
   TArch Reply;
   TFBClientDBRegistryManager List;
   List.Add().SetID(DatabaseA);
+  if (Type == fbdPacket && Body.GetStream().Size() >= 4 && Body.ReadInteger() == 1) {
+    // A real batch (packet version 1): answered with no results.
+    FEvents.push_back("packet");
+    WriteReplyStatus(Reply, 0, "");
+    for (int32_t V : {1, 0, 0}) // version, command items, result items
+      Reply.WriteInteger(V);
+    return TTestBridgeServer::TReply{fbdPacketResult, Reply.GetStream().Bytes()};
+  }
+  Body.GetStream().SetPosition(0);
   if (Type == fbdPacket) {
     const std::string Tag = Body.ReadString();
     FEvents.push_back("batch " + Tag);

@@ -2,7 +2,8 @@
 // first message with version and registry list, the commands the bridge
 // client sends ("login", "update", "create", "reserveids",
 // "setperiodquery", "delperiodquery", and "echo" answering its integer),
-// and raw batches (a tag string, then any bytes) answered with their tag.
+// real batches (answered with no results) and raw batches (a tag of two or
+// more characters, then any bytes) answered with their tag.
 // It records what arrived, per connection, and how often each batch ran.
 // Test code only.
 #pragma once
@@ -52,7 +53,7 @@ public:
 
   // What arrived, in order: "login <id>", "update <id>", "setperiodquery
   // <n>", "delperiodquery <names>", "reserveids <n>", "create <name>",
-  // "echo", "batch <tag>", "#<n>" at the start of the n-th connection that
+  // "echo", "batch <tag>", "packet", "#<n>" at the start of the n-th connection that
   // sent something.
   std::vector<std::string> Events();
   // How often the batch with that tag ran.
