@@ -1,0 +1,224 @@
+#include "dbkeeper/DbKeeperMain.h"
+
+#include "platform/DataFolders.h"
+#include "platform/IniFile.h"
+#include "protocol/PasswordDigest.h"
+#include "service/ServiceSettings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel::dbkeeper {
+
+using namespace protocol;
+
+namespace {
+
+bool FileExists(const std::string &Path) {
+  struct stat St {};
+  return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+// Ends the batch it opened, whatever happens.
+struct TBatch {
+  explicit TBatch(TFBPacketBuilder &B) : Builder(B) { Builder.BeginPacket(); }
+  ~TBatch() {
+    try {
+      Builder.EndPacket();
+    } catch (...) {
+    }
+  }
+  TFBPacketBuilder &Builder;
+};
+
+} // namespace
+
+std::string LanguageFolder(const std::string &ProgramFolder, const std::string &Language) {
+  const std::string Base = platform::IncludeTrailingSlash(ProgramFolder);
+  const std::string Above = Base + "../Localizations/" + Language + "/";
+  if (FileExists(Above + "dbkeeper.lng"))
+    return Above;
+  return Base + "Localizations/" + Language + "/";
+}
+
+std::string ReadInterfaceLanguage(const std::optional<std::string> &DataDir) {
+  try {
+    const platform::TIniFile Ini(service::GetSettingsFileName(DataDir));
+    return Ini.ReadString("Language", "Name", "English");
+  } catch (const std::exception &) {
+    return "English";
+  }
+}
+
+TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
+                             std::optional<std::string> DataDir)
+    : FMainThread(MainThread), FUI(UI), FDataDir(std::move(DataDir)),
+      FClient(std::make_unique<TFBBridgeClient>(MainThread)) {
+  TFBBridgeClient &C = *FClient;
+  C.ConnectTimeout = 2000;
+  C.KeepAliveInterval = 15000;
+  C.ReconnectTimes = 20;
+  C.ReconnectInterval = 10000;
+  C.MaxPartSize = 20480;
+  C.CompressionLevel = 1; // fastest
+  C.ExtendedStatus = false;
+  C.OnRestoreConnectionAbortive = [this](bool &Continue) {
+    Continue = false;
+    FUI.ShowMessage(ConnectionLostText);
+  };
+}
+
+TDbKeeperMain::~TDbKeeperMain() { Disconnect(); }
+
+void TDbKeeperMain::SetRunStage(TRunStage Stage) {
+  if (Stage > RunStage)
+    RunStage = Stage;
+}
+
+bool TDbKeeperMain::ConnectToService() {
+  TFBBridgeClient &C = *FClient;
+  FLastConnectError.clear();
+  try {
+    const std::string DataFolder = service::GetServiceDataFolder(FDataDir);
+    const platform::TIniFile Ini(service::GetSettingsFileName(FDataDir));
+    service::TServiceSettings Settings;
+    Settings.LoadFromIni(Ini);
+    C.Host = "localhost";
+    C.Port = Settings.Port;
+    C.AuthenticationPassword = Settings.ServerPassword;
+    C.Version = BridgeProtocolVersion;
+    // the service is on this computer: its own certificate is the one to
+    // trust, no first-use pinning needed
+    const std::string Cert = Settings.KeyFolder(DataFolder) + ServerCertFileName;
+    C.RootCertFile = ::access(Cert.c_str(), R_OK) == 0 ? Cert : std::string();
+    C.SetActive(true);
+  } catch (const std::exception &E) {
+    FLastConnectError = E.what();
+    try {
+      C.SetActive(false);
+    } catch (...) {
+    }
+  }
+  return C.GetActive();
+}
+
+bool TDbKeeperMain::ConnectAndLoad() {
+  if (!ConnectToService()) {
+    FUI.ShowMessage(FLastConnectError.empty()
+                        ? std::string(CannotConnectText)
+                        : std::string(CannotConnectText) + "\r" + FLastConnectError);
+    return false;
+  }
+  LoadSmtpSettings();
+  return true;
+}
+
+void TDbKeeperMain::LoadSmtpSettings() {
+  std::unique_ptr<TArch> Reply = FClient->SendCommand("getsmtpprop");
+  if (Reply->ReadInteger() != 1)
+    return;
+  const uint8_t Active = Reply->ReadByte();
+  const int32_t Period = Reply->ReadInteger();
+  service::TSmtpProperties Props;
+  Props.LoadFromArch(*Reply);
+  SmtpActive = Active;
+  SmtpDispatchPeriod = Period;
+  SmtpProperties = Props;
+}
+
+void TDbKeeperMain::Disconnect() {
+  try {
+    FClient->SetActive(false);
+  } catch (...) {
+  }
+}
+
+void TDbKeeperMain::CreateDatabaseWithPassword(const std::string &Name,
+                                               const std::string &Password) {
+  SetRunStage(rsCreating);
+  FClient->CreateDatabase(Name, true);
+  SetRunStage(rsCreated);
+  TBatch Batch(FClient->PacketBuilder());
+  TFBSQLQuery &Q = FClient->PacketBuilder().GetCurrentCommand()->GetCurrentQuery();
+  Q.SetSQL("update resources set pswd = :password where id=2");
+  // the salted form; a login still accepts the old digest as well
+  Q.ParamByName("password").SetAsString(Pbkdf2Digest(Password));
+  FClient->PacketBuilder().SendPacket();
+}
+
+void TDbKeeperMain::SetLanguageForDatabase(const std::string &DatabaseName,
+                                           const std::string &Language) {
+  SetRunStage(rsSettingLanguage);
+  const std::optional<TFBDBRegistryInfo> Entry = FClient->DatabaseByName(DatabaseName);
+  if (!Entry)
+    throw EFBException(fbeDBNotExist, "Database '" + DatabaseName + "' is not registered.");
+  if (!SetDatabaseLanguage(Entry->GetID(), Language, true))
+    RunFailed = true;
+}
+
+void TDbKeeperMain::DenyDatabaseUpdate(TFBBridgeClient &, bool &Allow) { Allow = false; }
+
+void TDbKeeperMain::InDatabase(const std::string &DatabaseID, const std::function<void()> &Work) {
+  TFBBridgeClient &C = *FClient;
+  auto Remembered = C.OnRequestDatabaseUpdate;
+  C.OnRequestDatabaseUpdate = &TDbKeeperMain::DenyDatabaseUpdate;
+  try {
+    C.Login(DatabaseID, true);
+    try {
+      Work();
+    } catch (...) {
+      try {
+        C.CloseDatabase();
+      } catch (...) {
+      }
+      throw;
+    }
+    C.CloseDatabase();
+  } catch (...) {
+    C.OnRequestDatabaseUpdate = Remembered;
+    throw;
+  }
+  C.OnRequestDatabaseUpdate = Remembered;
+}
+
+bool TDbKeeperMain::GetDatabaseLanguage(const std::string &DatabaseID, std::string &Language) {
+  Language.clear();
+  try {
+    InDatabase(DatabaseID, [&] {
+      TFBPacketBuilder &B = FClient->PacketBuilder();
+      TBatch Batch(B);
+      B.GetCurrentCommand()->AddSQL("select * from sp_language_get", nullptr, "Lang");
+      B.SendPacket();
+      TFBResultItem *Item = B.GetCurrentResults().ItemByName("Lang");
+      TMemData *Data = Item ? Item->GetDataSet() : nullptr;
+      if (Data && Data->RecordCount() > 0) {
+        Data->First();
+        Language = Data->FieldByName("lang").AsString();
+      }
+    });
+    return true;
+  } catch (const std::exception &E) {
+    FUI.ShowMessage(std::string(DefineLanguageErrorText) + "\r\n" + E.what());
+    return false;
+  }
+}
+
+bool TDbKeeperMain::SetDatabaseLanguage(const std::string &DatabaseID, const std::string &Language,
+                                        bool ShowErrors) {
+  try {
+    InDatabase(DatabaseID, [&] {
+      TFBPacketBuilder &B = FClient->PacketBuilder();
+      TBatch Batch(B);
+      TFBSQLQuery &Q = B.GetCurrentCommand()->AddSQL("execute procedure sp_language_set(:lang)");
+      Q.ParamByName("lang").SetAsString(Language);
+      B.SendPacket();
+    });
+    return true;
+  } catch (const std::exception &E) {
+    if (ShowErrors)
+      FUI.ShowMessage(std::string(SetLanguageErrorText) + "\r\n" + E.what());
+    return false;
+  }
+}
+
+} // namespace zel::dbkeeper
