@@ -271,7 +271,7 @@ TEST_P(SqlCaseTest, Runs) {
             if (!M.Field(I).IsStreamed()) continue;
             Row += (Row.empty() ? "" : " | ") + ValueText(M.Field(I));
           }
-          Got.push_back(Row);
+          Got.push_back(Trimmed(Row));
         }
         if (!S.SetName.empty()) {
           M.First();
