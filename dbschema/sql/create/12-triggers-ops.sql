@@ -1,0 +1,14 @@
+/* Triggers of the task operations beyond those of the tree: one workflow
+   always stays active. */
+
+SET TERM ^ ;
+
+CREATE TRIGGER STATUS_GROUPS_AIU_ACTIVE_CHECK FOR STATUS_GROUPS
+ACTIVE AFTER INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM STATUS_GROUPS WHERE IS_ACTIVE = 1)) THEN
+    EXECUTE PROCEDURE ERROR('StrKeepActiveTG');
+END^
+
+SET TERM ; ^
