@@ -1,0 +1,274 @@
+#include "protocol/BridgeClient.h"
+#include "testing/protocol/BridgeTestService.h"
+
+#include <gtest/gtest.h>
+
+using namespace zel::protocol;
+using zel::testing::MakeCommand;
+using zel::testing::MakeRawBatch;
+using zel::testing::TBridgeTestService;
+using zel::testing::TTestBridgeServer;
+using zel::testing::TTestClient;
+
+namespace {
+const std::string A = TBridgeTestService::DatabaseA;
+const std::string B = TBridgeTestService::DatabaseB;
+
+template <typename F> EFBException Raised(F &&Call) {
+  try {
+    Call();
+  } catch (const EFBException &E) {
+    return E;
+  }
+  ADD_FAILURE() << "nothing raised";
+  return EFBException(0, "");
+}
+} // namespace
+
+TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
+  struct TCase {
+    int32_t ServerVersion;
+    int Code;
+    std::string Text;
+    bool OldVersionEvent;
+  } Cases[] = {
+      {36, fbeClientOldVersion, "Client application is out of date.", true},
+      {34, fbeClientVersionHigher,
+       "Server on computer 127.0.0.1 is not updated.\rUpdate the server to connect to its "
+       "databases.",
+       false},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.ServerVersion);
+    TBridgeTestService S(C.ServerVersion);
+    TTestClient T(S.Port());
+    bool Old = false;
+    T.Client.OnOldVersion = [&](TFBBridgeClient &) { Old = true; };
+    const EFBException E = Raised([&] { T.Client.SetActive(true); });
+    EXPECT_EQ(C.Code, E.Code());
+    EXPECT_EQ(C.Text, E.what());
+    EXPECT_EQ(C.OldVersionEvent, Old);
+    EXPECT_FALSE(T.Client.GetActive());
+  }
+}
+
+TEST(BridgeClientTest, TheFirstMessageGivesTheRegistryList) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  EXPECT_EQ(BridgeProtocolVersion, T.Client.ServerVersion());
+  ASSERT_EQ(2, T.Client.DatabaseCount());
+  EXPECT_EQ(A, T.Client.GetDatabase(0).GetID());
+  EXPECT_EQ(1, T.Client.IndexOfDatabaseID(B));
+  EXPECT_EQ("Database " + B, T.Client.DatabaseByName("DATABASE " + B)->Name);
+  EXPECT_EQ(fbeDBNotExist, Raised([&] { T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}"); }).Code());
+}
+
+TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
+  struct TCase {
+    const char *Name;
+    std::optional<bool> Allow; // no hook when empty
+    bool Raise;
+    bool LoggedIn;
+    bool UpdateSent;
+  } Cases[] = {
+      {"allowed", true, true, true, true},
+      {"refused, raise", false, true, false, false},
+      {"refused, carry on", false, false, true, false},
+      {"no hook, raise", std::nullopt, true, false, false},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TBridgeTestService S;
+    S.QueueLoginCodes({fbeDBNeedUpdate});
+    TTestClient T(S.Port());
+    if (C.Allow)
+      T.Client.OnRequestDatabaseUpdate = [&](TFBBridgeClient &, bool &Allow) { Allow = *C.Allow; };
+    T.Client.SetActive(true);
+    // A batch opened before the login waits for it.
+    T.Client.PacketBuilder().BeginPacket();
+    T.Client.PacketBuilder().GetCurrentCommand()->AddSQL("select 1 from rdb$database");
+    if (C.LoggedIn) {
+      T.Client.Login(A, C.Raise);
+      EXPECT_EQ(A, T.Client.GetCurrentDatabaseID());
+    } else {
+      const EFBException E = Raised([&] { T.Client.Login(A, C.Raise); });
+      EXPECT_EQ(fbeDBNeedUpdate, E.Code());
+      EXPECT_STREQ("Need update database", E.what());
+      EXPECT_EQ("", T.Client.GetCurrentDatabaseID());
+      // The pending batch was emptied, not sent.
+      EXPECT_EQ(0, T.Client.PacketBuilder().GetCurrentPacket()->CommandCount());
+      T.WaitFor([&] { return !T.StatusTexts(fbsLoginFail).empty(); });
+      EXPECT_EQ((std::vector<std::string>{"fbeDBNeedUpdate: Need update database"}),
+                T.StatusTexts(fbsLoginFail));
+    }
+    T.Client.PacketBuilder().EndPacket();
+    const auto Events = S.Events();
+    EXPECT_EQ(C.UpdateSent, std::find(Events.begin(), Events.end(), "update " + A) != Events.end());
+    // Logged in: the waiting batch went out at once.
+    EXPECT_EQ(C.LoggedIn, Events.back() == "packet");
+  }
+}
+
+TEST(BridgeClientTest, LoginWithAnEmptyIdIsRefusedBeforeSending) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  const EFBException E = Raised([&] { T.Client.Login("", true); });
+  EXPECT_EQ(fbeDBNotExist, E.Code());
+  EXPECT_STREQ("Database ID is invalid", E.what());
+  EXPECT_TRUE(S.Events().empty());
+}
+
+TEST(BridgeClientTest, CreateDatabaseReadsTheNewIdAndLogsInWhenAsked) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  EXPECT_EQ(B, T.Client.CreateDatabase("Team", true));
+  EXPECT_EQ(B, T.Client.GetCurrentDatabaseID());
+  EXPECT_EQ(1, T.Client.DatabaseCount()); // the reply's list replaced the copy
+}
+
+TEST(BridgeClientTest, ReservedIdentifiersComeFirstInFirstOut) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SQLForNewID = "select id from sp_nextid";
+  T.Client.SetActive(true);
+  try {
+    T.Client.GetReservedID();
+    FAIL();
+  } catch (const Exception &E) {
+    EXPECT_STREQ("ReserveIDs list is empty!", E.what());
+  }
+  T.Client.ReserveIDs(3);
+  T.Client.ReserveIDs(2); // enough held: nothing sent
+  EXPECT_EQ(100, T.Client.GetReservedID());
+  EXPECT_EQ(101, T.Client.GetReservedID());
+  T.Client.ReserveIDs(3); // one held, two more asked
+  EXPECT_EQ(102, T.Client.GetReservedID());
+  EXPECT_EQ(103, T.Client.GetReservedID());
+  EXPECT_EQ(104, T.Client.GetReservedID());
+  EXPECT_EQ((std::vector<std::string>{"#1", "reserveids 3", "reserveids 2"}), S.Events());
+}
+
+TEST(BridgeClientTest, PrepareIDsAddsOneRunPerIdentifierToTheOpenBatch) {
+  THeadlessMainThread Main;
+  TFBBridgeClient C(Main);
+  C.SQLForNewID = "select id from sp_nextid";
+  C.PrepareIDs(2); // no batch: nothing
+  C.PacketBuilder().BeginPacket();
+  C.PrepareIDs(2);
+  C.PrepareIDs(1);
+  TFBSQLQuery *Q = C.PacketBuilder().GetCurrentCommand()->FindQuery("prepaireids");
+  ASSERT_NE(nullptr, Q);
+  EXPECT_EQ(1, C.PacketBuilder().GetCurrentCommand()->QueryCount());
+  EXPECT_EQ(3, Q->ParamListCount());
+  EXPECT_EQ("select id from sp_nextid", Q->SQL());
+  C.PacketBuilder().EndPacket();
+}
+
+TEST(BridgeClientTest, PeriodicQueriesGoToTheServiceWhenChangedOrDeleted) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  auto &Q = T.Client.PeriodicalQueries();
+  Q.Add();
+  Q.NotifyAllChanged(); // inactive: nothing
+  T.Client.SetActive(true); // sends all
+  Q.Add();
+  Q.NotifyAllChanged();
+  Q.Delete(0);
+  EXPECT_EQ((std::vector<std::string>{"#1", "setperiodquery 1", "setperiodquery 2",
+                                      "delperiodquery pQuery1"}),
+            S.Events());
+}
+
+TEST(BridgeClientTest, PushedNotificationsAndPeriodicResultsReachTheEvents) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.ExtendedStatus = true;
+  std::vector<std::string> Periodic;
+  std::set<TMemData *> DataSets;
+  T.Client.OnPeriodicQuery = [&](const std::string &Name, TMemData &D) {
+    Periodic.push_back(Name);
+    DataSets.insert(&D);
+  };
+  std::vector<std::pair<int, std::string>> Notices;
+  T.Client.OnNotification = [&](int Code, const std::string &Text) { Notices.emplace_back(Code, Text); };
+  T.Client.SetActive(true);
+  TArch Note;
+  Note.WriteString("Server close connection for update database");
+  Note.WriteInteger(12);
+  S.Server().Push(fbdNotification, Note.GetStream().Bytes(), -1);
+  TArch Push;
+  Push.WriteInteger(2);
+  for (const char *Name : {"pReminderCheck", "pNotificationsCheck"}) {
+    Push.WriteString(Name);
+    WriteDataSetToArch(Push, nullptr);
+  }
+  S.Server().Push(fbdPeriodicResult, Push.GetStream().Bytes(), -2);
+  ASSERT_TRUE(T.WaitFor([&] { return Periodic.size() == 2 && Notices.size() == 1; }));
+  EXPECT_EQ((std::vector<std::string>{"pReminderCheck", "pNotificationsCheck"}), Periodic);
+  EXPECT_EQ(1u, DataSets.size()); // one dataset for every entry of a push
+  EXPECT_EQ(12, Notices[0].first);
+  EXPECT_EQ((std::vector<std::string>{"pReminderCheck", "pNotificationsCheck"}),
+            T.StatusTexts(fbsTakePeriodicQuery));
+}
+
+TEST(BridgeClientTest, CommandStatusesNeedExtendedStatus) {
+  for (bool Extended : {false, true}) {
+    TBridgeTestService S;
+    TTestClient T(S.Port());
+    T.Client.ExtendedStatus = Extended;
+    T.Client.SetActive(true);
+    T.Client.SendCommand("echo", &MakeCommand("", 3)->GetStream());
+    T.WaitFor([&] { return !T.StatusTexts(fbsConnect).empty(); });
+    EXPECT_EQ(Extended, !T.StatusTexts(fbsSendCommand).empty());
+    EXPECT_EQ((std::vector<std::string>{"Connect - 127.0.0.1:" + std::to_string(S.Port())}),
+              T.StatusTexts(fbsConnect));
+  }
+}
+
+TEST(BridgeClientTest, AdministrationRepliesReplaceTheRegistryCopy) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  TRegisterRequest R;
+  R.Name = "Team";
+  EXPECT_EQ(B, T.Client.RegisterDatabase(R));
+  EXPECT_EQ("db-host", T.Client.GetDefaultDBHost());
+  EXPECT_EQ(2, T.Client.DatabaseCount());
+  T.Client.UnregisterDatabase(A);
+  T.Client.EditDatabase(TRegEditRequest{});
+  T.Client.SetDefaultParams(TSetDefParamRequest{});
+  EXPECT_EQ((std::vector<std::string>{"#1", "register", "unregister", "regedit", "setdefparam"}),
+            S.Events());
+}
+
+TEST(BridgeClientTest, UnknownCommandsComeBackAsCode35) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  const EFBException E = Raised([&] { T.Client.SendCommand("Login"); });
+  EXPECT_EQ(fbeUnknownCommand, E.Code());
+  EXPECT_STREQ("Receive unknown command: Login", E.what());
+}
+
+// Regression: a re-login refused during a restore must not lose the
+// database: the next attempt logs in to it again.
+TEST(BridgeClientTest, AFailedReloginDuringARestoreKeepsTheDatabase) {
+  TBridgeTestService S;
+  S.QueueLoginCodes({0, fbeDBUpdated, 0});
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  T.Client.Login(A, true);
+  S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdPacket);
+  auto Reply = T.Client.SendRequest(*MakeRawBatch("Kept", 10), fbdPacket, fbdPacketResult,
+                                    StageSession);
+  CheckReplyStatus(*Reply);
+  EXPECT_EQ("Kept", Reply->ReadString());
+  EXPECT_EQ(1, S.Runs("Kept"));
+  EXPECT_EQ(A, T.Client.GetCurrentDatabaseID());
+  const auto Events = S.Events();
+  EXPECT_EQ(3, std::count(Events.begin(), Events.end(), "login " + A));
+  EXPECT_EQ("batch Kept", Events.back());
+}
