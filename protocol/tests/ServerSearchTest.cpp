@@ -30,7 +30,7 @@ TEST(ServerSearchTest, ProbesEachHostOnceAndListsTheServicesThatAnswer) {
   TTestClient T(S.Port());
   TSearchRun R;
   R.Run(T, {{std::make_shared<TFBThisHostProvider>("127.0.0.1"),
-             List({"127.0.0.2", "127.0.0.1", "127.0.0.3"})}});
+             List({"127.0.0.2", "127.0.0.1", "127.0.0.3"})}, {}});
   ASSERT_EQ(1u, R.Found.size());
   EXPECT_EQ("127.0.0.1", R.Found[0].Host);
   EXPECT_EQ((std::vector<std::string>{"35", TBridgeTestService::DatabaseA,
@@ -50,7 +50,7 @@ TEST(ServerSearchTest, ThePasswordGoesOnlyToTrustedHosts) {
   TTestClient T(S.Port());
   T.Client.AuthenticationPassword = "s3cret";
   TSearchRun Untrusted;
-  Untrusted.Run(T, {{List({"127.0.0.1"})}});
+  Untrusted.Run(T, {{List({"127.0.0.1"})}, {}});
   EXPECT_TRUE(Untrusted.Found.empty());
   EXPECT_EQ((std::vector<std::string>{"run"}), S.Server().HandshakeLines());
   TSearchRun Trusted;
@@ -64,7 +64,7 @@ TEST(ServerSearchTest, AServiceAnsweringWithAnErrorIsListedWithoutDetails) {
   S.Server().GreetingCode = fbeDBOpenError;
   TTestClient T(S.Port());
   TSearchRun R;
-  R.Run(T, {{List({"127.0.0.1"})}});
+  R.Run(T, {{List({"127.0.0.1"})}, {}});
   ASSERT_EQ(1u, R.Found.size());
   EXPECT_TRUE(R.Found[0].Info.empty());
 }
@@ -74,8 +74,8 @@ TEST(ServerSearchTest, StartingTwiceRunsOneSearchAndStoppingDropsLaterFinds) {
   TTestClient T(S.Port());
   T.Client.ExtendedStatus = true;
   std::vector<TFBFoundServer> Found, Other;
-  T.Client.StartEnumServers(&Found, {{List({"127.0.0.1"})}});
-  T.Client.StartEnumServers(&Other, {{List({"127.0.0.1"})}});
+  T.Client.StartEnumServers(&Found, {{List({"127.0.0.1"})}, {}});
+  T.Client.StartEnumServers(&Other, {{List({"127.0.0.1"})}, {}});
   T.Client.StopEnumServers();
   ASSERT_TRUE(T.WaitFor([&] { return !T.Client.EnumServersRunning(); }));
   T.Main.ProcessMessages();
@@ -89,7 +89,7 @@ TEST(ServerSearchTest, TheSweepWalksEveryAddressOfA24Network) {
   TBridgeTestService S;
   TTestClient T(S.Port());
   TSearchRun R;
-  R.Run(T, {{std::make_shared<TFBSubnetSweepProvider>(std::vector<std::string>{"127.0.0"})}});
+  R.Run(T, {{std::make_shared<TFBSubnetSweepProvider>(std::vector<std::string>{"127.0.0"})}, {}});
   ASSERT_EQ(1u, R.Found.size());
   EXPECT_EQ("127.0.0.1", R.Found[0].Host);
   const auto Tried = T.StatusTexts(fbsTryNextHost);
