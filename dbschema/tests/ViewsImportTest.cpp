@@ -28,40 +28,6 @@ protected:
     CreateSchemaDatabase(*P, Db->Address(),
                          PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Rules",
                                                {{"%%ADMIN_PSWD%%", "x"}}));
-    StandInForMissingLanguageLookup();
-  }
-  // Until the error procedure and the text lookup have their bodies, the
-  // suite gives them plain ones of its own, so that refusals raise.
-  static void StandInForMissingLanguageLookup() {
-    auto P = Db->Connect();
-    TDbValue V;
-    P->ExecuteScalar("select position('EXCEPTION' in upper(rdb$procedure_source)) from rdb$procedures"
-                     " where rdb$procedure_name = 'ERROR'", V);
-    if (V.AsInteger() > 0)
-      return;
-    P->Disconnect();
-    Db->RunScript(R"(SET TERM ^ ;
-ALTER PROCEDURE GET_LANG_MSG (CODE VARCHAR(30)) RETURNS (LANG_MSG VARCHAR(2096))
-AS
-BEGIN
-  LANG_MSG = NULL;
-  SELECT M.TEXT FROM LANG_MSGS M JOIN LANGS L ON L.ID = M.ID_LANG
-    JOIN DB_PROP P ON P.NAME = 'lang_name' AND P.DATA = L.NAME WHERE M.CODE = :CODE INTO :LANG_MSG;
-  IF (LANG_MSG IS NULL) THEN
-    SELECT M.TEXT FROM LANG_MSGS M JOIN LANGS L ON L.ID = M.ID_LANG
-      WHERE L.NAME = 'en' AND M.CODE = :CODE INTO :LANG_MSG;
-  LANG_MSG = COALESCE(LANG_MSG, CODE);
-  SUSPEND;
-END^
-ALTER PROCEDURE ERROR (E VARCHAR(2000))
-AS
-BEGIN
-  IF (CHAR_LENGTH(E) <= 30) THEN
-    SELECT LANG_MSG FROM GET_LANG_MSG(:E) INTO :E;
-  EXCEPTION ERR SUBSTRING(E FROM 1 FOR 78);
-END^
-SET TERM ; ^
-)");
   }
   static void TearDownTestSuite() {
     delete Db;
