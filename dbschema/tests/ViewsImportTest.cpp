@@ -237,6 +237,9 @@ TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
   EXPECT_EQ(Rows("select l.id_resource, s.field_name, s.description from task_log l join task_log_s s"
                  " on s.id_task_log = l.id where l.id_task = " + TaskId),
             std::vector<std::string>{"7001|_global_|The task was created"});
+  EXPECT_EQ(Rows("select e_type, \"START\", finish, caption, recurrence_index, state, label_color, options"
+                 " from calendar_events where id_task = " + TaskId),
+            std::vector<std::string>{"0|2026-01-05 10:00:00|2026-01-05 16:00:00|Call back|-1|2|536870912|2"});
   // a second task goes into the same sub-group
   Rows("select out_id from sp_outlook_task(0, 7001, 'E-TASK2', " + Root +
        ", 'Outlook', 'Other', null, null, 0, '2026-02-01', null, null, null, null, 0, null, 700, null, null, 2,"
