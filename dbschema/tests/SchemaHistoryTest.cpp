@@ -131,6 +131,45 @@ TEST_P(FixtureWalkTest, WalkedTo99EndsWithTheMetadataOfAFreshDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, FixtureWalkTest, ::testing::Values(5, 18, 38, 78));
 
+// Rows of an old database survive the walk, and the columns that come
+// NOT NULL without a default are filled on the way.
+TEST_F(SchemaHistoryTest, OldRowsAreConvertedOnTheWay) {
+  TTempDatabase Db("rows.fdb");
+  Db.CreateWithScript(ComposeSchemaAtVersion(GetUpdateScript(fbsCreate, 0), 5) + R"(
+insert into resources (id, name, email, is_user, is_resource, pswd, is_admin) values (2, 'Admin', '', 1, 1, '', 1);
+insert into statuses (id, name, complete_min, complete_max, follow, is_complete_related, is_active)
+  values (11, 'Open', 0, 100, 11, 0, 1);
+insert into tasks (id, id_parent, name, task_type, follow, is_have_duedate, is_all_day_task, is_havereminder)
+  values (21, null, 'Root', 1, 21, 0, 0, 0);
+insert into tasks (id, id_parent, name, task_type, follow, id_status, id_owner, is_have_duedate,
+  is_all_day_task, is_havereminder) values (22, 21, 'Old task', 2, 22, 11, 2, 0, 0, 0);
+commit;
+)");
+  // a layout as step 69 stored it, before it had a kind
+  auto P = TTempDatabase::NewProcessor();
+  RunUpdateWalk(*P, Db.Address(), 5, 69, DefaultUpdateWalkEvents(*P->DataModule(), *P, Db.Address()));
+  {
+    auto Q = Db.Connect();
+    Q->SetSQL("insert into layouts (id, id_user, name, data) values (31, 2, 'Grid', :data)");
+    Q->SetParamValue("data", TDbValue::Blob("<Document/>"));
+    Q->Execute();
+  }
+  RunUpdateWalk(*P, Db.Address(), 69, kServerSchemaVersion,
+                DefaultUpdateWalkEvents(*P->DataModule(), *P, Db.Address()));
+  EXPECT_EQ(Version(Db), "99");
+  auto Q = Db.Connect();
+  TDbValue V;
+  Q->ExecuteScalar("select sg.is_active from statuses s join status_groups sg on sg.id = s.id_status_group"
+                   " where s.id = 11", V);
+  EXPECT_EQ(V.AsInteger(), 1);
+  Q->ExecuteScalar("select layout_type from layouts where id = 31", V);
+  EXPECT_EQ(V.AsInteger(), 1);
+  Q->ExecuteScalar("select name from tasks where id = 22", V);
+  EXPECT_EQ(V.AsString(), "Old task");
+  Q->ExecuteScalar("select data from db_prop where name = 'lang_name'", V);
+  EXPECT_EQ(V.AsString(), "en");
+}
+
 TEST_F(SchemaHistoryTest, AStepThatFailsHalfWayKeepsTheOldVersion) {
   TTempDatabase Db("half.fdb");
   // a table of the name step 79 creates, but not the one it expects
