@@ -7,7 +7,8 @@
 //   the code steps 19 and 39 of the schema updates.
 // - TIBEScript (ScriptRunner.h): our SQL script runner.
 // - Creation and the update walk (SchemaUpdate.h); the scripts the program
-//   carries (SchemaResources.h).
+//   carries (SchemaResources.h) and the update steps composed from the
+//   creation script (SchemaHistory.h).
 //
 // Not for the clients: nothing here speaks the bridge protocol, and the
 // client programs never open a database.
@@ -20,6 +21,7 @@
 #include "dbschema/ErrorMapping.h"
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "dbschema/RtfToText.h"
+#include "dbschema/SchemaHistory.h"
 #include "dbschema/SchemaResources.h"
 #include "dbschema/SchemaUpdate.h"
 #include "dbschema/ScriptRunner.h"

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "dbschema/SchemaHistory.h"
 #include "dbschema/SchemaResources.h"
 #include "dbschema/SqlText.h"
 #include "protocol/ProtocolTypes.h"
@@ -13,7 +14,12 @@ using protocol::EFBException;
 std::string GetUpdateScript(TFBScriptKind Kind, int Version) {
   if (Kind == fbsCreate)
     return GetSchemaResource("CREATE_DB_SQLS");
-  return GetSchemaResource("UPDATE_SQLS" + std::to_string(Version));
+  // a step the program carries as a script of its own holds; the others
+  // are composed from the creation script
+  std::string Script = GetSchemaResource("UPDATE_SQLS" + std::to_string(Version));
+  if (Script.empty())
+    Script = ComposeUpdateStep(GetSchemaResource("CREATE_DB_SQLS"), Version);
+  return Script;
 }
 
 namespace {
