@@ -1,0 +1,180 @@
+#include "KeeperTestService.h"
+
+#include "dbkeeper/DbKeeperMain.h"
+#include "dbkeeper/RunStage.h"
+#include "dbschema/SchemaUpdate.h"
+#include "protocol/PasswordDigest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace zel::dbkeeper {
+namespace {
+
+using testing::RunKeeper;
+using testing::TCheckClient;
+using testing::TKeeperService;
+using testing::TRunResult;
+
+bool Holds(const std::string &Text, const std::string &Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+TEST(DbKeeperRun, WithoutServiceEverySwitchFailsWithAMessage) {
+  TKeeperService Service; // never started: its settings name a closed port
+  const std::vector<std::vector<std::string>> Runs = {
+      {"/update"}, {"/update", "/silent"}, {"/createdb:Sales:pw"}, {"/setlang:de:Sales"}};
+  for (const auto &Args : Runs) {
+    SCOPED_TRACE(Args[0]);
+    const TRunResult R = RunKeeper(Service.Args(Args));
+    EXPECT_EQ(R.Exit, rsStarted);
+    EXPECT_TRUE(Holds(R.Err, CannotConnectText)) << R.Err;
+  }
+}
+
+TEST(DbKeeperRun, RefusedCommandLinesAndTheMissingWindowExitWithUsage) {
+  TKeeperService Service;
+  const std::vector<std::vector<std::string>> Runs = {
+      {}, {"/silent"}, {"/createdb:Sales"}, {"/createdb:Sales:"}, {"/setlang:de"}};
+  for (const auto &Args : Runs) {
+    SCOPED_TRACE(Args.empty() ? "(none)" : Args[0]);
+    const TRunResult R = RunKeeper(Service.Args(Args));
+    EXPECT_EQ(R.Exit, ExitUsage);
+    EXPECT_FALSE(R.Err.empty());
+  }
+  // a password to be read from an empty standard input
+  EXPECT_EQ(RunKeeper(Service.Args({"/createdb:Sales:-"}), "").Exit, ExitUsage);
+}
+
+#ifdef ZEL_DBKEEPER_PROGRAM
+// The program itself: its exit code and messages reach the shell.
+TRunResult RunProgram(const std::string &Arguments) {
+  const std::string Command =
+      std::string("'") + ZEL_DBKEEPER_PROGRAM + "' " + Arguments + " 2>&1 </dev/null";
+  TRunResult R;
+  FILE *P = ::popen(Command.c_str(), "r");
+  if (!P)
+    return R;
+  char Buf[512];
+  size_t N;
+  while ((N = std::fread(Buf, 1, sizeof Buf, P)) > 0)
+    R.Err.append(Buf, N);
+  const int Status = ::pclose(P);
+  R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return R;
+}
+
+TEST(DbKeeperProgram, ExitCodesReachTheShell) {
+  TKeeperService Service;
+  const std::string DataDir = "--data-dir '" + Service.DataDir() + "' ";
+  TRunResult R = RunProgram(DataDir);
+  EXPECT_EQ(R.Exit, ExitUsage);
+  EXPECT_TRUE(Holds(R.Err, "Usage")) << R.Err;
+  R = RunProgram(DataDir + "/update /silent");
+  EXPECT_EQ(R.Exit, rsStarted);
+  EXPECT_TRUE(Holds(R.Err, CannotConnectText)) << R.Err;
+  R = RunProgram(DataDir + "/createdb:Sales:-"); // standard input is empty
+  EXPECT_EQ(R.Exit, ExitUsage);
+}
+#endif
+
+class DbKeeperService : public ::testing::Test {
+protected:
+  TKeeperService Service{"s3cret"};
+};
+
+TEST_F(DbKeeperService, SetLangChangesTheLanguageOfEachNamedDatabase) {
+  Service.AddSchemaDatabase("Sales", db::kServerSchemaVersion);
+  Service.AddSchemaDatabase("Stock", db::kServerSchemaVersion);
+  Service.Start();
+
+  TRunResult R = RunKeeper(Service.Args({"/setlang:de:sales:STOCK"}));
+  EXPECT_EQ(R.Exit, 0) << R.Err;
+  {
+    TCheckClient Check(Service);
+    EXPECT_EQ(Check.Query("Sales", "select lang from sp_language_get"),
+              std::vector<std::string>{"de"});
+    EXPECT_EQ(Check.Query("Stock", "select lang from sp_language_get"),
+              std::vector<std::string>{"de"});
+  }
+
+  // an unregistered name ends the run at its stage
+  R = RunKeeper(Service.Args({"/setlang:fr:Sales:Missing:Stock"}));
+  EXPECT_EQ(R.Exit, rsSettingLanguage);
+  EXPECT_TRUE(Holds(R.Err, "Missing")) << R.Err;
+  TCheckClient Check(Service);
+  EXPECT_EQ(Check.Query("Sales", "select lang from sp_language_get"),
+            std::vector<std::string>{"fr"});
+  EXPECT_EQ(Check.Query("Stock", "select lang from sp_language_get"),
+            std::vector<std::string>{"de"});
+}
+
+TEST_F(DbKeeperService, SetLangOnADatabaseThatCannotOpenGoesOnAndFails) {
+  // regression: such a failure was swallowed and the run exited 0
+  Service.RegisterDatabase("Broken", Service.DataDir() + "missing.fdb");
+  Service.AddSchemaDatabase("Sales", db::kServerSchemaVersion);
+  Service.Start();
+  const TRunResult R = RunKeeper(Service.Args({"/setlang:nl:Broken:Sales"}));
+  EXPECT_EQ(R.Exit, rsSettingLanguage);
+  EXPECT_TRUE(Holds(R.Err, SetLanguageErrorText)) << R.Err;
+  TCheckClient Check(Service);
+  EXPECT_EQ(Check.Query("Sales", "select lang from sp_language_get"),
+            std::vector<std::string>{"nl"});
+}
+
+TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
+  Service.AddSchemaDatabase("Old", 98);
+  Service.AddSchemaDatabase("Current", db::kServerSchemaVersion);
+  Service.Start();
+
+  TRunResult R = RunKeeper(Service.Args({"/update", "/silent"}));
+  EXPECT_EQ(R.Exit, 0) << R.Err;
+  TCheckClient Check(Service);
+  EXPECT_EQ(Check.Query("Old", "select data from db_prop where name = 'meta_version'"),
+            std::vector<std::string>{std::to_string(db::kServerSchemaVersion)});
+
+  // nothing left to update: a silent run says nothing, a plain one says so
+  R = RunKeeper(Service.Args({"/update", "/silent"}));
+  EXPECT_EQ(R.Exit, 0);
+  EXPECT_EQ(R.Err, "");
+  R = RunKeeper(Service.Args({"/update"}));
+  EXPECT_EQ(R.Exit, 0);
+  EXPECT_TRUE(Holds(R.Err, "All databases are updated.")) << R.Err;
+}
+
+TEST_F(DbKeeperService, CreateDbRegistersTheDatabaseWithTheAdministratorsPassword) {
+  Service.Start();
+  const TRunResult R = RunKeeper(Service.Args({"/createdb:Sales:p:w"}));
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+
+  TCheckClient Check(Service);
+  ASSERT_TRUE(Check.Client().DatabaseByName("Sales"));
+  EXPECT_EQ(Check.Query("Sales", "select data from db_prop where name = 'meta_version'"),
+            std::vector<std::string>{std::to_string(db::kServerSchemaVersion)});
+  const std::vector<std::string> Digest =
+      Check.Query("Sales", "select pswd from resources where id = 2");
+  ASSERT_EQ(Digest.size(), 1u);
+  EXPECT_TRUE(protocol::VerifyPassword("p:w", Digest[0])) << Digest[0];
+  EXPECT_FALSE(protocol::VerifyPassword("p", Digest[0]));
+}
+
+TEST_F(DbKeeperService, CreateDbReadsThePasswordFromStandardInputAndStopsAtAnExistingName) {
+  Service.Start();
+  TRunResult R = RunKeeper(Service.Args({"/createdb:Stock:-"}), "from input\n");
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  {
+    TCheckClient Check(Service);
+    const std::vector<std::string> Digest =
+        Check.Query("Stock", "select pswd from resources where id = 2");
+    ASSERT_EQ(Digest.size(), 1u);
+    EXPECT_TRUE(protocol::VerifyPassword("from input", Digest[0]));
+  }
+  R = RunKeeper(Service.Args({"/createdb:Stock:other"}));
+  EXPECT_EQ(R.Exit, rsCreating);
+  EXPECT_FALSE(R.Err.empty());
+}
+
+} // namespace
+} // namespace zel::dbkeeper

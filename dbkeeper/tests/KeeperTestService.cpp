@@ -1,0 +1,163 @@
+#include "KeeperTestService.h"
+
+#include "dbkeeper/DbKeeperRun.h"
+#include "dbschema/FIBDatabaseProcessor.h"
+#include "dbschema/SchemaUpdate.h"
+#include "platform/IniFile.h"
+#include "service/LinkService.h"
+#include "service/ServerDBRegistryManager.h"
+#include "service/ServiceSettings.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace zel::dbkeeper::testing {
+
+using namespace protocol;
+
+TRunResult RunKeeper(const std::vector<std::string> &Args, const std::string &Input) {
+  std::vector<const char *> Argv{"dbkeeper"};
+  for (const std::string &A : Args)
+    Argv.push_back(A.c_str());
+  std::istringstream In(Input);
+  std::ostringstream Out, Err;
+  TRunResult R;
+  R.Exit = RunDbKeeper(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err);
+  R.Err = Err.str();
+  return R;
+}
+
+TKeeperService::TKeeperService(std::string ServerPassword)
+    : FServerPassword(std::move(ServerPassword)) {
+  platform::TIniFile Ini(SettingsFile());
+  Ini.WriteString("Common", "ServerPassword", FServerPassword);
+  // an address that refuses until Start names the real port
+  Ini.WriteInteger("Common", "Port", 1);
+  Ini.UpdateFile(0600);
+}
+
+TKeeperService::~TKeeperService() { Stop(); }
+
+std::string TKeeperService::SettingsFile() const { return FDir.File(service::SettingsFileName); }
+
+std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) const {
+  Args.insert(Args.begin(), {"--data-dir", DataDir()});
+  return Args;
+}
+
+std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version) {
+  const std::string Path = FDir.File(Name + ".fdb");
+  {
+    const db::TFBDatabaseAddress Address{"", Path, DatabaseUser, DatabasePassword};
+    db::TFBFIBDatabaseProcessorBuilder Builder;
+    db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
+    db::CreateSchemaDatabase(
+        Processor, Address,
+        db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), Name));
+    Processor.Disconnect();
+    if (Version != db::kServerSchemaVersion)
+      Processor.ExecuteScript("", Path, DatabaseUser, DatabasePassword,
+                              "update db_prop set data = '" + std::to_string(Version) +
+                                  "' where name = 'meta_version';\ncommit;\n");
+  }
+  RegisterDatabase(Name, Path);
+  return Path;
+}
+
+void TKeeperService::RegisterDatabase(const std::string &Name, const std::string &Path) {
+  service::TFBServerDBRegistryManager Registry;
+  Registry.SetIniFileName(SettingsFile());
+  Registry.LoadFromIni();
+  TFBDBRegistryInfo &E = Registry.Add();
+  E.Name = Name;
+  E.Path = Path;
+  E.User = DatabaseUser;
+  E.Password = DatabasePassword;
+  Registry.SaveToIni();
+}
+
+void TKeeperService::Start() {
+  if (FThread.joinable())
+    return;
+  std::promise<int> Started;
+  std::future<int> Port = Started.get_future();
+  FThread = std::thread([this, &Started] {
+    THeadlessMainThread Main;
+    FMain = &Main;
+    try {
+      service::TZELLinkServiceOptions Options;
+      Options.DataDir = FDir.Path();
+      Options.Port = 0;
+      Options.ListenAddress = "127.0.0.1";
+      service::TZELLinkService Service(Main, Options);
+      Started.set_value(Service.Server().Active() ? Service.Server().BoundPort() : -1);
+      Main.Run();
+    } catch (...) {
+      try {
+        Started.set_exception(std::current_exception());
+      } catch (...) {
+      }
+    }
+    FMain = nullptr;
+    Main.Shutdown();
+  });
+  FPort = Port.get();
+  if (FPort <= 0)
+    throw std::runtime_error("the service did not switch on");
+  platform::TIniFile Ini(SettingsFile());
+  Ini.WriteInteger("Common", "Port", FPort);
+  Ini.UpdateFile(0600);
+}
+
+void TKeeperService::Stop() {
+  if (!FThread.joinable())
+    return;
+  FMain->Quit();
+  FThread.join();
+}
+
+TCheckClient::TCheckClient(const TKeeperService &Service)
+    : FClient(std::make_unique<TFBBridgeClient>(FMain)) {
+  FClient->Host = "127.0.0.1";
+  FClient->Port = Service.Port();
+  FClient->AuthenticationPassword = Service.ServerPassword();
+  FClient->Version = BridgeProtocolVersion;
+  FClient->SetActive(true);
+}
+
+TCheckClient::~TCheckClient() {
+  try {
+    FClient->SetActive(false);
+  } catch (...) {
+  }
+  FClient.reset();
+  FMain.Shutdown();
+}
+
+std::vector<std::string> TCheckClient::Query(const std::string &Database,
+                                             const std::string &Select) {
+  const std::optional<TFBDBRegistryInfo> Entry = FClient->DatabaseByName(Database);
+  if (!Entry)
+    throw std::runtime_error("database " + Database + " is not registered");
+  FClient->OnRequestDatabaseUpdate = [](TFBBridgeClient &, bool &Allow) { Allow = false; };
+  FClient->Login(Entry->GetID(), true);
+  TFBPacketBuilder &B = FClient->PacketBuilder();
+  B.BeginPacket();
+  std::vector<std::string> Rows;
+  try {
+    B.GetCurrentCommand()->AddSQL(Select, nullptr, "Q");
+    B.SendPacket();
+    TFBResultItem *Item = B.GetCurrentResults().ItemByName("Q");
+    if (TMemData *D = Item ? Item->GetDataSet() : nullptr) {
+      for (D->First(); !D->Eof(); D->Next())
+        Rows.push_back(D->Field(0).AsString());
+    }
+  } catch (...) {
+    B.EndPacket();
+    throw;
+  }
+  B.EndPacket();
+  return Rows;
+}
+
+} // namespace zel::dbkeeper::testing

@@ -1,0 +1,82 @@
+// Test fixture: the real service module (TZELLinkService) on its own main
+// thread, listening on an ephemeral 127.0.0.1 port, with a temporary data
+// folder whose "DBRegInfo.ini" names that port, as dbkeeper finds it; and
+// helpers that run dbkeeper against it. Test code only.
+#pragma once
+
+#include "protocol/BridgeClient.h"
+#include "protocol/MainThread.h"
+#include "testing/TempDir.h"
+
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zel::service {
+class TZELLinkService;
+}
+
+namespace zel::dbkeeper::testing {
+
+struct TRunResult {
+  int Exit = -1;
+  std::string Err;
+};
+
+// Runs dbkeeper in this process with the arguments (after the program
+// name) and Input as standard input.
+TRunResult RunKeeper(const std::vector<std::string> &Args, const std::string &Input = "");
+
+// Thread rule: one test thread.
+class TKeeperService {
+public:
+  static constexpr const char *DatabaseUser = "SYSDBA";
+  static constexpr const char *DatabasePassword = "masterkey";
+
+  // Makes the data folder; Start switches the service on.
+  explicit TKeeperService(std::string ServerPassword = "");
+  ~TKeeperService();
+
+  // Creates a database with the whole schema at Version and registers it
+  // under Name (before Start). Returns its file.
+  std::string AddSchemaDatabase(const std::string &Name, int Version);
+  // Registers Path under Name without making the database (before Start).
+  void RegisterDatabase(const std::string &Name, const std::string &Path);
+  void Start();
+  // Switches the service off (the data folder stays).
+  void Stop();
+
+  const std::string &DataDir() const { return FDir.Path(); }
+  std::string SettingsFile() const;
+  int Port() const { return FPort; }
+  const std::string &ServerPassword() const { return FServerPassword; }
+  // Arguments "--data-dir", DataDir(), then Args.
+  std::vector<std::string> Args(std::vector<std::string> Args) const;
+
+private:
+  zel::testing::TTempDir FDir;
+  std::string FServerPassword;
+  int FPort = 0;
+  std::thread FThread;
+  protocol::THeadlessMainThread *FMain = nullptr;
+};
+
+// A bridge client on the calling thread, connected to the service the way
+// dbkeeper connects, for checking what a run did.
+class TCheckClient {
+public:
+  explicit TCheckClient(const TKeeperService &Service);
+  ~TCheckClient();
+  protocol::TFBBridgeClient &Client() { return *FClient; }
+  // Logs in to the database of that name (an update refused) and returns
+  // the first column of every row of Select, as text.
+  std::vector<std::string> Query(const std::string &Database, const std::string &Select);
+
+private:
+  protocol::THeadlessMainThread FMain;
+  std::unique_ptr<protocol::TFBBridgeClient> FClient;
+};
+
+} // namespace zel::dbkeeper::testing
