@@ -150,7 +150,7 @@ std::vector<std::string> TCheckClient::Query(const std::string &Database,
     TFBResultItem *Item = B.GetCurrentResults().ItemByName("Q");
     if (TMemData *D = Item ? Item->GetDataSet() : nullptr) {
       for (D->First(); !D->Eof(); D->Next())
-        Rows.push_back(D->Field(0).AsString());
+        Rows.push_back(D->Field(D->FieldCount() - 1).AsString());
     }
   } catch (...) {
     B.EndPacket();

@@ -71,7 +71,7 @@ public:
   ~TCheckClient();
   protocol::TFBBridgeClient &Client() { return *FClient; }
   // Logs in to the database of that name (an update refused) and returns
-  // the first column of every row of Select, as text.
+  // the one column of every row of Select, as text.
   std::vector<std::string> Query(const std::string &Database, const std::string &Select);
 
 private:
