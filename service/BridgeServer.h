@@ -120,8 +120,8 @@ public:
   using TFBGetUpdateScriptEvent =
       std::function<void(const protocol::TFBDBRegistryInfo *DBInfo, db::TFBScriptKind Kind,
                          int ToVersion, std::string &Script)>;
-  using TFBGetSQLForVersionEvent = std::function<void(
-      const protocol::TFBDBRegistryInfo &DBInfo, std::string &SQL, int &CurVersion)>;
+  using TFBGetSQLForVersionEvent = std::function<void(const protocol::TFBDBRegistryInfo &DBInfo,
+                                                      std::string &SQL, int &CurVersion)>;
   using TFBUserCommandEvent = std::function<void(
       TFBBridgeServer &Sender, TFBClientProcessor &Client, const std::string &Command,
       protocol::TArch &Request, protocol::TArch &Reply, bool &Handled)>;
