@@ -7,10 +7,12 @@
 #include "platform/IniFile.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/PasswordDigest.h"
+#include "service/ClientProcessor.h"
 #include "service/ServerDBRegistryManager.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <dirent.h>
 #include <functional>
 #include <sys/stat.h>
@@ -195,6 +197,8 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
          WriteCommand(A, R);
        },
        nullptr, 20, "Database with name 'TESTDB' is already registered."},
+      {"create without a name", [](TArch &A) { WriteCommand(A, TCreateRequest{}); }, nullptr, 16,
+       "The database name is empty."},
       {"setdefparam",
        [&](TArch &A) {
          TSetDefParamRequest R;
@@ -277,9 +281,22 @@ TEST_F(AdminCommandsTest, UpdateClosesTheOtherClientBacksUpAndWalksToTheServerVe
   TTestServiceClient Other(Service.Port());
   Other.Login(Service.DatabaseID());
   SetVersion(98);
+  // The steps run after the backup: by then the closed connection must have
+  // let go of the database.
+  std::atomic<int> StillAttached{-1};
+  Service.Server().OnUpdateDB = [&](TFBClientProcessor &Client, const TFBDBRegistryInfo &Info,
+                                    int, db::TFBUpdateKind &, bool &) {
+    int N = 0;
+    Service.Server().Connections().ForEach([&](TFBClientProcessor &P) {
+      if (&P != &Client && P.CurrentDatabaseID() == Info.GetID())
+        ++N;
+    });
+    StillAttached = N;
+  };
   TTestServiceClient C(Service.Port());
   const THead H = SendCommand(C, TUpdateRequest{Service.DatabaseID(), true});
   ASSERT_EQ(H.Code, 0) << H.Message;
+  EXPECT_EQ(StillAttached, 0);
 
   TTestServiceClient::TMessage Told = Other.WaitFor(-1, 20000);
   ASSERT_TRUE(Told.Body);
@@ -399,8 +416,8 @@ TEST_F(AdminCommandsTest, ARemotePeerIsRefusedTheAdministrationCommands) {
     auto Reply = C.RawCommand(A);
     const THead H = ReadHead(*Reply);
     EXPECT_EQ(H.Code, Case.Code) << Case.Command;
-    EXPECT_EQ(H.Message, std::string("Command '") + Case.Command +
-                             "' is accepted only from the service's own computer.")
+    EXPECT_EQ(H.Message, std::string("The command '") + Case.Command +
+                             "' is accepted only on the service's own computer.")
         << Case.Command;
   }
   {
