@@ -47,8 +47,8 @@ void TFBConnection::TouchLastRequestTime() {
 
 TFBConnectionInfo TFBConnection::Info() const {
   std::lock_guard<std::mutex> G(FLock);
-  return TFBConnectionInfo{FPeerIP, FPeerPort, FCurrentDatabaseID, -1, FConnectTime,
-                           FLastRequestTime};
+  return TFBConnectionInfo{FPeerIP, FPeerPort,    FCurrentDatabaseID,
+                           -1,      FConnectTime, FLastRequestTime};
 }
 
 // ---- TFBConnectionList ----
@@ -117,9 +117,7 @@ void TFBBridgeServer::Log(const std::string &Source, const std::string &Message,
     Logger->Log(Source, Message, Details, Kind, Code);
 }
 
-int TFBBridgeServer::BoundPort() const {
-  return FActive && FListener ? FListener->Port() : 0;
-}
+int TFBBridgeServer::BoundPort() const { return FActive && FListener ? FListener->Port() : 0; }
 
 void TFBBridgeServer::SetActive(bool Value) {
   std::lock_guard<std::mutex> G(FActiveLock);
@@ -211,8 +209,8 @@ void TFBBridgeServer::Serve(TContext &C) {
   // the TLS handshake.
   std::unique_ptr<db::TFBCustomDatabaseProcessor> Database;
   if (DatabaseProcessorBuilder)
-    Database = DatabaseProcessorBuilder->CreateProcessor(C.PeerHost + "p" +
-                                                         std::to_string(C.PeerPort));
+    Database =
+        DatabaseProcessorBuilder->CreateProcessor(C.PeerHost + "p" + std::to_string(C.PeerPort));
   if (!Database) {
     Log(Source, "Client disconnect", "DatabaseProcessor NOT CREATE!", lkError, 0);
     ::close(C.Fd);
@@ -235,8 +233,8 @@ void TFBBridgeServer::Serve(TContext &C) {
       !SetSocketKeepAlive(Io.get(), KeepAliveInterval, KeepAliveTimeout))
     Log(Source, "Cannot enable KeepAlive", "ErrorCode:" + std::to_string(errno), lkError, 0);
   Database->SetLogLevel(DatabaseLogLevel);
-  auto Processor = std::make_unique<TFBClientProcessor>(*this, Io, std::move(Database),
-                                                        C.PeerHost, C.PeerPort);
+  auto Processor =
+      std::make_unique<TFBClientProcessor>(*this, Io, std::move(Database), C.PeerHost, C.PeerPort);
   FConnections.Add(Processor.get());
   try {
     if (OnConnect)

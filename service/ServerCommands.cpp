@@ -4,6 +4,7 @@
 #include "protocol/Clock.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/ReplyStatus.h"
+#include "service/CommandReply.h"
 #include "service/ServiceText.h"
 
 #include <cstring>
@@ -14,35 +15,14 @@ using namespace protocol;
 
 namespace {
 
-struct TOutcome {
-  int Code = 0;
-  std::string Message;
-};
-
-// Runs Body into a payload and writes the reply: code 0, an empty message
-// and the payload, or on failure only the code and the message. A failure
-// of the protocol's kind keeps its code unless AlwaysDefault.
-template <typename F>
-TOutcome Answer(TArch &Reply, int DefaultCode, bool AlwaysDefault, F &&Body) {
-  TArch Payload;
-  TOutcome R;
-  try {
-    Body(Payload);
-  } catch (const EFBException &E) {
-    R.Code = AlwaysDefault ? DefaultCode : E.Code();
-    R.Message = E.what();
-  } catch (const std::exception &E) {
-    R.Code = DefaultCode;
-    R.Message = E.what();
-  }
-  WriteReplyStatus(Reply, R.Code, R.Message);
-  if (R.Code == 0)
-    Reply.GetStream().Write(Payload.GetStream().View());
-  return R;
-}
-
-std::string FailureDetail(const TOutcome &R) {
-  return "ErrorCode=" + FBErrorCodeName(R.Code) + ", Message: " + R.Message;
+// A command's trace line: code 0 with the detail on success, code 99999
+// with the failure's message appended otherwise.
+void LogOutcome(TFBClientProcessor &P, const std::string &Message, const std::string &Detail,
+                const TOutcome &Out) {
+  if (Out.Code == 0)
+    P.Log(Message, Detail, "", 0, lkMessage);
+  else
+    P.Log(Message, Detail + Out.Message, "", 99999, lkError);
 }
 
 uint32_t Tick() { return static_cast<uint32_t>(SystemTickMs()); }
@@ -51,15 +31,21 @@ uint32_t Tick() { return static_cast<uint32_t>(SystemTickMs()); }
 
 const TFBClientProcessor::TCommandEntry *
 TFBClientProcessor::FindCommand(const std::string &Name) const {
-  // Compared exactly, in this order. The registry administration commands
-  // join this table with their handlers.
+  // Compared exactly, in this order.
   static const TCommandEntry Commands[] = {
       {cmdLoadDBList, &TFBClientProcessor::DoLoadDBList},
       {cmdLogin, &TFBClientProcessor::DoLogin},
       {cmdClose, &TFBClientProcessor::DoCloseDb},
+      {cmdCreate, &TFBClientProcessor::DoCreateDB},
+      {cmdUpdate, &TFBClientProcessor::DoUpdateDB},
+      {cmdRegister, &TFBClientProcessor::DoRegisterDB},
+      {cmdUnregister, &TFBClientProcessor::DoUnregisterDB},
+      {cmdRegEdit, &TFBClientProcessor::DoEditDB},
+      {cmdSetDefParam, &TFBClientProcessor::DoSetDefParam},
       {cmdReserveIDs, &TFBClientProcessor::DoReserveIDs},
       {cmdSetPeriodQuery, &TFBClientProcessor::DoSetPeriodQuery},
       {cmdDelPeriodQuery, &TFBClientProcessor::DoDelPeriodQuery},
+      {cmdLoadAuthUsersList, &TFBClientProcessor::DoLoadAuthUsersList},
   };
   for (const TCommandEntry &E : Commands)
     if (Name == E.Name)
@@ -71,7 +57,12 @@ void TFBClientProcessor::DoCommandProcess(TArch &Request, TArch &Reply) {
   std::string Name;
   try {
     Name = Request.ReadString();
-    if (const TCommandEntry *E = FindCommand(Name))
+    const TCommandEntry *E = FindCommand(Name);
+    if (IsAdministrationCommand(Name) && !PeerIsLocal()) {
+      RefuseRemoteAdministration(Name, Reply);
+      return;
+    }
+    if (E)
       (this->*E->Handler)(Request, Reply);
     else
       DoUserCommand(Name, Request, Reply);
@@ -120,7 +111,7 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
   } catch (const std::exception &) {
   }
   Log(Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
-        FailureDetail(Out), Name, 151, lkError);
+      FailureDetail(Out), Name, 151, lkError);
 }
 
 void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) {
@@ -198,9 +189,8 @@ void TFBClientProcessor::DoReserveIDs(TArch &Request, TArch &Reply) {
   std::string Detail;
   for (size_t I = 0; I < IDs.size(); ++I)
     Detail += (I ? " / " : "") + std::to_string(IDs[I]);
-  Log(Format("Command: DoReserveIDs(%s / %d)", R.SQL.c_str(), R.Count),
-      Out.Code == 0 ? Detail : Out.Message, "", Out.Code == 0 ? 0 : 99999,
-      Out.Code == 0 ? lkMessage : lkError);
+  LogOutcome(*this, Format("Command: DoReserveIDs(%s / %d)", R.SQL.c_str(), R.Count),
+             Out.Code == 0 ? Detail : "", Out);
 }
 
 void TFBClientProcessor::DoSetPeriodQuery(TArch &Request, TArch &Reply) {
@@ -213,29 +203,21 @@ void TFBClientProcessor::DoSetPeriodQuery(TArch &Request, TArch &Reply) {
       const std::string Name = Request.ReadString();
       const std::string SQL = Request.ReadString();
       const int32_t Period = Request.ReadInteger();
-      Detail += Format("%d - Name(%s) / SQLQuery(%s) / Period(%d)\n", I, Name.c_str(),
-                       SQL.c_str(), Period);
-      FPeriodicalQueries.Lock();
-      try {
-        const int Index = FPeriodicalQueries.IndexOfName(Name);
-        TFBPeriodicalQuery &Q =
-            Index >= 0 ? FPeriodicalQueries.GetItem(Index) : FPeriodicalQueries.Add();
-        if (Index < 0)
-          Q.SetName(Name);
-        Q.SetSQLText(SQL);
-        Q.SetPeriod(static_cast<uint32_t>(Period));
-        // First run one period from now.
-        Q.SetLastRun(Tick());
-      } catch (...) {
-        FPeriodicalQueries.Unlock();
-        throw;
-      }
-      FPeriodicalQueries.Unlock();
+      Detail += Format("%d - Name(%s) / SQLQuery(%s) / Period(%d)\n", I, Name.c_str(), SQL.c_str(),
+                       Period);
+      TQueriesLock G(FPeriodicalQueries);
+      const int Index = FPeriodicalQueries.IndexOfName(Name);
+      TFBPeriodicalQuery &Q =
+          Index >= 0 ? FPeriodicalQueries.GetItem(Index) : FPeriodicalQueries.Add();
+      if (Index < 0)
+        Q.SetName(Name);
+      Q.SetSQLText(SQL);
+      Q.SetPeriod(static_cast<uint32_t>(Period));
+      // First run one period from now.
+      Q.SetLastRun(Tick());
     }
   });
-  Log(Format("Command: DoSetPeriodQuery(%d)", Count),
-      Out.Code == 0 ? Detail : Detail + Out.Message, "", Out.Code == 0 ? 0 : 99999,
-      Out.Code == 0 ? lkMessage : lkError);
+  LogOutcome(*this, Format("Command: DoSetPeriodQuery(%d)", Count), Detail, Out);
 }
 
 void TFBClientProcessor::DoDelPeriodQuery(TArch &Request, TArch &Reply) {
@@ -246,16 +228,13 @@ void TFBClientProcessor::DoDelPeriodQuery(TArch &Request, TArch &Reply) {
     for (int32_t I = 0; I < Count; ++I) {
       const std::string Name = Request.ReadString();
       Detail += Format("%d - Name(%s)\n", I, Name.c_str());
-      FPeriodicalQueries.Lock();
+      TQueriesLock G(FPeriodicalQueries);
       const int Index = FPeriodicalQueries.IndexOfName(Name);
       if (Index >= 0)
         FPeriodicalQueries.Delete(Index);
-      FPeriodicalQueries.Unlock();
     }
   });
-  Log(Format("Command: DoDelPeriodQuery(%d)", Count),
-      Out.Code == 0 ? Detail : Detail + Out.Message, "", Out.Code == 0 ? 0 : 99999,
-      Out.Code == 0 ? lkMessage : lkError);
+  LogOutcome(*this, Format("Command: DoDelPeriodQuery(%d)", Count), Detail, Out);
 }
 
 void TFBClientProcessor::DoUserCommand(const std::string &Command, TArch &Request, TArch &Reply) {

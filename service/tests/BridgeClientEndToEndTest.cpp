@@ -17,7 +17,8 @@ using testing::TTestLinkServiceOptions;
 
 TTestLinkServiceOptions WithItems() {
   TTestLinkServiceOptions O;
-  O.Script = "create table items (id integer not null primary key, name varchar(40));\n"
+  O.Script = "create table items (id integer not null primary key, name "
+             "varchar(40));\n"
              "commit;\n";
   return O;
 }

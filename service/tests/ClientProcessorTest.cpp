@@ -69,7 +69,7 @@ TEST(Handshake, AWrongFirstLineIsClosedWithoutAnswer) {
   };
   const TCase Cases[] = {
       {"", {"runauth", "secret"}}, // no password set
-      {"secret", {"run"}},          // password set
+      {"secret", {"run"}},         // password set
       {"", {"hello"}},
   };
   for (const TCase &Case : Cases) {
@@ -324,8 +324,8 @@ TEST_F(Commands, AUserCommandHandlerAnswersOrFailsWith36) {
   EXPECT_EQ(Reply->ReadString(), "hello");
   const auto Head = SendNamed(C, "fail");
   EXPECT_EQ(Head.Code, fbeUserCommandError);
-  EXPECT_EQ(Head.Message,
-            "Excetion (EFBException): Client installation is not found on the server.");
+  EXPECT_EQ(Head.Message, "Excetion (EFBException): Client installation is not "
+                          "found on the server.");
 }
 
 TEST_F(Commands, ARequestTooShortForItsFieldsAnswers35) {

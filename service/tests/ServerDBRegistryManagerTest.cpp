@@ -29,7 +29,10 @@ std::string Section(const std::string &Name, const std::string &ID, const std::s
 
 TEST(UserInfoCoder, DecodesBackToExactlyWhatWasEncoded) {
   const std::pair<std::string, std::string> Cases[] = {
-      {"SYSDBA", "masterkey"}, {"", ""}, {"user", ""}, {"Jürgen", "pass=word;\"'"},
+      {"SYSDBA", "masterkey"},
+      {"", ""},
+      {"user", ""},
+      {"Jürgen", "pass=word;\"'"},
       {std::string(300, 'u'), std::string(1000, 'p')}};
   for (const auto &[User, Password] : Cases) {
     const std::string Text = EncodeUserInfo(User, Password);
@@ -89,8 +92,8 @@ TEST_F(RegistryFile, AnEntryWithoutUserInfoTakesTheDefaultCredentials) {
 }
 
 TEST_F(RegistryFile, AfterADeletionTheSectionsAreNumberedWithoutGaps) {
-  WriteTextFile(File, Section("DBInfo_0", IdA) + Section("DBInfo_1", IdB) +
-                          Section("DBInfo_2", IdC));
+  WriteTextFile(File,
+                Section("DBInfo_0", IdA) + Section("DBInfo_1", IdB) + Section("DBInfo_2", IdC));
   auto M = Load();
   M->Delete(IdB);
   M->SaveToIni();

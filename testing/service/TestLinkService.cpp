@@ -74,9 +74,9 @@ TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
     db::TFBFIBDatabaseProcessorBuilder Builder;
     db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
     if (Options.FullSchema) {
-      db::CreateSchemaDatabase(Processor, Address,
-                               db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0),
-                                                         "TestDB"));
+      db::CreateSchemaDatabase(
+          Processor, Address,
+          db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), "TestDB"));
     } else {
       Processor.CreateDatabase(Address.Host, Address.Path, Address.User, Address.Password);
       Processor.Disconnect();
