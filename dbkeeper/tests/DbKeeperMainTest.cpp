@@ -1,0 +1,94 @@
+#include "KeeperTestService.h"
+
+#include "dbkeeper/DbKeeperMain.h"
+#include "platform/DataFolders.h"
+#include "platform/IniFile.h"
+#include "protocol/CommandBodies.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace zel::dbkeeper {
+namespace {
+
+using testing::TKeeperService;
+
+std::string Lower(std::string S) {
+  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return std::tolower(C); });
+  return S;
+}
+
+TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
+  TKeeperService Service("pw");
+  {
+    platform::TIniFile Ini(Service.SettingsFile());
+    Ini.WriteString("SmtpProps", "Host", "mail.example.org");
+    Ini.WriteInteger("SmtpProps", "DispatchPeriod", 120000);
+    Ini.WriteBool("SmtpProps", "Active", true);
+    Ini.UpdateFile(0600);
+  }
+  Service.Start();
+
+  protocol::THeadlessMainThread Main;
+  std::ostringstream Err;
+  TStreamUI UI(Err, false);
+  {
+    TDbKeeperMain K(Main, UI, Service.DataDir());
+    ASSERT_TRUE(K.ConnectAndLoad()) << Err.str();
+    EXPECT_EQ(K.SmtpProperties.Host, "mail.example.org");
+    EXPECT_EQ(K.SmtpDispatchPeriod, 120000);
+    EXPECT_EQ(K.SmtpActive, 1);
+
+    protocol::TFBBridgeClient &C = K.Client();
+    protocol::TRegisterRequest Reg;
+    Reg.Name = "Extra";
+    Reg.Path = Service.DataDir() + "extra.fdb";
+    Reg.Blocked = true; // not opened: no connection test
+    const std::string ID = C.RegisterDatabase(Reg);
+    ASSERT_GE(C.IndexOfDatabaseID(Lower(ID)), 0);
+    EXPECT_EQ(C.DatabaseByID(ID).Name, "Extra");
+
+    protocol::TRegEditRequest Edit;
+    Edit.DatabaseID = ID;
+    Edit.Name = "Renamed";
+    Edit.Path = Reg.Path;
+    Edit.Blocked = true;
+    C.EditDatabase(Edit);
+    EXPECT_EQ(C.DatabaseByID(ID).Name, "Renamed");
+
+    C.UnregisterDatabase(ID);
+    EXPECT_EQ(C.IndexOfDatabaseID(ID), -1);
+    EXPECT_FALSE(C.DatabaseByName("Renamed"));
+    EXPECT_THROW(C.UnregisterDatabase(ID), protocol::EFBException);
+
+    protocol::TSetDefParamRequest Defaults;
+    Defaults.Path = Service.DataDir() + "Databases/";
+    Defaults.User = "SYSDBA";
+    Defaults.Language = ""; // travels as the empty text
+    C.SetDefaultParams(Defaults);
+    EXPECT_EQ(C.GetDefaultDBPath(), Defaults.Path);
+    EXPECT_EQ(C.GetDefaultDBLanguage(), "");
+  }
+  Main.Shutdown();
+}
+
+TEST(DbKeeperMain, LanguageFolderPrefersTheOneAboveTheProgram) {
+  zel::testing::TTempDir Dir;
+  const std::string Program = Dir.File("bin/");
+  EXPECT_EQ(LanguageFolder(Program, "German"), Program + "Localizations/German/");
+  ASSERT_TRUE(platform::ForceDirectories(Dir.File("Localizations/German")));
+  ASSERT_TRUE(platform::ForceDirectories(Program));
+  zel::testing::WriteTextFile(Dir.File("Localizations/German/dbkeeper.lng"), "x");
+  EXPECT_EQ(LanguageFolder(Program, "German"), Program + "../Localizations/German/");
+  // the interface language comes from the service's settings file
+  EXPECT_EQ(ReadInterfaceLanguage(Dir.Path()), "English");
+  platform::TIniFile Ini(Dir.File("DBRegInfo.ini"));
+  Ini.WriteString("Language", "Name", "German");
+  Ini.UpdateFile(0600);
+  EXPECT_EQ(ReadInterfaceLanguage(Dir.Path()), "German");
+}
+
+} // namespace
+} // namespace zel::dbkeeper
