@@ -144,6 +144,17 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
   EXPECT_TRUE(Holds(R.Err, "All databases are updated.")) << R.Err;
 }
 
+TEST_F(DbKeeperService, UpdateThatFailsForADatabaseExitsWithItsStage) {
+  // regression: a failed database was only shown and the run exited 0
+  Service.AddSchemaDatabase("Old", 98);
+  // the backup before the update cannot be written
+  zel::testing::WriteTextFile(Service.DataDir() + "Backup", "not a folder");
+  Service.Start();
+  const TRunResult R = RunKeeper(Service.Args({"/update", "/silent"}));
+  EXPECT_EQ(R.Exit, rsBatchUpdate);
+  EXPECT_TRUE(Holds(R.Err, "Error update database 'Old'")) << R.Err;
+}
+
 TEST_F(DbKeeperService, CreateDbRegistersTheDatabaseWithTheAdministratorsPassword) {
   Service.Start();
   const TRunResult R = RunKeeper(Service.Args({"/createdb:Sales:p:w"}));
