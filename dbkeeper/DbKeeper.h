@@ -9,6 +9,10 @@
 //   UpdateDBForm.h    the batch update of the databases that need it
 //   TableCheckData.h  the rows of a check list
 //   KeeperUI.h        messages and the wait pop-up (stderr in a run)
+//
+// Not for: a service on another computer (dbkeeper always talks to
+// "localhost" with the credentials of the service's own settings file), nor
+// widgets: the window stands on these classes.
 #pragma once
 
 #include "dbkeeper/CommandLine.h"

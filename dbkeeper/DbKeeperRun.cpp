@@ -5,7 +5,10 @@
 #include "dbkeeper/UpdateDBForm.h"
 #include "protocol/MainThread.h"
 
+#include <iostream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zel::dbkeeper {
 
@@ -18,6 +21,29 @@ std::string CannotConnectMessage(const TDbKeeperMain &K) {
   if (!K.LastConnectError().empty())
     Text += "\r" + K.LastConnectError();
   return Text;
+}
+
+// The first line of In; typed on a terminal, it is asked for and not echoed.
+std::string ReadPassword(std::istream &In, std::ostream &Err) {
+  const bool Terminal = &In == &std::cin && ::isatty(STDIN_FILENO);
+  termios Saved{};
+  const bool Hidden = Terminal && ::tcgetattr(STDIN_FILENO, &Saved) == 0;
+  if (Terminal)
+    Err << "Administrator's password: " << std::flush;
+  if (Hidden) {
+    termios Quiet = Saved;
+    Quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &Quiet);
+  }
+  std::string Line;
+  std::getline(In, Line);
+  if (Hidden) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &Saved);
+    Err << "\n";
+  }
+  if (!Line.empty() && Line.back() == '\r')
+    Line.pop_back();
+  return Line;
 }
 
 } // namespace
@@ -40,10 +66,7 @@ int RunDbKeeper(int Argc, const char *const *Argv, std::istream &In, std::ostrea
     return ExitUsage;
   }
   if (S.Create && S.PasswordFromInput) {
-    std::string Line;
-    std::getline(In, Line);
-    if (!Line.empty() && Line.back() == '\r')
-      Line.pop_back();
+    const std::string Line = ReadPassword(In, Err);
     if (Line.empty()) {
       Err << ProgramName << ": no administrator's password on standard input\n";
       return ExitUsage;
