@@ -127,6 +127,7 @@ TEST_F(DbKeeperService, SetLangOnADatabaseThatCannotOpenGoesOnAndFails) {
 TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
   Service.AddSchemaDatabase("Old", 98);
   Service.AddSchemaDatabase("Current", db::kServerSchemaVersion);
+  const std::string Held = Service.AddSchemaDatabase("Held", 98, true);
   Service.Start();
 
   TRunResult R = RunKeeper(Service.Args({"/update", "/silent"}));
@@ -142,6 +143,10 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
   R = RunKeeper(Service.Args({"/update"}));
   EXPECT_EQ(R.Exit, 0);
   EXPECT_TRUE(Holds(R.Err, "All databases are updated.")) << R.Err;
+
+  // a blocked database is never touched
+  Service.Stop();
+  EXPECT_EQ(TKeeperService::SchemaVersion(Held), 98);
 }
 
 TEST_F(DbKeeperService, UpdateThatFailsForADatabaseExitsWithItsStage) {

@@ -45,7 +45,8 @@ std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) con
   return Args;
 }
 
-std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version) {
+std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version,
+                                              bool Blocked) {
   const std::string Path = FDir.File(Name + ".fdb");
   {
     const db::TFBDatabaseAddress Address{"", Path, DatabaseUser, DatabasePassword};
@@ -60,11 +61,18 @@ std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Versi
                               "update db_prop set data = '" + std::to_string(Version) +
                                   "' where name = 'meta_version';\ncommit;\n");
   }
-  RegisterDatabase(Name, Path);
+  RegisterDatabase(Name, Path, Blocked);
   return Path;
 }
 
-void TKeeperService::RegisterDatabase(const std::string &Name, const std::string &Path) {
+int TKeeperService::SchemaVersion(const std::string &Path) {
+  db::TFBFIBDatabaseProcessorBuilder Builder;
+  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
+  return db::ReadSchemaVersion(Processor, {"", Path, DatabaseUser, DatabasePassword});
+}
+
+void TKeeperService::RegisterDatabase(const std::string &Name, const std::string &Path,
+                                      bool Blocked) {
   service::TFBServerDBRegistryManager Registry;
   Registry.SetIniFileName(SettingsFile());
   Registry.LoadFromIni();
@@ -73,6 +81,7 @@ void TKeeperService::RegisterDatabase(const std::string &Name, const std::string
   E.Path = Path;
   E.User = DatabaseUser;
   E.Password = DatabasePassword;
+  E.Blocked = Blocked;
   Registry.SaveToIni();
 }
 

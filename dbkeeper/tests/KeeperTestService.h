@@ -41,9 +41,11 @@ public:
 
   // Creates a database with the whole schema at Version and registers it
   // under Name (before Start). Returns its file.
-  std::string AddSchemaDatabase(const std::string &Name, int Version);
+  std::string AddSchemaDatabase(const std::string &Name, int Version, bool Blocked = false);
   // Registers Path under Name without making the database (before Start).
-  void RegisterDatabase(const std::string &Name, const std::string &Path);
+  void RegisterDatabase(const std::string &Name, const std::string &Path, bool Blocked = false);
+  // The schema version stored in the database file (while stopped).
+  static int SchemaVersion(const std::string &Path);
   void Start();
   // Switches the service off (the data folder stays).
   void Stop();
