@@ -86,7 +86,7 @@ private:
   std::string FDatabaseID;
   std::string FDatabasePath;
   std::thread FMainThreadRunner;
-  protocol::THeadlessMainThread *FMainThread = nullptr;
+  protocol::THeadlessMainThread *FMainThread = nullptr; // owned; made on FMainThreadRunner
   std::unique_ptr<TTestLogger> FLogger;
   std::shared_ptr<db::Tdm_db_prototype> FPrototype;
   db::TFBFIBDatabaseProcessorBuilder FBuilder;
