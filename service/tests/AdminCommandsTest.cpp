@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <dirent.h>
 #include <functional>
 #include <sys/stat.h>
@@ -460,4 +463,43 @@ TEST_F(AdminCommandsTest, PasswordsNeverReachTheLog) {
   for (const std::string &Line : Service.Logger().Lines())
     EXPECT_EQ(Line.find("pw-"), std::string::npos) << Line;
   EXPECT_TRUE(Service.Logger().Contains("Command: DoRegisterDB(Secretive)"));
+}
+
+TEST_F(AdminCommandsTest, ASecondUpdateOfTheSameDatabaseIsRefusedWhileTheFirstRuns) {
+  SetVersion(98);
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool InStep = false, Release = false;
+  Service.Server().OnUpdateDB = [&](TFBClientProcessor &, const TFBDBRegistryInfo &, int,
+                                    db::TFBUpdateKind &, bool &) {
+    std::unique_lock G(Lock);
+    InStep = true;
+    Changed.notify_all();
+    Changed.wait(G, [&] { return Release; });
+  };
+  TTestServiceClient First(Service.Port());
+  TArch A;
+  WriteCommand(A, TUpdateRequest{Service.DatabaseID(), false});
+  std::unique_ptr<TArch> FirstReply;
+  std::thread Runner([&] { FirstReply = First.RawCommand(A); });
+  {
+    std::unique_lock G(Lock);
+    Changed.wait(G, [&] { return InStep; });
+  }
+  TTestServiceClient Second(Service.Port());
+  const THead Refused = SendCommand(Second, TUpdateRequest{Service.DatabaseID(), false});
+  EXPECT_EQ(Refused.Code, 12);
+  EXPECT_EQ(Refused.Message, "Database is being updated at the moment");
+  EXPECT_EQ(Entry(Service.DatabaseID()).State, 1); // the refusal leaves the running update's mark
+  EXPECT_EQ(SendCommand(Second, TLoginRequest{Service.DatabaseID()}).Code, 12);
+  {
+    std::lock_guard G(Lock);
+    Release = true;
+  }
+  Changed.notify_all();
+  Runner.join();
+  ASSERT_TRUE(FirstReply);
+  EXPECT_EQ(ReadHead(*FirstReply).Code, 0);
+  EXPECT_EQ(Entry(Service.DatabaseID()).State, 0);
+  EXPECT_EQ(ReadProp(Service.DatabasePath(), "meta_version"), "99");
 }
