@@ -109,7 +109,7 @@ protected:
 
 TEST_F(LinkServiceProgramTest, ServesALoginAndEndsCleanlyOnSigterm) {
   RegisterDemo();
-  TProcess Service({LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0"}, Dir.File("out.txt"));
+  TProcess Service({LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"}, Dir.File("out.txt"));
   const int Port = StartService(Service);
   ASSERT_GT(Port, 0) << Service.Output();
   EXPECT_TRUE(std::ifstream(Dir.File("Keys/ca.key")).good());
