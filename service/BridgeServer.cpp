@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace zel::service {
 
@@ -46,8 +47,8 @@ void TFBConnection::TouchLastRequestTime() {
 
 TFBConnectionInfo TFBConnection::Info() const {
   std::lock_guard<std::mutex> G(FLock);
-  return TFBConnectionInfo{FPeerIP, FPeerPort, FCurrentDatabaseID, -1, FConnectTime,
-                           FLastRequestTime};
+  return TFBConnectionInfo{FPeerIP, FPeerPort,    FCurrentDatabaseID,
+                           -1,      FConnectTime, FLastRequestTime};
 }
 
 // ---- TFBConnectionList ----
@@ -99,6 +100,7 @@ TFBBridgeServer::TFBBridgeServer(TFBMainThread &MainThread) : FSyncManager(MainT
 }
 
 TFBBridgeServer::~TFBBridgeServer() {
+  FDestroying = true;
   FTerminating = true;
   SetActive(false);
   FSyncManager.SetEnabled(false);
@@ -115,9 +117,7 @@ void TFBBridgeServer::Log(const std::string &Source, const std::string &Message,
     Logger->Log(Source, Message, Details, Kind, Code);
 }
 
-int TFBBridgeServer::BoundPort() const {
-  return FActive && FListener ? FListener->Port() : 0;
-}
+int TFBBridgeServer::BoundPort() const { return FActive && FListener ? FListener->Port() : 0; }
 
 void TFBBridgeServer::SetActive(bool Value) {
   std::lock_guard<std::mutex> G(FActiveLock);
@@ -147,8 +147,15 @@ void TFBBridgeServer::SetActive(bool Value) {
     }
     Contexts.swap(FContexts);
   }
-  for (auto &C : Contexts)
+  for (auto &C : Contexts) {
+    // A login waiting for the main thread must not hold the stop up, even
+    // when the stop runs on the main thread itself.
+    while (!C->Finished) {
+      FSyncManager.Clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     C->Thread.join();
+  }
   FListener.reset();
   FTLS.reset();
   FActive = false;
@@ -202,8 +209,8 @@ void TFBBridgeServer::Serve(TContext &C) {
   // the TLS handshake.
   std::unique_ptr<db::TFBCustomDatabaseProcessor> Database;
   if (DatabaseProcessorBuilder)
-    Database = DatabaseProcessorBuilder->CreateProcessor(C.PeerHost + "p" +
-                                                         std::to_string(C.PeerPort));
+    Database =
+        DatabaseProcessorBuilder->CreateProcessor(C.PeerHost + "p" + std::to_string(C.PeerPort));
   if (!Database) {
     Log(Source, "Client disconnect", "DatabaseProcessor NOT CREATE!", lkError, 0);
     ::close(C.Fd);
@@ -226,8 +233,8 @@ void TFBBridgeServer::Serve(TContext &C) {
       !SetSocketKeepAlive(Io.get(), KeepAliveInterval, KeepAliveTimeout))
     Log(Source, "Cannot enable KeepAlive", "ErrorCode:" + std::to_string(errno), lkError, 0);
   Database->SetLogLevel(DatabaseLogLevel);
-  auto Processor = std::make_unique<TFBClientProcessor>(*this, Io, std::move(Database),
-                                                        C.PeerHost, C.PeerPort);
+  auto Processor =
+      std::make_unique<TFBClientProcessor>(*this, Io, std::move(Database), C.PeerHost, C.PeerPort);
   FConnections.Add(Processor.get());
   try {
     if (OnConnect)
@@ -240,7 +247,7 @@ void TFBBridgeServer::Serve(TContext &C) {
   }
   Io->Close();
   try {
-    if (OnDisconnect && !FTerminating)
+    if (OnDisconnect && !FDestroying)
       OnDisconnect(*Processor);
     Processor->ClientDisconnected();
   } catch (const std::exception &) {
@@ -302,6 +309,10 @@ bool TFBBridgeServer::DoConnectingToDatabase(TFBClientProcessor &Client,
                                              std::string &Message) {
   if (!OnConnectingToDatabase)
     return true;
+  if (FTerminating) {
+    Message = "Server is stopping";
+    return false;
+  }
   bool Accept = true;
   FSyncManager.Send(0, {}, nullptr, [&](TFBSyncObject &, int &) {
     try {

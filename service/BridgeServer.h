@@ -120,8 +120,8 @@ public:
   using TFBGetUpdateScriptEvent =
       std::function<void(const protocol::TFBDBRegistryInfo *DBInfo, db::TFBScriptKind Kind,
                          int ToVersion, std::string &Script)>;
-  using TFBGetSQLForVersionEvent = std::function<void(
-      const protocol::TFBDBRegistryInfo &DBInfo, std::string &SQL, int &CurVersion)>;
+  using TFBGetSQLForVersionEvent = std::function<void(const protocol::TFBDBRegistryInfo &DBInfo,
+                                                      std::string &SQL, int &CurVersion)>;
   using TFBUserCommandEvent = std::function<void(
       TFBBridgeServer &Sender, TFBClientProcessor &Client, const std::string &Command,
       protocol::TArch &Request, protocol::TArch &Reply, bool &Handled)>;
@@ -191,8 +191,9 @@ public:
   bool DoUserCommand(TFBClientProcessor &Client, const std::string &Command,
                      protocol::TArch &Request, protocol::TArch &Reply);
   // Presets Accept true and fires OnConnectingToDatabase on the main thread
-  // (the caller waits); Accept stays true when unbound or when the
-  // hand-over fails.
+  // (the caller waits); Accept stays true when unbound (no hand-over then)
+  // or when the hand-over fails. False with "Server is stopping" once the
+  // server is being switched off.
   bool DoConnectingToDatabase(TFBClientProcessor &Client, const protocol::TFBDBRegistryInfo &DBInfo,
                               std::string &Message);
   // Tells every other connection logged into DBInfo (exact id text) code 30
@@ -227,6 +228,7 @@ private:
   std::mutex FActiveLock; // serialises SetActive
   std::atomic<bool> FActive{false};
   std::atomic<bool> FTerminating{false};
+  std::atomic<bool> FDestroying{false};
   std::shared_ptr<protocol::TFBTLSContext> FTLS;
   std::unique_ptr<protocol::TFBTcpListener> FListener;
   std::thread FAcceptThread;

@@ -165,7 +165,8 @@ void TFBClientProcessor::DoExecute() {
       const int64_t Start = SystemTickMs();
       const int64_t Bytes = FWriter.SendStream(Reply, ReplyType, RequestId);
       const int64_t End = SystemTickMs();
-      Log(Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld ms)",
+      Log(Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld "
+                 "ms)",
                  static_cast<long long>(Bytes), static_cast<long long>(Start - Arrived),
                  static_cast<long long>(End - Start)),
           FormatStreamTag(Reply, ReplyType, RequestId), "", 101, lkMessage);
@@ -182,8 +183,8 @@ void TFBClientProcessor::DoExecute() {
   } catch (const EFBException &E) {
     // A protocol failure (a body that does not decompress): the
     // connection reads on.
-    Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.what(), "",
-        99999, lkError);
+    Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.what(), "", 99999,
+        lkError);
   } catch (const std::exception &E) {
     if (!FServer->Terminating())
       Log(Format("DoExecute(Exception=%s) Message: %s", ClassNameOf(E), E.what()), E.what(), "",

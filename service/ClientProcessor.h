@@ -19,6 +19,18 @@
 
 namespace zel::service {
 
+// Holds the lock of a periodic query collection for a scope.
+class TQueriesLock {
+public:
+  explicit TQueriesLock(const protocol::TFBPeriodicalQueries &Q) : FQ(Q) { FQ.Lock(); }
+  ~TQueriesLock() { FQ.Unlock(); }
+  TQueriesLock(const TQueriesLock &) = delete;
+  TQueriesLock &operator=(const TQueriesLock &) = delete;
+
+private:
+  const protocol::TFBPeriodicalQueries &FQ;
+};
+
 // Thread rule: owned by its connection's thread, which runs every turn;
 // only ForceDisconnect and the TFBConnection record are used from other
 // threads.
@@ -76,8 +88,7 @@ public:
 
 protected:
   // The built-in commands; a name matching none goes to the user commands.
-  using THandler = void (TFBClientProcessor::*)(protocol::TArch &Request,
-                                                protocol::TArch &Reply);
+  using THandler = void (TFBClientProcessor::*)(protocol::TArch &Request, protocol::TArch &Reply);
   struct TCommandEntry {
     const char *Name;
     THandler Handler;

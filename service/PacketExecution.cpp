@@ -113,11 +113,11 @@ void TFBClientProcessor::ExecuteQuery(TFBSQLQuery &Query) {
       }
     }
     Item.SetSuccess(true);
-    const std::string Trace = Select ? Format(" return Fields(%d) / Records(%d)",
-                                              Rows->FieldCount(), Rows->RecordCount())
-                                     : std::string(" execute success");
-    Log(Format("Query(%d) - (%s) %s", Query.ID(), Query.Name().c_str(), Trace.c_str()),
-        Query.SQL(), "", 0, lkMessage);
+    const std::string Trace =
+        Select ? Format(" return Fields(%d) / Records(%d)", Rows->FieldCount(), Rows->RecordCount())
+               : std::string(" execute success");
+    Log(Format("Query(%d) - (%s) %s", Query.ID(), Query.Name().c_str(), Trace.c_str()), Query.SQL(),
+        "", 0, lkMessage);
   } catch (const std::exception &E) {
     Item.SetSuccess(false);
     Item.SetErrorText(E.what());
@@ -132,49 +132,43 @@ int TFBClientProcessor::RunPeriodicalQueries(TArch &Body) {
   TArch Items;
   int Count = 0;
   if (!CurrentDatabaseID().empty() && Database.Connected()) {
-    FPeriodicalQueries.Lock();
-    try {
-      for (int I = 0; I < FPeriodicalQueries.Count(); ++I) {
-        TFBPeriodicalQuery &Q = FPeriodicalQueries.GetItem(I);
-        const std::string SQL = Q.SQLText();
-        const uint32_t Now = static_cast<uint32_t>(SystemTickMs());
-        // Unsigned difference: the tick's wrap-around does no harm.
-        if (SQL.empty() || Now - Q.LastRun() < Q.Period())
-          continue;
-        Q.SetLastRun(Now);
+    TQueriesLock G(FPeriodicalQueries);
+    for (int I = 0; I < FPeriodicalQueries.Count(); ++I) {
+      TFBPeriodicalQuery &Q = FPeriodicalQueries.GetItem(I);
+      const std::string SQL = Q.SQLText();
+      const uint32_t Now = static_cast<uint32_t>(SystemTickMs());
+      // Unsigned difference: the tick's wrap-around does no harm.
+      if (SQL.empty() || Now - Q.LastRun() < Q.Period())
+        continue;
+      Q.SetLastRun(Now);
+      try {
+        Database.StartTransaction();
+        Database.SetSQL(SQL);
+        FWorkDataSet.Close();
+        FWorkDataSet.ClearFields();
+        if (Database.IsSelect())
+          Database.OpenInto(&FWorkDataSet);
+        else
+          Database.Execute();
+        Database.Commit();
+      } catch (const std::exception &) {
+        // Invisible to the client; it runs again one period later.
         try {
-          Database.StartTransaction();
-          Database.SetSQL(SQL);
-          FWorkDataSet.Close();
-          FWorkDataSet.ClearFields();
-          if (Database.IsSelect())
-            Database.OpenInto(&FWorkDataSet);
-          else
-            Database.Execute();
-          Database.Commit();
+          Database.Rollback();
         } catch (const std::exception &) {
-          // Invisible to the client; it runs again one period later.
-          try {
-            Database.Rollback();
-          } catch (const std::exception &) {
-          }
-          continue;
         }
-        if (FWorkDataSet.Active() && FWorkDataSet.RecordCount() > 0) {
-          Log(Format("PeriodicalQuery(%s)", Q.Name().c_str()),
-              Format("read fields(%d) records(%d)", FWorkDataSet.FieldCount(),
-                     FWorkDataSet.RecordCount()),
-              "", 0, lkMessage);
-          ++Count;
-          Items.WriteString(Q.Name());
-          WriteDataSetToArch(Items, &FWorkDataSet);
-        }
+        continue;
       }
-    } catch (...) {
-      FPeriodicalQueries.Unlock();
-      throw;
+      if (FWorkDataSet.Active() && FWorkDataSet.RecordCount() > 0) {
+        Log(Format("PeriodicalQuery(%s)", Q.Name().c_str()),
+            Format("read fields(%d) records(%d)", FWorkDataSet.FieldCount(),
+                   FWorkDataSet.RecordCount()),
+            "", 0, lkMessage);
+        ++Count;
+        Items.WriteString(Q.Name());
+        WriteDataSetToArch(Items, &FWorkDataSet);
+      }
     }
-    FPeriodicalQueries.Unlock();
   }
   Body.WriteInteger(Count);
   Body.GetStream().Write(Items.GetStream().View());

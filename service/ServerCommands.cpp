@@ -22,8 +22,7 @@ struct TOutcome {
 // Runs Body into a payload and writes the reply: code 0, an empty message
 // and the payload, or on failure only the code and the message. A failure
 // of the protocol's kind keeps its code unless AlwaysDefault.
-template <typename F>
-TOutcome Answer(TArch &Reply, int DefaultCode, bool AlwaysDefault, F &&Body) {
+template <typename F> TOutcome Answer(TArch &Reply, int DefaultCode, bool AlwaysDefault, F &&Body) {
   TArch Payload;
   TOutcome R;
   try {
@@ -43,6 +42,16 @@ TOutcome Answer(TArch &Reply, int DefaultCode, bool AlwaysDefault, F &&Body) {
 
 std::string FailureDetail(const TOutcome &R) {
   return "ErrorCode=" + FBErrorCodeName(R.Code) + ", Message: " + R.Message;
+}
+
+// A command's trace line: code 0 with the detail on success, code 99999
+// with the failure's message appended otherwise.
+void LogOutcome(TFBClientProcessor &P, const std::string &Message, const std::string &Detail,
+                const TOutcome &Out) {
+  if (Out.Code == 0)
+    P.Log(Message, Detail, "", 0, lkMessage);
+  else
+    P.Log(Message, Detail + Out.Message, "", 99999, lkError);
 }
 
 uint32_t Tick() { return static_cast<uint32_t>(SystemTickMs()); }
@@ -110,11 +119,17 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
     OpenRegisteredDatabase(Entry);
     SetCurrentDatabaseID(Entry.GetID());
   });
-  if (Out.Code == 0)
+  if (Out.Code == 0) {
     Log(Format("Login to database '%s' success", Name.c_str()), "", Name, 150, lkMessage);
-  else
-    Log(Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
-        FailureDetail(Out), Name, 151, lkError);
+    return;
+  }
+  // A failed login leaves no database open: batches need a login.
+  try {
+    FDatabaseProcessor->Disconnect();
+  } catch (const std::exception &) {
+  }
+  Log(Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
+      FailureDetail(Out), Name, 151, lkError);
 }
 
 void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) {
@@ -155,7 +170,6 @@ void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) 
     if (DatabaseVersion < ServerVersion)
       throw EFBException(fbeDBNeedUpdate, "Need update database");
   } catch (...) {
-    // A refused login leaves no open database behind: batches need a login.
     try {
       Database.Disconnect();
     } catch (const std::exception &) {
@@ -193,9 +207,8 @@ void TFBClientProcessor::DoReserveIDs(TArch &Request, TArch &Reply) {
   std::string Detail;
   for (size_t I = 0; I < IDs.size(); ++I)
     Detail += (I ? " / " : "") + std::to_string(IDs[I]);
-  Log(Format("Command: DoReserveIDs(%s / %d)", R.SQL.c_str(), R.Count),
-      Out.Code == 0 ? Detail : Out.Message, "", Out.Code == 0 ? 0 : 99999,
-      Out.Code == 0 ? lkMessage : lkError);
+  LogOutcome(*this, Format("Command: DoReserveIDs(%s / %d)", R.SQL.c_str(), R.Count),
+             Out.Code == 0 ? Detail : "", Out);
 }
 
 void TFBClientProcessor::DoSetPeriodQuery(TArch &Request, TArch &Reply) {
@@ -208,29 +221,21 @@ void TFBClientProcessor::DoSetPeriodQuery(TArch &Request, TArch &Reply) {
       const std::string Name = Request.ReadString();
       const std::string SQL = Request.ReadString();
       const int32_t Period = Request.ReadInteger();
-      Detail += Format("%d - Name(%s) / SQLQuery(%s) / Period(%d)\n", I, Name.c_str(),
-                       SQL.c_str(), Period);
-      FPeriodicalQueries.Lock();
-      try {
-        const int Index = FPeriodicalQueries.IndexOfName(Name);
-        TFBPeriodicalQuery &Q =
-            Index >= 0 ? FPeriodicalQueries.GetItem(Index) : FPeriodicalQueries.Add();
-        if (Index < 0)
-          Q.SetName(Name);
-        Q.SetSQLText(SQL);
-        Q.SetPeriod(static_cast<uint32_t>(Period));
-        // First run one period from now.
-        Q.SetLastRun(Tick());
-      } catch (...) {
-        FPeriodicalQueries.Unlock();
-        throw;
-      }
-      FPeriodicalQueries.Unlock();
+      Detail += Format("%d - Name(%s) / SQLQuery(%s) / Period(%d)\n", I, Name.c_str(), SQL.c_str(),
+                       Period);
+      TQueriesLock G(FPeriodicalQueries);
+      const int Index = FPeriodicalQueries.IndexOfName(Name);
+      TFBPeriodicalQuery &Q =
+          Index >= 0 ? FPeriodicalQueries.GetItem(Index) : FPeriodicalQueries.Add();
+      if (Index < 0)
+        Q.SetName(Name);
+      Q.SetSQLText(SQL);
+      Q.SetPeriod(static_cast<uint32_t>(Period));
+      // First run one period from now.
+      Q.SetLastRun(Tick());
     }
   });
-  Log(Format("Command: DoSetPeriodQuery(%d)", Count),
-      Out.Code == 0 ? Detail : Detail + Out.Message, "", Out.Code == 0 ? 0 : 99999,
-      Out.Code == 0 ? lkMessage : lkError);
+  LogOutcome(*this, Format("Command: DoSetPeriodQuery(%d)", Count), Detail, Out);
 }
 
 void TFBClientProcessor::DoDelPeriodQuery(TArch &Request, TArch &Reply) {
@@ -241,16 +246,13 @@ void TFBClientProcessor::DoDelPeriodQuery(TArch &Request, TArch &Reply) {
     for (int32_t I = 0; I < Count; ++I) {
       const std::string Name = Request.ReadString();
       Detail += Format("%d - Name(%s)\n", I, Name.c_str());
-      FPeriodicalQueries.Lock();
+      TQueriesLock G(FPeriodicalQueries);
       const int Index = FPeriodicalQueries.IndexOfName(Name);
       if (Index >= 0)
         FPeriodicalQueries.Delete(Index);
-      FPeriodicalQueries.Unlock();
     }
   });
-  Log(Format("Command: DoDelPeriodQuery(%d)", Count),
-      Out.Code == 0 ? Detail : Detail + Out.Message, "", Out.Code == 0 ? 0 : 99999,
-      Out.Code == 0 ? lkMessage : lkError);
+  LogOutcome(*this, Format("Command: DoDelPeriodQuery(%d)", Count), Detail, Out);
 }
 
 void TFBClientProcessor::DoUserCommand(const std::string &Command, TArch &Request, TArch &Reply) {

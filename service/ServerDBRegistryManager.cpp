@@ -6,8 +6,6 @@
 
 #include <openssl/evp.h>
 
-#include <iostream>
-
 namespace zel::service {
 
 using namespace protocol;
@@ -124,7 +122,6 @@ void TFBServerDBRegistryManager::SetDefaultDBPassword(const std::string &V) {
 void TFBServerDBRegistryManager::LoadFromIni() {
   if (FIniFileName.empty())
     return;
-  std::clog << "TFBServerDBRegistryManager -> Load\n";
   Clear();
   FKeptSections.clear();
   FKeptDefaultUser.clear();
@@ -182,7 +179,6 @@ void TFBServerDBRegistryManager::LoadFromIni() {
 void TFBServerDBRegistryManager::SaveToIni() {
   if (FIniFileName.empty())
     return;
-  std::clog << "Save -> IniFileName: " << FIniFileName << "\n";
   platform::TIniFile Ini(FIniFileName);
   Ini.WriteString(Common, "Version", "1");
   Ini.WriteString(Common, "DefaultDBHost", DefaultDBHost());
@@ -197,8 +193,8 @@ void TFBServerDBRegistryManager::SaveToIni() {
   const std::vector<std::string> Before = Ini.ReadSections();
   std::set<std::string> Reserved;
   for (const std::string &Section : Before)
-    if (FKeptSections.count(Section) || (!HasPrefix(Section) &&
-                                         Upper(Section).rfind(Upper(DBInfoSectionPrefix), 0) == 0))
+    if (FKeptSections.count(Section) ||
+        (!HasPrefix(Section) && Upper(Section).rfind(Upper(DBInfoSectionPrefix), 0) == 0))
       Reserved.insert(Upper(Section));
   std::set<std::string> Written;
   int Index = 0;

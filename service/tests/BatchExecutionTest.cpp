@@ -8,9 +8,9 @@ namespace zel::service {
 namespace {
 
 using namespace protocol;
+using test::ReadHead;
 using testing::TTestLinkService;
 using testing::TTestServiceClient;
-using test::ReadHead;
 
 constexpr const char *Tables = "create table items (id integer not null primary key, name "
                                "varchar(40));\n"
@@ -102,9 +102,9 @@ TEST_F(BatchExecution, ASelectWithThreeParameterListsReturnsTheRowsOfEveryRunInO
   auto C = LoggedIn();
   TFBPacketBuilder &B = C->Builder();
   B.BeginPacket();
-  TFBSQLQuery &Q = B.GetCurrentCommand()->AddSQL(
-      "select id, name from items where id >= :lo and id <= :hi order by id desc", nullptr,
-      "Runs");
+  TFBSQLQuery &Q = B.GetCurrentCommand()->AddSQL("select id, name from items where id >= "
+                                                 ":lo and id <= :hi order by id desc",
+                                                 nullptr, "Runs");
   for (auto [Lo, Hi] : {std::pair{3, 4}, std::pair{1, 1}, std::pair{2, 3}}) {
     TFBParamList &L = Q.AddParamList();
     L.ParamByName("lo").SetAsInteger(Lo);
@@ -125,8 +125,8 @@ TEST_F(BatchExecution, AQueryRunsOncePerParameterListAndOnceWithoutOrWithAnEmpty
   TFBPacketBuilder &B = C->Builder();
   B.BeginPacket();
   const char *Insert = "insert into items (id, name) values (gen_id(g_items, 1), 'x')";
-  B.GetCurrentCommand()->AddSQL(Insert);                   // no list: once
-  B.GetCurrentCommand()->AddSQL(Insert).AddParamList();    // one empty list: once
+  B.GetCurrentCommand()->AddSQL(Insert);                      // no list: once
+  B.GetCurrentCommand()->AddSQL(Insert).AddParamList();       // one empty list: once
   TFBSQLQuery &Twice = B.GetCurrentCommand()->AddSQL(Insert); // two lists: twice
   Twice.AddParamList();
   Twice.AddParamList();

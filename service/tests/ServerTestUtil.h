@@ -22,8 +22,7 @@ inline THead ReadHead(protocol::TArch &A) {
 }
 
 // A command reply's head.
-template <typename TRequest>
-THead SendCommand(testing::TTestServiceClient &C, const TRequest &R) {
+template <typename TRequest> THead SendCommand(testing::TTestServiceClient &C, const TRequest &R) {
   protocol::TArch A;
   protocol::WriteCommand(A, R);
   auto Reply = C.RawCommand(A);

@@ -74,9 +74,9 @@ TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
     db::TFBFIBDatabaseProcessorBuilder Builder;
     db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
     if (Options.FullSchema) {
-      db::CreateSchemaDatabase(Processor, Address,
-                               db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0),
-                                                         "TestDB"));
+      db::CreateSchemaDatabase(
+          Processor, Address,
+          db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), "TestDB"));
     } else {
       Processor.CreateDatabase(Address.Host, Address.Path, Address.User, Address.Password);
       Processor.Disconnect();
@@ -121,3 +121,16 @@ void TTestLinkService::RunScript(const std::string &Script) const {
 }
 
 } // namespace zel::testing
+
+// The Firebird engine and the libraries it loads keep allocations for the
+// life of the process; the service tests run under LeakSanitizer, which
+// must not count those against our code.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libfbclient.so\n"
+         "leak:libEngine12.so\n"
+         "leak:libtommath.so\n"
+         "leak:libicuuc.so\n"
+         "leak:libicui18n.so\n"
+         "leak:iconv_open\n"
+         "leak:__gconv\n";
+}
