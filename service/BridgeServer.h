@@ -148,6 +148,11 @@ public:
   // Not empty: clients must open with "runauth" and this password.
   std::string AuthenticationPassword;
   db::TFBDatabaseLogLevel DatabaseLogLevel = db::dllDisable;
+  // Peer addresses allowed the administration commands: the service's own
+  // computer. Other loopback addresses such as 127.0.0.2 do not count.
+  std::vector<std::string> LocalPeerAddresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
+  // The initial administrator's password of new databases (a setting).
+  std::string AdminPassword = "qorvi";
   // Common name of the certificate made when the key folder has none.
   std::string CertificateCommonName = "LinkService";
 

@@ -102,6 +102,34 @@ protected:
   void DoSetPeriodQuery(protocol::TArch &Request, protocol::TArch &Reply);
   void DoDelPeriodQuery(protocol::TArch &Request, protocol::TArch &Reply);
   void DoUserCommand(const std::string &Command, protocol::TArch &Request, protocol::TArch &Reply);
+  // The administration commands (AdminCommands.cpp).
+  void DoCreateDB(protocol::TArch &Request, protocol::TArch &Reply);
+  void DoUpdateDB(protocol::TArch &Request, protocol::TArch &Reply);
+  void DoRegisterDB(protocol::TArch &Request, protocol::TArch &Reply);
+  void DoUnregisterDB(protocol::TArch &Request, protocol::TArch &Reply);
+  void DoEditDB(protocol::TArch &Request, protocol::TArch &Reply);
+  void DoSetDefParam(protocol::TArch &Request, protocol::TArch &Reply);
+  void DoLoadAuthUsersList(protocol::TArch &Request, protocol::TArch &Reply);
+
+  // Whether the command is kept to peers on the service's own computer
+  // ("create" decides by its explicit flag itself).
+  static bool IsAdministrationCommand(const std::string &Name);
+  // Whether the peer's address is one of the server's LocalPeerAddresses.
+  bool PeerIsLocal() const;
+  // Answers the command's default code (36 for those without one) and
+  // "Command '<name>' is accepted only from the service's own computer.".
+  void RefuseRemoteAdministration(const std::string &Command, protocol::TArch &Reply);
+  // Test-connects unless Blocked, then under the registry lock adds the
+  // entry (code 20 when the name is taken meanwhile) and saves the file; a
+  // failed save takes the entry out again. Returns the new id.
+  std::string AddDatabase(const std::string &Name, const std::string &Host,
+                          const std::string &Path, const std::string &User,
+                          const std::string &Password, bool Blocked);
+  // "execute procedure sp_language_set(:lang)"; a failure is swallowed.
+  void SetDatabaseLanguage(const std::string &Language);
+  // Closes every other connection on the entry's database and returns once
+  // they have all let go of it; code 12 when they do not within a minute.
+  void WaitForDetach(const protocol::TFBDBRegistryInfo &Entry);
 
   // Opens the entry's database after the registry checks and the version
   // comparison (codes 15, 12, 13, 10, 32, 22, the connect's own codes).

@@ -190,4 +190,10 @@ TLegacyImportResult ImportLegacyRegistry(protocol::TFBCustomDBRegistryManager &R
   return Result;
 }
 
+TLegacyImportResult ImportLegacyRegistry(TFBServerDBRegistryManager &Registry,
+                                         const std::string &StoreFileName) {
+  return ImportLegacyRegistry(
+      Registry, [&Registry] { Registry.SaveToIni(); }, Registry.IniFileName(), StoreFileName);
+}
+
 } // namespace zel::service

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "protocol/DBRegistry.h"
+#include "service/ServerDBRegistryManager.h"
 
 #include <functional>
 #include <memory>
@@ -116,6 +117,10 @@ struct TLegacyImportResult {
 TLegacyImportResult ImportLegacyRegistry(protocol::TFBCustomDBRegistryManager &Registry,
                                          const std::function<void()> &SaveRegistry,
                                          const std::string &SettingsFileName,
+                                         const std::string &StoreFileName);
+
+// The same on the service's registry: its settings file and its SaveToIni.
+TLegacyImportResult ImportLegacyRegistry(TFBServerDBRegistryManager &Registry,
                                          const std::string &StoreFileName);
 
 } // namespace zel::service

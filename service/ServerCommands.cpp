@@ -4,6 +4,7 @@
 #include "protocol/Clock.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/ReplyStatus.h"
+#include "service/CommandReply.h"
 #include "service/ServiceText.h"
 
 #include <cstring>
@@ -13,36 +14,6 @@ namespace zel::service {
 using namespace protocol;
 
 namespace {
-
-struct TOutcome {
-  int Code = 0;
-  std::string Message;
-};
-
-// Runs Body into a payload and writes the reply: code 0, an empty message
-// and the payload, or on failure only the code and the message. A failure
-// of the protocol's kind keeps its code unless AlwaysDefault.
-template <typename F> TOutcome Answer(TArch &Reply, int DefaultCode, bool AlwaysDefault, F &&Body) {
-  TArch Payload;
-  TOutcome R;
-  try {
-    Body(Payload);
-  } catch (const EFBException &E) {
-    R.Code = AlwaysDefault ? DefaultCode : E.Code();
-    R.Message = E.what();
-  } catch (const std::exception &E) {
-    R.Code = DefaultCode;
-    R.Message = E.what();
-  }
-  WriteReplyStatus(Reply, R.Code, R.Message);
-  if (R.Code == 0)
-    Reply.GetStream().Write(Payload.GetStream().View());
-  return R;
-}
-
-std::string FailureDetail(const TOutcome &R) {
-  return "ErrorCode=" + FBErrorCodeName(R.Code) + ", Message: " + R.Message;
-}
 
 // A command's trace line: code 0 with the detail on success, code 99999
 // with the failure's message appended otherwise.
@@ -60,15 +31,21 @@ uint32_t Tick() { return static_cast<uint32_t>(SystemTickMs()); }
 
 const TFBClientProcessor::TCommandEntry *
 TFBClientProcessor::FindCommand(const std::string &Name) const {
-  // Compared exactly, in this order. The registry administration commands
-  // join this table with their handlers.
+  // Compared exactly, in this order.
   static const TCommandEntry Commands[] = {
       {cmdLoadDBList, &TFBClientProcessor::DoLoadDBList},
       {cmdLogin, &TFBClientProcessor::DoLogin},
       {cmdClose, &TFBClientProcessor::DoCloseDb},
+      {cmdCreate, &TFBClientProcessor::DoCreateDB},
+      {cmdUpdate, &TFBClientProcessor::DoUpdateDB},
+      {cmdRegister, &TFBClientProcessor::DoRegisterDB},
+      {cmdUnregister, &TFBClientProcessor::DoUnregisterDB},
+      {cmdRegEdit, &TFBClientProcessor::DoEditDB},
+      {cmdSetDefParam, &TFBClientProcessor::DoSetDefParam},
       {cmdReserveIDs, &TFBClientProcessor::DoReserveIDs},
       {cmdSetPeriodQuery, &TFBClientProcessor::DoSetPeriodQuery},
       {cmdDelPeriodQuery, &TFBClientProcessor::DoDelPeriodQuery},
+      {cmdLoadAuthUsersList, &TFBClientProcessor::DoLoadAuthUsersList},
   };
   for (const TCommandEntry &E : Commands)
     if (Name == E.Name)
@@ -80,7 +57,12 @@ void TFBClientProcessor::DoCommandProcess(TArch &Request, TArch &Reply) {
   std::string Name;
   try {
     Name = Request.ReadString();
-    if (const TCommandEntry *E = FindCommand(Name))
+    const TCommandEntry *E = FindCommand(Name);
+    if (IsAdministrationCommand(Name) && !PeerIsLocal()) {
+      RefuseRemoteAdministration(Name, Reply);
+      return;
+    }
+    if (E)
       (this->*E->Handler)(Request, Reply);
     else
       DoUserCommand(Name, Request, Reply);

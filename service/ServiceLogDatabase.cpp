@@ -1,6 +1,7 @@
 #include "service/ServiceLogDatabase.h"
 
 #include "dbschema/DbValue.h"
+#include "service/BridgeServer.h"
 
 #include <algorithm>
 
@@ -104,8 +105,8 @@ void TFBLoggerDatabase::HandleLog(const protocol::TFBLoggerMsg &Event) {
     return;
   if (FDbNameOf) {
     Row.DbName = FDbNameOf(Event.Attached);
-  } else if (const auto *Name = std::any_cast<std::string>(&Event.Attached)) {
-    Row.DbName = *Name;
+  } else if (const auto *Name = std::any_cast<TFBLoggingDbName>(&Event.Attached)) {
+    Row.DbName = Name->Name;
   }
   Row.Time = Event.Time;
   Row.Code = Event.Code;

@@ -59,7 +59,8 @@ db::TFBDatabaseAddress ReadLoggerDatabaseSettings(const platform::TIniFile &Sett
 // that runs OnLog); Flush and the counters are safe from any thread.
 class TFBLoggerDatabase {
 public:
-  // Gives the database name attached to an event (empty when none).
+  // Gives the database name attached to an event (empty when none); when
+  // unset, the name of an attached TFBLoggingDbName.
   using TDbNameOf = std::function<std::string(const std::any &Attached)>;
 
   // When Address names a database (Path and User set; an empty Host is the

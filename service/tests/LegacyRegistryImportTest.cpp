@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "protocol/Arch.h"
+#include "service/ServerDBRegistryManager.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -203,4 +204,34 @@ TEST(RegistryStoreTest, BinaryValuesReadAsHexBytePairs) {
   EXPECT_EQ(Store.ReadBinary("K", "D"), std::string("\x00\x01", 2));
   EXPECT_EQ(Store.ReadBinary("K", "Missing"), "");
   EXPECT_FALSE(Store.KeyExists("Other"));
+}
+
+TEST_F(LegacyRegistryImportTest, TheServiceRegistryKeepsItsEntriesAndTheFlagAcrossARestart) {
+  {
+    TFBServerDBRegistryManager Service;
+    Service.SetIniFileName(Settings);
+    protocol::TFBDBRegistryInfo &E = Service.Add();
+    E.Name = "Existing";
+    E.Path = "/db/existing.fdb";
+    Service.SaveToIni();
+    WriteTextFile(Store, std::string(SvcSection) + "Data=" +
+                             Hex(SvcPropData("SYSDBA", "pw",
+                                             {{"a", "Old1", "", "/db/old1.fdb"},
+                                              {"b", "Old2", "host", "/db/old2.fdb"}})) +
+                             "\n");
+    const auto R = ImportLegacyRegistry(Service, Store);
+    EXPECT_EQ(R.Imported, 2);
+    EXPECT_EQ(R.Error, "");
+  }
+  TFBServerDBRegistryManager Restarted;
+  Restarted.SetIniFileName(Settings);
+  ASSERT_EQ(Restarted.Count(), 3);
+  EXPECT_EQ(Restarted.GetItem(0).Name, "Existing");
+  EXPECT_EQ(Restarted.GetItem(1).Name, "Old1");
+  EXPECT_EQ(Restarted.GetItem(2).Name, "Old2");
+  EXPECT_EQ(Restarted.GetItem(2).User, "SYSDBA");
+  EXPECT_EQ(Restarted.GetItem(2).Password, "pw");
+  EXPECT_TRUE(FlagWritten());
+  EXPECT_FALSE(ImportLegacyRegistry(Restarted, Store).Ran);
+  EXPECT_EQ(Restarted.Count(), 3);
 }

@@ -2,6 +2,7 @@
 
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "protocol/MemData.h"
+#include "service/BridgeServer.h"
 #include "service/ServiceLog.h"
 #include "testing/TempDir.h"
 #include "testing/dbschema/TempDatabase.h"
@@ -161,12 +162,12 @@ TEST_F(ServiceLogDatabaseTest, StoresConnectionAndLoginEventsWhateverTheFileLeve
     Log.Log("Service create", "Service create", "", protocol::lkMessage, 0);
     Log.Log("127.0.0.1:5001", "Message read", "", protocol::lkMessage, 100);
     Log.Log("127.0.0.1:5001", "Login to database 'Main' success", "", protocol::lkMessage, 150,
-            std::string("Main"));
+            TFBLoggingDbName{"Main"});
     Log.Log("127.0.0.1:5002", "Login to database 'Other' FAIL! (x)", "d", protocol::lkError, 151,
-            std::string("Other"));
+            TFBLoggingDbName{"Other"});
     Log.Log(":5003", "no address", "", protocol::lkMessage, 200);
     Log.Log("127.0.0.1:5001", "Close database 'Main'", "", protocol::lkMessage, 152,
-            std::string("Main"));
+            TFBLoggingDbName{"Main"});
     Log.Log("127.0.0.1:5001", "Client disconnect", "", protocol::lkMessage, 201);
     Log.Log("127.0.0.1:5001", "Close database FAIL!", "", protocol::lkError, 153);
     Main.ProcessMessages();
