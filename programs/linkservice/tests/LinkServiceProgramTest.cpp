@@ -8,16 +8,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
-#include "service/ServerDBRegistryManager.h"
-#include "testing/service/SchemaTemplate.h"
 #include "testing/TempDir.h"
 
 extern char **environ;
+
+// The Firebird engine and the libraries it loads keep allocations for the
+// life of the process; under LeakSanitizer they must not count against our
+// code, in this program nor in the processes it starts.
+#define ZEL_ENGINE_LEAKS                                                                  \
+  "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\nleak:libicuuc.so\n"      \
+  "leak:libicui18n.so\nleak:iconv_open\nleak:__gconv\n"
+extern "C" const char *__lsan_default_suppressions() { return ZEL_ENGINE_LEAKS; }
 
 namespace zel {
 namespace {
@@ -43,7 +50,23 @@ public:
     for (const std::string &S : Args)
       Argv.push_back(const_cast<char *>(S.c_str()));
     Argv.push_back(nullptr);
-    if (posix_spawn(&FPid, Argv[0], &A, nullptr, Argv.data(), environ) != 0)
+    // the children take the same suppressions from a file
+    static const std::string Suppressions = [] {
+      const std::string F = std::filesystem::temp_directory_path().string() + "/zel-lsan-" +
+                            std::to_string(getpid()) + ".supp";
+      std::ofstream(F) << ZEL_ENGINE_LEAKS;
+      return F;
+    }();
+    std::vector<std::string> Env;
+    for (char **E = environ; *E; ++E)
+      if (!std::string(*E).starts_with("LSAN_OPTIONS="))
+        Env.emplace_back(*E);
+    Env.push_back("LSAN_OPTIONS=suppressions=" + Suppressions);
+    std::vector<char *> Envp;
+    for (std::string &E : Env)
+      Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    if (posix_spawn(&FPid, Argv[0], &A, nullptr, Argv.data(), Envp.data()) != 0)
       FPid = -1;
     posix_spawn_file_actions_destroy(&A);
   }
@@ -92,23 +115,12 @@ protected:
     }
     return 0;
   }
-  void RegisterDemo() {
-    const std::string Path = Dir.File("demo.fdb");
-    testing::CopySchemaDatabase("Demo", Path);
-    service::TFBServerDBRegistryManager R;
-    R.SetIniFileName(Dir.File(service::SettingsFileName));
-    auto &E = R.Add();
-    E.Name = "Demo";
-    E.Path = Path;
-    E.User = "SYSDBA";
-    E.Password = "masterkey";
-    R.SaveToIni();
-  }
   TTempDir Dir;
 };
 
-TEST_F(LinkServiceProgramTest, ServesALoginAndEndsCleanlyOnSigterm) {
-  RegisterDemo();
+// What `make run` does: a fresh data folder, "Demo" created through the
+// service, a login that selects the root task group, then SIGTERM.
+TEST_F(LinkServiceProgramTest, CreatesDemoServesALoginAndEndsCleanlyOnSigterm) {
   TProcess Service({LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"}, Dir.File("out.txt"));
   const int Port = StartService(Service);
   ASSERT_GT(Port, 0) << Service.Output();
@@ -116,7 +128,7 @@ TEST_F(LinkServiceProgramTest, ServesALoginAndEndsCleanlyOnSigterm) {
   EXPECT_TRUE(std::ifstream(Dir.File("Keys/ca.crt")).good());
 
   const int Probe = RunProcess({PROBE_BIN, "--data-dir", Dir.Path(), "--port", std::to_string(Port),
-                                "--login", "Demo"},
+                                "--create", "Demo", "--login", "Demo"},
                                Dir.File("probe.txt"));
   EXPECT_EQ(Probe, 0) << ReadAll(Dir.File("probe.txt"));
   EXPECT_NE(ReadAll(Dir.File("probe.txt")).find("root task group \"Demo\""), std::string::npos)
