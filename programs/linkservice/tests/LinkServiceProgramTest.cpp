@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -51,9 +50,9 @@ public:
       Argv.push_back(const_cast<char *>(S.c_str()));
     Argv.push_back(nullptr);
     // the children take the same suppressions from a file
+    static const TTempDir SuppressionsDir;
     static const std::string Suppressions = [] {
-      const std::string F = std::filesystem::temp_directory_path().string() + "/zel-lsan-" +
-                            std::to_string(getpid()) + ".supp";
+      const std::string F = SuppressionsDir.File("lsan.supp");
       std::ofstream(F) << ZEL_ENGINE_LEAKS;
       return F;
     }();
