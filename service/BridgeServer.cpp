@@ -51,30 +51,30 @@ TFBConnectionInfo TFBConnection::Info() const {
                            -1,      FConnectTime, FLastRequestTime};
 }
 
-// ---- TFBConnectionList ----
+// ---- TFBConnections ----
 
-void TFBConnectionList::Add(TFBClientProcessor *Processor) {
+void TFBConnections::Add(TFBClientProcessor *Processor) {
   std::lock_guard<std::recursive_mutex> G(FLock);
   FItems.push_back(Processor);
 }
 
-void TFBConnectionList::Remove(TFBClientProcessor *Processor) {
+void TFBConnections::Remove(TFBClientProcessor *Processor) {
   std::lock_guard<std::recursive_mutex> G(FLock);
   FItems.erase(std::remove(FItems.begin(), FItems.end(), Processor), FItems.end());
 }
 
-int TFBConnectionList::Count() {
+int TFBConnections::Count() {
   std::lock_guard<std::recursive_mutex> G(FLock);
   return static_cast<int>(FItems.size());
 }
 
-void TFBConnectionList::ForEach(const std::function<void(TFBClientProcessor &)> &Visit) {
+void TFBConnections::ForEach(const std::function<void(TFBClientProcessor &)> &Visit) {
   std::lock_guard<std::recursive_mutex> G(FLock);
   for (TFBClientProcessor *P : FItems)
     Visit(*P);
 }
 
-void TFBConnectionList::SaveToArch(TArch &Arch) {
+void TFBConnections::SaveToArch(TArch &Arch) {
   std::vector<TFBConnectionInfo> List;
   ForEach([&](TFBClientProcessor &P) { List.push_back(P.Info()); });
   WriteConnectionList(Arch, List);

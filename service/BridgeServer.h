@@ -86,7 +86,7 @@ private:
 // The live connections, not owned. Safe from any thread: every access takes
 // the list lock; a caller that walks the items holds it (Lock/Unlock or
 // ForEach).
-class TFBConnectionList {
+class TFBConnections {
 public:
   void Lock() { FLock.lock(); }
   void Unlock() { FLock.unlock(); }
@@ -105,6 +105,8 @@ private:
   // guarded by FLock
   std::vector<TFBClientProcessor *> FItems;
 };
+// The server's list: its items are client processors.
+using TFBConnectionList = TFBConnections;
 
 // The bridge server component. Properties are set by the owner while the
 // server is inactive; Active, CheckPassword and the Do... calls are safe
@@ -211,7 +213,7 @@ public:
   TFBServerDBRegistryManager &Registry() { return FRegistry; }
   // Guards Registry() (open, register, update).
   std::recursive_mutex &RegistryLock() { return FRegistryLock; }
-  TFBConnectionList &Connections() { return FConnections; }
+  TFBConnections &Connections() { return FConnections; }
   protocol::TFBSyncManager &SyncManager() { return FSyncManager; }
 
   // Logs through Logger when set; never called with secrets.
@@ -228,7 +230,7 @@ private:
   TFBServerDBRegistryManager FRegistry;
   std::recursive_mutex FRegistryLock;
   std::recursive_mutex FScriptLock;
-  TFBConnectionList FConnections;
+  TFBConnections FConnections;
 
   std::mutex FActiveLock; // serialises SetActive
   std::atomic<bool> FActive{false};

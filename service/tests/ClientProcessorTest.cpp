@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace zel::service {
 namespace {
 
@@ -378,6 +381,58 @@ TEST(TestService, TheFullSchemaDatabaseTakesALoginAndAStoredProcedureCall) {
   B.SendPacket();
   EXPECT_EQ(B.GetCurrentResults().ItemByName("ID")->GetDataSet()->RecordCount(), 1);
   B.EndPacket();
+}
+
+} // namespace
+} // namespace zel::service
+
+namespace zel::service {
+namespace {
+
+using namespace protocol;
+
+TEST(ServerLifecycle, APortInUseFailsTheStartAndLeavesTheServerOff) {
+  testing::TTestLinkService First;
+  testing::TTestLinkServiceOptions O;
+  O.WithDatabase = false;
+  testing::TTestLinkService Second(O);
+  TFBBridgeServer &S = Second.Server();
+  S.SetActive(false);
+  S.ListenAddress = "127.0.0.1";
+  S.Port = First.Port();
+  EXPECT_THROW(S.SetActive(true), EFBSocketError);
+  EXPECT_FALSE(S.Active());
+  S.Port = 0;
+  S.SetActive(true);
+  EXPECT_TRUE(S.Active());
+}
+
+TEST(ServerLifecycle, StoppingDoesNotWaitForALoginHeldOnABusyMainThread) {
+  testing::TTestLinkService Service;
+  TFBBridgeServer &S = Service.Server();
+  S.SetActive(false);
+  S.OnConnectingToDatabase = [](TFBClientProcessor &, const TFBDBRegistryInfo &, bool &,
+                                std::string &) {};
+  S.SetActive(true);
+  testing::TTestServiceClient C(S.BoundPort());
+  // The main thread is busy until the stop has returned.
+  std::promise<void> Release;
+  std::shared_future<void> Released = Release.get_future().share();
+  std::promise<void> Busy;
+  Service.PostToMainThread([&Busy, Released] {
+    Busy.set_value();
+    Released.wait();
+  });
+  Busy.get_future().wait();
+  TArch A;
+  TLoginRequest R;
+  R.DatabaseID = Service.DatabaseID();
+  WriteCommand(A, R);
+  C.Send(fbdCommand, A, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300)); // lets the login reach its wait
+  S.SetActive(false);
+  EXPECT_EQ(S.Connections().Count(), 0);
+  Release.set_value();
 }
 
 } // namespace

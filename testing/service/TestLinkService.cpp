@@ -34,13 +34,14 @@ void TTestLogger::WriteLog(int Code, const std::string &Line) {
 }
 
 TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
+  // Made on its own thread, which becomes its main thread; freed by this
+  // object after that thread has ended (Quit may still be signalling).
   std::promise<THeadlessMainThread *> Made;
   FMainThreadRunner = std::thread([&Made] {
-    THeadlessMainThread Main;
-    THeadlessMainThread *Self = &Main;
-    Made.set_value(Self);
-    Main.Run();
-    Main.Shutdown();
+    auto *Main = new THeadlessMainThread();
+    Made.set_value(Main);
+    Main->Run();
+    Main->Shutdown();
   });
   FMainThread = Made.get_future().get();
   FLogger = std::make_unique<TTestLogger>(*FMainThread);
@@ -105,6 +106,7 @@ TTestLinkService::~TTestLinkService() {
   FLogger.reset();
   FMainThread->Quit();
   FMainThreadRunner.join();
+  delete FMainThread;
 }
 
 void TTestLinkService::FlushLog() {

@@ -11,6 +11,7 @@
 #include "service/Service.h"
 #include "testing/TempDir.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,8 @@ public:
   TTestLogger &Logger() { return *FLogger; }
   // Waits until the main thread has written every line logged before.
   void FlushLog();
+  // Queues Work on the service's main thread.
+  void PostToMainThread(std::function<void()> Work) { FMainThread->Post(std::move(Work)); }
   const TTempDir &DataDir() const { return FDir; }
   std::string SettingsFile() const { return FDir.File(service::SettingsFileName); }
   // The registered test database: its registry id and file.
@@ -83,7 +86,7 @@ private:
   std::string FDatabaseID;
   std::string FDatabasePath;
   std::thread FMainThreadRunner;
-  protocol::THeadlessMainThread *FMainThread = nullptr;
+  protocol::THeadlessMainThread *FMainThread = nullptr; // owned; made on FMainThreadRunner
   std::unique_ptr<TTestLogger> FLogger;
   std::shared_ptr<db::Tdm_db_prototype> FPrototype;
   db::TFBFIBDatabaseProcessorBuilder FBuilder;
