@@ -38,6 +38,17 @@ std::string FileNameOf(const std::string &Name) {
   return Out;
 }
 
+[[noreturn]] void RaiseAlreadyRegistered(const std::string &Name) {
+  throw EFBException(fbeDBAlreadyExist,
+                     Format("Database with name '%s' is already registered.", Name.c_str()));
+}
+
+// The detail of a registry command's trace line; the password is never logged.
+std::string AddressDetail(const std::string &Host, const std::string &Path,
+                          const std::string &User) {
+  return Format("Host: %s, Path: %s, User: %s", Host.c_str(), Path.c_str(), User.c_str());
+}
+
 std::string DirectoryOf(const std::string &File) {
   const auto Slash = File.rfind('/');
   return Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1);
@@ -65,7 +76,7 @@ void TFBClientProcessor::RefuseRemoteAdministration(const std::string &Command, 
                    : Command == cmdSetDefParam ? fbeDBRegistryManagerError
                                                : fbeUserCommandError;
   const std::string Text =
-      Format("Command '%s' is accepted only from the service's own computer.", Command.c_str());
+      Format("The command '%s' is accepted only on the service's own computer.", Command.c_str());
   Log(Text, "", "", 0, lkWarning);
   WriteReplyStatus(Reply, Code, Text);
 }
@@ -82,8 +93,7 @@ std::string TFBClientProcessor::AddDatabase(const std::string &Name, const std::
   // Checked again under the lock: another connection may have taken the
   // name while the database was being made.
   if (Registry.IndexOfName(Name) >= 0)
-    throw EFBException(fbeDBAlreadyExist,
-                       Format("Database with name '%s' is already registered.", Name.c_str()));
+    RaiseAlreadyRegistered(Name);
   TFBDBRegistryInfo &Entry = Registry.Add();
   Entry.Name = Name;
   Entry.Host = Host;
@@ -154,11 +164,12 @@ void TFBClientProcessor::DoCreateDB(TArch &Request, TArch &Reply) {
   }
   Log(Format("Command: DoCreateDB(%s / %s)", Host.c_str(), Path.c_str()), "", "", 0, lkMessage);
   Answer(Reply, fbeDBCreateError, false, [&](TArch &Payload) {
+    if (R.Name.empty())
+      throw EFBException(fbeDBCreateError, "The database name is empty.");
     {
       std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
       if (FServer->Registry().IndexOfName(R.Name) >= 0)
-        throw EFBException(fbeDBAlreadyExist, Format("Database with name '%s' is already registered.",
-                                                     R.Name.c_str()));
+        RaiseAlreadyRegistered(R.Name);
     }
     std::string Script;
     FServer->DoGetUpdateScript(nullptr, db::fbsCreate, 0, Script);
@@ -307,16 +318,13 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
 void TFBClientProcessor::DoRegisterDB(TArch &Request, TArch &Reply) {
   TRegisterRequest R;
   R.LoadFromArch(Request);
-  // The password is never logged.
   Log(Format("Command: DoRegisterDB(%s)", R.Name.c_str()),
-      Format("Host: %s, Path: %s, User: %s", R.Host.c_str(), R.Path.c_str(), R.User.c_str()), "",
-      0, lkMessage);
+      AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
   Answer(Reply, fbeDBRegisterError, true, [&](TArch &Payload) {
     {
       std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
       if (FServer->Registry().IndexOfName(R.Name) >= 0)
-        throw EFBException(fbeDBAlreadyExist, Format("Database with name '%s' is already registered.",
-                                                     R.Name.c_str()));
+        RaiseAlreadyRegistered(R.Name);
     }
     const std::string ID = AddDatabase(R.Name, R.Host, R.Path, R.User, R.Password, R.Blocked);
     std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
@@ -344,8 +352,7 @@ void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
   TRegEditRequest R;
   R.LoadFromArch(Request);
   Log(Format("Command: DoEditDB(%s)", R.Name.c_str()),
-      Format("Host: %s, Path: %s, User: %s", R.Host.c_str(), R.Path.c_str(), R.User.c_str()), "",
-      0, lkMessage);
+      AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
   Answer(Reply, fbeDBEditError, false, [&](TArch &Payload) {
     std::string Password = R.Password;
     {
@@ -357,8 +364,7 @@ void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
         Password = Entry.Password;
       const int Other = Registry.IndexOfName(R.Name);
       if (Other >= 0 && Registry.GetItem(Other).GetID() != Entry.GetID())
-        throw EFBException(fbeDBAlreadyExist, Format("Database with name '%s' is already registered.",
-                                                     R.Name.c_str()));
+        RaiseAlreadyRegistered(R.Name);
     }
     if (!R.Blocked) {
       FDatabaseProcessor->Connect(R.Host, R.Path, R.User, Password);
@@ -383,8 +389,7 @@ void TFBClientProcessor::DoSetDefParam(TArch &Request, TArch &Reply) {
     TSetDefParamRequest R;
     R.LoadFromArch(Request);
     Log("Command: DoSetDefParam",
-        Format("Host: %s, Path: %s, User: %s", R.Host.c_str(), R.Path.c_str(), R.User.c_str()), "",
-        0, lkMessage);
+        AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
     std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
     TFBServerDBRegistryManager &Registry = FServer->Registry();
     Registry.SetDefaultDBHost(R.Host);

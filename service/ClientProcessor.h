@@ -117,7 +117,7 @@ protected:
   // Whether the peer's address is one of the server's LocalPeerAddresses.
   bool PeerIsLocal() const;
   // Answers the command's default code (36 for those without one) and
-  // "Command '<name>' is accepted only from the service's own computer.".
+  // "The command '<name>' is accepted only on the service's own computer.".
   void RefuseRemoteAdministration(const std::string &Command, protocol::TArch &Reply);
   // Test-connects unless Blocked, then under the registry lock adds the
   // entry (code 20 when the name is taken meanwhile) and saves the file; a

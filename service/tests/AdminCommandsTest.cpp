@@ -7,10 +7,15 @@
 #include "platform/IniFile.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/PasswordDigest.h"
+#include "service/ClientProcessor.h"
 #include "service/ServerDBRegistryManager.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <dirent.h>
 #include <functional>
 #include <sys/stat.h>
@@ -195,6 +200,8 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
          WriteCommand(A, R);
        },
        nullptr, 20, "Database with name 'TESTDB' is already registered."},
+      {"create without a name", [](TArch &A) { WriteCommand(A, TCreateRequest{}); }, nullptr, 16,
+       "The database name is empty."},
       {"setdefparam",
        [&](TArch &A) {
          TSetDefParamRequest R;
@@ -277,9 +284,22 @@ TEST_F(AdminCommandsTest, UpdateClosesTheOtherClientBacksUpAndWalksToTheServerVe
   TTestServiceClient Other(Service.Port());
   Other.Login(Service.DatabaseID());
   SetVersion(98);
+  // The steps run after the backup: by then the closed connection must have
+  // let go of the database.
+  std::atomic<int> StillAttached{-1};
+  Service.Server().OnUpdateDB = [&](TFBClientProcessor &Client, const TFBDBRegistryInfo &Info,
+                                    int, db::TFBUpdateKind &, bool &) {
+    int N = 0;
+    Service.Server().Connections().ForEach([&](TFBClientProcessor &P) {
+      if (&P != &Client && P.CurrentDatabaseID() == Info.GetID())
+        ++N;
+    });
+    StillAttached = N;
+  };
   TTestServiceClient C(Service.Port());
   const THead H = SendCommand(C, TUpdateRequest{Service.DatabaseID(), true});
   ASSERT_EQ(H.Code, 0) << H.Message;
+  EXPECT_EQ(StillAttached, 0);
 
   TTestServiceClient::TMessage Told = Other.WaitFor(-1, 20000);
   ASSERT_TRUE(Told.Body);
@@ -399,8 +419,8 @@ TEST_F(AdminCommandsTest, ARemotePeerIsRefusedTheAdministrationCommands) {
     auto Reply = C.RawCommand(A);
     const THead H = ReadHead(*Reply);
     EXPECT_EQ(H.Code, Case.Code) << Case.Command;
-    EXPECT_EQ(H.Message, std::string("Command '") + Case.Command +
-                             "' is accepted only from the service's own computer.")
+    EXPECT_EQ(H.Message, std::string("The command '") + Case.Command +
+                             "' is accepted only on the service's own computer.")
         << Case.Command;
   }
   {
@@ -443,4 +463,43 @@ TEST_F(AdminCommandsTest, PasswordsNeverReachTheLog) {
   for (const std::string &Line : Service.Logger().Lines())
     EXPECT_EQ(Line.find("pw-"), std::string::npos) << Line;
   EXPECT_TRUE(Service.Logger().Contains("Command: DoRegisterDB(Secretive)"));
+}
+
+TEST_F(AdminCommandsTest, ASecondUpdateOfTheSameDatabaseIsRefusedWhileTheFirstRuns) {
+  SetVersion(98);
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool InStep = false, Release = false;
+  Service.Server().OnUpdateDB = [&](TFBClientProcessor &, const TFBDBRegistryInfo &, int,
+                                    db::TFBUpdateKind &, bool &) {
+    std::unique_lock G(Lock);
+    InStep = true;
+    Changed.notify_all();
+    Changed.wait(G, [&] { return Release; });
+  };
+  TTestServiceClient First(Service.Port());
+  TArch A;
+  WriteCommand(A, TUpdateRequest{Service.DatabaseID(), false});
+  std::unique_ptr<TArch> FirstReply;
+  std::thread Runner([&] { FirstReply = First.RawCommand(A); });
+  {
+    std::unique_lock G(Lock);
+    Changed.wait(G, [&] { return InStep; });
+  }
+  TTestServiceClient Second(Service.Port());
+  const THead Refused = SendCommand(Second, TUpdateRequest{Service.DatabaseID(), false});
+  EXPECT_EQ(Refused.Code, 12);
+  EXPECT_EQ(Refused.Message, "Database is being updated at the moment");
+  EXPECT_EQ(Entry(Service.DatabaseID()).State, 1); // the refusal leaves the running update's mark
+  EXPECT_EQ(SendCommand(Second, TLoginRequest{Service.DatabaseID()}).Code, 12);
+  {
+    std::lock_guard G(Lock);
+    Release = true;
+  }
+  Changed.notify_all();
+  Runner.join();
+  ASSERT_TRUE(FirstReply);
+  EXPECT_EQ(ReadHead(*FirstReply).Code, 0);
+  EXPECT_EQ(Entry(Service.DatabaseID()).State, 0);
+  EXPECT_EQ(ReadProp(Service.DatabasePath(), "meta_version"), "99");
 }

@@ -88,13 +88,14 @@ TEST_F(ServiceLogTest, LineLayoutIsTimeKindSourceMessageDetail) {
   const auto L = Lines(ReadTextFile(File));
   ASSERT_EQ(L.size(), 7u);
   const std::string Time = "[^:]+:[^:]+:[^:]+"; // date "-" time, with its own colons
-  EXPECT_TRUE(std::regex_match(
-      L[3], std::regex(Time + ": Message:  - 127\\.0\\.0\\.1:40000 - Login to database 'Main' success - ")))
+  const auto Matches = [&](const std::string &Line, const std::string &Rest) {
+    return std::regex_match(Line, std::regex(Time + Rest));
+  };
+  EXPECT_TRUE(Matches(L[3], ": Message:  - 127\\.0\\.0\\.1:40000 - Login to database 'Main' success - "))
       << L[3];
-  EXPECT_TRUE(std::regex_match(L[4], std::regex(Time + ": Warning:  - Server activate - Warned - some detail")))
-      << L[4];
-  EXPECT_TRUE(std::regex_match(L[5], std::regex(Time + ": Error:  - MailSender - Failed - why"))) << L[5];
-  EXPECT_TRUE(std::regex_match(L[6], std::regex(Time + ":  - Src - No kind - "))) << L[6];
+  EXPECT_TRUE(Matches(L[4], ": Warning:  - Server activate - Warned - some detail")) << L[4];
+  EXPECT_TRUE(Matches(L[5], ": Error:  - MailSender - Failed - why")) << L[5];
+  EXPECT_TRUE(Matches(L[6], ":  - Src - No kind - ")) << L[6];
 }
 
 TEST_F(ServiceLogTest, MissingFoldersAreCreatedAndAnExistingFileIsAppendedTo) {

@@ -134,5 +134,9 @@ extern "C" const char *__lsan_default_suppressions() {
          "leak:libicuuc.so\n"
          "leak:libicui18n.so\n"
          "leak:iconv_open\n"
-         "leak:__gconv\n";
+         "leak:__gconv\n"
+         // the loader's own blocks of dlopen'ed plugins, reachable only
+         // through thread-local storage, which the scan skips
+         "leak:_dl_map_object_deps\n"
+         "leak:dl_open_worker\n";
 }
