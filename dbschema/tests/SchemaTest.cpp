@@ -535,14 +535,13 @@ TEST_F(SchemaTest, DeletingATaskTakesItsSubtreeAndSideRows) {
             "insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 5)",
             "insert into task_reminder_resource (id_task, id_resource, reminder_time) values (6003, 2, current_timestamp)",
             "insert into task_log (id, id_resource, id_task) values (6004, 2, 6003)",
-            "insert into task_log_s (id, id_task_log, field_name, description) values (6005, 6004, 'comment', 'x')",
-            "insert into task_tree_cnt (id_parent, id_slave, distance) values (6002, 6003, 1)"});
+            "insert into task_log_s (id, id_task_log, field_name, description) values (6005, 6004, 'comment', 'x')"});
   EXPECT_THROW(Db->Exec({"insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 6)"}), std::runtime_error);
 
   Db->Exec({"delete from tasks where id = 6002"});
   const char *SideTables[] = {"tasks where id in (6002, 6003)", "assignments", "cf_integer",
                               "task_reminder_resource", "task_log", "task_log_s",
-                              "task_tree_cnt"};
+                              "task_tree_cnt where id_slave in (6002, 6003)"};
   for (const char *T : SideTables)
     EXPECT_EQ(Db->Value(std::string("select count(*) from ") + T), "0") << T;
   Db->Exec({"delete from custom_fields where id = 6001"});

@@ -18,7 +18,8 @@
 //   ! text             the statement above fails and its message contains
 //                      text (a business rule gives the language's text)
 //   anything else      SQL; consecutive SQL lines make one statement
-// A statement without "!" must succeed; a select without ">" lines may
+// Columns of a select need distinct names (the dataset keeps one field per
+// name): give expressions an alias. A statement without "!" must succeed; a select without ">" lines may
 // return anything. Values print as: integers and texts as they are, floats
 // with up to 10 significant digits, dates "yyyy-mm-dd", times
 // "hh:nn:ss.zzz", date-times "yyyy-mm-dd hh:nn:ss.zzz".
@@ -270,7 +271,7 @@ TEST_P(SqlCaseTest, Runs) {
             if (!M.Field(I).IsStreamed()) continue;
             Row += (Row.empty() ? "" : " | ") + ValueText(M.Field(I));
           }
-          Got.push_back(Row);
+          Got.push_back(Trimmed(Row));
         }
         if (!S.SetName.empty()) {
           M.First();

@@ -1,7 +1,6 @@
 /* Triggers of the notifications and the e-mail queue: a delivery queues
    its e-mail, a reminder keeps at most one queued message (none while it is
-   inactive or its task is complete or deleted), custom fields keep their
-   event kinds in step. */
+   inactive or its task is complete or deleted). */
 
 SET TERM ^ ;
 
@@ -55,27 +54,6 @@ BEGIN
       WHERE ID IN (SELECT RE.ID_EMAL_MSG FROM REMINDER_EMAILS RE
                    JOIN TASK_REMINDER_RESOURCE TR ON TR.ID = RE.ID_TASK_REMINDER_RESOURCE
                    WHERE TR.ID_TASK = NEW.ID);
-END^
-
-CREATE TRIGGER CF_EVENTTYPE_IUD FOR CUSTOM_FIELDS
-ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
-AS
-  DECLARE TXT VARCHAR(2096);
-  DECLARE KIND_NAME VARCHAR(255);
-BEGIN
-  IF (DELETING) THEN
-  BEGIN
-    DELETE FROM EVENT_TYPES WHERE TASK_LOG_FN = 'CF' || OLD.ID;
-    EXIT;
-  END
-  EXECUTE PROCEDURE GET_LANG_MSG('StrTaskChange') RETURNING_VALUES :TXT;
-  KIND_NAME = UTF8_LEFT(COALESCE(TXT, '') || ' ("' || NEW.NAME || '")', 255);
-  IF (UPDATING AND EXISTS (SELECT 1 FROM EVENT_TYPES WHERE TASK_LOG_FN = 'CF' || NEW.ID)) THEN
-    UPDATE EVENT_TYPES SET NAME = :KIND_NAME WHERE TASK_LOG_FN = 'CF' || NEW.ID;
-  ELSE
-    INSERT INTO EVENT_TYPES (NAME, TASK_LOG_FN) VALUES (:KIND_NAME, 'CF' || NEW.ID);
-  IF (INSERTING) THEN
-    EXECUTE PROCEDURE SP_ATTACH_CF_TO_ROOT_ONE(NEW.ID);
 END^
 
 SET TERM ; ^
