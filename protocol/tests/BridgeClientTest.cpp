@@ -228,6 +228,22 @@ TEST(BridgeClientTest, CommandStatusesNeedExtendedStatus) {
   }
 }
 
+TEST(BridgeClientTest, AdministrationRepliesReplaceTheRegistryCopy) {
+  TBridgeTestService S;
+  TTestClient T(S.Port());
+  T.Client.SetActive(true);
+  TRegisterRequest R;
+  R.Name = "Team";
+  EXPECT_EQ(B, T.Client.RegisterDatabase(R));
+  EXPECT_EQ("db-host", T.Client.GetDefaultDBHost());
+  EXPECT_EQ(2, T.Client.DatabaseCount());
+  T.Client.UnregisterDatabase(A);
+  T.Client.EditDatabase(TRegEditRequest{});
+  T.Client.SetDefaultParams(TSetDefParamRequest{});
+  EXPECT_EQ((std::vector<std::string>{"#1", "register", "unregister", "regedit", "setdefparam"}),
+            S.Events());
+}
+
 TEST(BridgeClientTest, UnknownCommandsComeBackAsCode35) {
   TBridgeTestService S;
   TTestClient T(S.Port());

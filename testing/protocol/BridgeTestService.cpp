@@ -140,6 +140,16 @@ std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type
     FEvents.push_back("create " + R.Name);
     WriteReplyStatus(Reply, 0, "");
     WriteNewDatabaseReply(Reply, DatabaseB, List, false);
+  } else if (Name == cmdRegister || Name == cmdUnregister || Name == cmdRegEdit ||
+             Name == cmdSetDefParam) {
+    FEvents.push_back(Name);
+    WriteReplyStatus(Reply, 0, "");
+    List.SetDefaultDBHost("db-host");
+    List.Add().SetID(DatabaseB);
+    if (Name == cmdRegister)
+      WriteNewDatabaseReply(Reply, DatabaseB, List, false);
+    else
+      List.SaveToArch(Reply, false);
   } else if (Name == "echo") {
     const int32_t V = Body.ReadInteger();
     WriteReplyStatus(Reply, 0, "");

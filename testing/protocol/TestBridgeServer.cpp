@@ -229,13 +229,15 @@ void TTestBridgeServer::Serve(int Fd, std::string Host, int PeerPort) {
       Frame.append(Envelope.View());
       Io->Write(Frame);
     };
-    WriteWhole(Tx.PrepareStream(Greeting.GetStream(), fbdResult, -1));
-    Io->FlushWriteBuffer();
+    // Pushes queued from now on are this connection's (counted before the
+    // client can see the greeting).
     size_t PushesSent;
     {
       std::lock_guard<std::mutex> G(FLock);
       PushesSent = FPushes.size();
     }
+    WriteWhole(Tx.PrepareStream(Greeting.GetStream(), fbdResult, -1));
+    Io->FlushWriteBuffer();
     // Bytes of the message being read; writes of the reply being sent.
     int64_t MessageBytes = 0;
     int ReplyWrites = -1;
