@@ -22,8 +22,11 @@ extern char **environ;
 // code, in this program nor in the processes it starts.
 #define ZEL_ENGINE_LEAKS                                                                  \
   "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\nleak:libicuuc.so\n"      \
-  "leak:libicui18n.so\nleak:iconv_open\nleak:__gconv\n"
+  "leak:libicui18n.so\nleak:iconv_open\nleak:__gconv\nleak:_dl_map_object_deps\n"            \
+  "leak:dl_open_worker\n"
 extern "C" const char *__lsan_default_suppressions() { return ZEL_ENGINE_LEAKS; }
+// the scan of the engine plugins' dynamic thread-local blocks can crash at exit
+extern "C" const char *__lsan_default_options() { return "use_tls=0"; }
 
 namespace zel {
 namespace {
@@ -60,7 +63,7 @@ public:
     for (char **E = environ; *E; ++E)
       if (!std::string(*E).starts_with("LSAN_OPTIONS="))
         Env.emplace_back(*E);
-    Env.push_back("LSAN_OPTIONS=suppressions=" + Suppressions);
+    Env.push_back("LSAN_OPTIONS=use_tls=0:suppressions=" + Suppressions);
     std::vector<char *> Envp;
     for (std::string &E : Env)
       Envp.push_back(E.data());
