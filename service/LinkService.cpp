@@ -49,6 +49,7 @@ TZELLinkService::~TZELLinkService() {
   } catch (const std::exception &E) {
     LogFailure("Service stop", "Error: ", E);
   }
+  FUserCommands.reset();
   FMailSender.reset(); // stops its thread and waits for it
   if (FLoggerDatabase)
     FLoggerDatabase->SetEnding();

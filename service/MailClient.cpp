@@ -49,6 +49,11 @@ int DebugText(CURL *, curl_infotype Type, char *Data, size_t Size, void *User) {
   return 0;
 }
 
+int Progress(void *User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto *Abort = static_cast<const std::atomic<bool> *>(User);
+  return Abort && *Abort ? 1 : 0;
+}
+
 bool ValidHost(const std::string &Host) {
   return !Host.empty() && std::all_of(Host.begin(), Host.end(), [](char C) {
     return std::isalnum(static_cast<unsigned char>(C)) || C == '.' || C == '-' || C == '_' ||
@@ -116,6 +121,9 @@ void TMailClient::SetupHandle() {
   curl_easy_setopt(C, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(C, CURLOPT_DEBUGFUNCTION, DebugText);
   curl_easy_setopt(C, CURLOPT_DEBUGDATA, &FLog);
+  curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(C, CURLOPT_XFERINFODATA, FAbort);
 }
 
 bool TMailClient::Perform(const std::string &What) {

@@ -2,6 +2,7 @@
 // messages to the relay of the SMTP settings through libcurl.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ public:
 
   const TMailMimeMap &MimeMap() const { return FMimeMap; }
 
+  // While *Flag is true, a connect or send under way is abandoned (it then
+  // fails). Set before the first Connect; the flag must outlive the client.
+  void SetAbortFlag(const std::atomic<bool> *Flag) { FAbort = Flag; }
+
   // Opens the SMTP session with the settings of the moment: greeting, EHLO,
   // STARTTLS (required for satLoginTLS), the login for satLogin and
   // satLoginTLS. The relay's certificate is verified (against CAFile when
@@ -77,6 +82,7 @@ private:
   void *FCurl = nullptr;       // CURL*
   TSmtpProperties FSession;    // the settings the session was opened with
   std::string FErrorBuffer;
+  const std::atomic<bool> *FAbort = nullptr;
 };
 
 } // namespace zel::service

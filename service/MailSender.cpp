@@ -20,6 +20,7 @@ TMailSender::TMailSender(TMailSenderHost &Host, const std::string &MimeIniFile,
         Log(Message, Kind, Details, Code);
       },
       MimeIniFile, MimeTypesFile);
+  FMailClient->SetAbortFlag(&FTerminated);
   FProcessor = FHost.CreateMailProcessor("MailSender");
   FThread = std::thread([this] { Execute(); });
 }
@@ -129,6 +130,11 @@ void TMailSender::SendMessages(db::TFBCustomDatabaseProcessor &P) {
       Sent = FMailClient->Send(M);
     } catch (const std::exception &E) {
       Log("TMailClient.Send Exception: " + std::string(E.what()), protocol::lkError);
+    }
+    if (!Sent && FTerminated) {
+      // abandoned because the service stops: not the message's fault
+      ReturnMessage(P, Msg->Id);
+      break;
     }
     SetResult(P, Msg->Id, Sent ? 0 : 1);
     if (Sent)

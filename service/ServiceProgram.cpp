@@ -27,12 +27,18 @@ TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv) {
       Value = Arg.substr(Eq + 1);
       HasValue = true;
     }
-    if (Name != "--data-dir" && Name != "--port")
+    if (Name != "--data-dir" && Name != "--port" && Name != "--listen")
       throw std::invalid_argument("Unknown argument '" + Arg + "'");
     if (!HasValue) {
       if (I + 1 >= Argc)
         throw std::invalid_argument("The option " + Name + " needs a value");
       Value = Argv[++I];
+    }
+    if (Name == "--listen") {
+      if (Value.empty())
+        throw std::invalid_argument("The option --listen needs an address");
+      O.Listen = Value;
+      continue;
     }
     if (Name == "--data-dir") {
       if (Value.empty())
@@ -56,13 +62,15 @@ TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv) {
 
 std::string LinkServiceUsage(const std::string &ProgramName) {
   return "Usage: " + ProgramName +
-         " [--data-dir DIR] [--port N]\n"
+         " [--data-dir DIR] [--port N] [--listen ADDR]\n"
          "Runs the ZEL DB Link Service in the foreground until SIGTERM or SIGINT.\n"
          "  --data-dir DIR  the service's data folder (settings \"DBRegInfo.ini\", log,\n"
          "                  databases); else $LINKSERVICE_DATA_DIR, else\n"
          "                  /var/lib/Brannoch/ZEL DB Link Service/\n"
          "  --port N        the port to listen on (0: any free one); else [Common] Port\n"
          "                  of the settings, else 6725\n"
+         "  --listen ADDR   the local address to listen on (127.0.0.1: this computer\n"
+         "                  only); else every address\n"
          "  --help          this text\n";
 }
 

@@ -12,11 +12,12 @@ namespace zel::service {
 struct TLinkServiceOptions {
   std::optional<std::string> DataDir; // --data-dir DIR
   std::optional<int> Port;            // --port N
+  std::optional<std::string> Listen;  // --listen ADDRESS
   bool Help = false;                  // --help or -h
 };
 
-// Reads "--data-dir DIR", "--port N" (each also as "--name=value") and
-// "--help". Throws std::invalid_argument with a text for the user on an
+// Reads "--data-dir DIR", "--port N", "--listen ADDRESS" (each also as
+// "--name=value") and "--help". Throws std::invalid_argument with a text for the user on an
 // unknown argument, a missing value, or a port outside 0..65535 (0: any
 // free port).
 TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv);

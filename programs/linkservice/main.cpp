@@ -37,6 +37,8 @@ int main(int Argc, char **Argv) {
   service::TZELLinkServiceOptions ServiceOptions;
   ServiceOptions.DataDir = Options.DataDir;
   ServiceOptions.Port = Options.Port;
+  if (Options.Listen)
+    ServiceOptions.ListenAddress = *Options.Listen;
   ServiceOptions.ProgramFolder = service::ProgramFolder();
   int ExitCode = 0;
   {

@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "dbschema/DbValue.h"
-#include "dbschema/SchemaUpdate.h"
 #include "protocol/Logger.h"
 #include "protocol/MainThread.h"
-#include "protocol/PasswordDigest.h"
 #include "protocol/ProtocolTypes.h"
 #include "testing/dbschema/TempDatabase.h"
 #include "testing/service/MimeReader.h"
+#include "testing/service/SchemaTemplate.h"
 #include "testing/service/SmtpTestServer.h"
 
 namespace zel::service {
@@ -22,58 +20,6 @@ namespace {
 using db::TDbValue;
 using testing::TSmtpTestServer;
 using testing::TTempDatabase;
-
-// The queue procedures as the schema describes them, for a schema whose
-// procedures are still empty shells.
-const char *const kQueueProcedures = R"(
-SET TERM ^ ;
-ALTER PROCEDURE SP_EM_GET_MSG (TOUCH_STAMP TIMESTAMP)
-RETURNS (ID BIGINT, SENDER_NAME VARCHAR(255), SENDER_EMAIL VARCHAR(255), BCC VARCHAR(8096),
-         SUBJECT VARCHAR(2048))
-AS
-BEGIN
-  FOR SELECT FIRST 1 ID, SENDER_NAME, SENDER_EMAIL, BCC, SUBJECT FROM EMAIL_MSGS
-      WHERE IN_PROCESS = 0 AND (TOUCH_STAMP IS NULL OR TOUCH_STAMP < :TOUCH_STAMP)
-        AND (SENDING_STAMP IS NULL OR SENDING_STAMP <= CURRENT_TIMESTAMP)
-      ORDER BY ATTEMT_COUNT, ID DESC
-      INTO :ID, :SENDER_NAME, :SENDER_EMAIL, :BCC, :SUBJECT DO
-  BEGIN
-    UPDATE EMAIL_MSGS SET IN_PROCESS = 1 WHERE ID = :ID;
-    SUSPEND;
-  END
-END^
-ALTER PROCEDURE SP_EM_PARTS_SELECT (ID_MSG BIGINT)
-RETURNS (ID BIGINT, CONTENT_TYPE VARCHAR(80), CONTENT_DISPOSITION VARCHAR(255),
-         CONTENT_TRANSFER VARCHAR(80), DATA BLOB SUB_TYPE 0, ID_ATTACHMENT BIGINT,
-         ID_EMAIL_MSG BIGINT, EVENT_DESCRIPTION VARCHAR(2048), DATA_ATTACHMENT BLOB SUB_TYPE 0)
-AS
-BEGIN
-  FOR SELECT P.ID, P.CONTENT_TYPE, P.CONTENT_DISPOSITION, P.CONTENT_TRANSFER, P.DATA,
-             P.ID_ATTACHMENT, P.EVENT_DESCRIPTION, A.DATA
-      FROM EMAIL_PARTS P LEFT JOIN ATTACHMENTS A ON A.ID = P.ID_ATTACHMENT
-      WHERE P.ID_EMAIL_MSG = :ID_MSG ORDER BY P.ID
-      INTO :ID, :CONTENT_TYPE, :CONTENT_DISPOSITION, :CONTENT_TRANSFER, :DATA, :ID_ATTACHMENT,
-           :EVENT_DESCRIPTION, :DATA_ATTACHMENT DO
-    SUSPEND;
-END^
-ALTER PROCEDURE SP_EM_SET_MSG_RESULT (ID_MSG BIGINT, RESULT SMALLINT, TOUCH_STAMP TIMESTAMP)
-AS
-BEGIN
-  IF (RESULT = 0) THEN
-    DELETE FROM EMAIL_MSGS WHERE ID = :ID_MSG;
-  ELSE
-    UPDATE EMAIL_MSGS SET ATTEMT_COUNT = ATTEMT_COUNT + 1, IN_PROCESS = 0,
-      TOUCH_STAMP = :TOUCH_STAMP WHERE ID = :ID_MSG;
-END^
-ALTER PROCEDURE SP_EM_PURGE_MSG
-AS
-BEGIN
-  DELETE FROM EMAIL_MSGS WHERE ATTEMT_COUNT >= 10 OR (CREATED_TIMESTAMP < CURRENT_TIMESTAMP - 2
-    AND (SENDING_STAMP IS NULL OR SENDING_STAMP < CURRENT_TIMESTAMP - 1));
-END^
-SET TERM ; ^
-COMMIT;
-)";
 
 // Every log event, whatever its code.
 class TRecordingLogger : public protocol::TFBCustomLogger {
@@ -131,28 +77,8 @@ private:
 
 class MailSenderTest : public ::testing::Test {
 protected:
-  // One schema database for the suite; each test works on a copy.
-  static void SetUpTestSuite() {
-    Template = std::make_unique<TTempDatabase>("template.fdb");
-    auto P = TTempDatabase::NewProcessor();
-    db::CreateSchemaDatabase(
-        *P, Template->Address(),
-        db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), "Mail",
-                                  {{"%%ADMIN_PSWD%%", protocol::Lookup2Digest("x")}}));
-    P->Disconnect();
-    auto Q = Template->Connect();
-    TDbValue Source;
-    Q->ExecuteScalar("select rdb$procedure_source from rdb$procedures "
-                     "where rdb$procedure_name = 'SP_EM_GET_MSG'",
-                     Source);
-    Q->Disconnect();
-    if (Source.AsString().find("EMAIL_MSGS") == std::string::npos)
-      Template->RunScript(kQueueProcedures);
-  }
-  static void TearDownTestSuite() { Template.reset(); }
-
   MailSenderTest() : Logger(Main), Host(Logger) {
-    std::filesystem::copy_file(Template->Path(), Db.Path());
+    testing::CopySchemaDatabase("Mail", Db.Path());
     Host.Add("{DB1}", "Sales", Db.Address());
     testing::WriteTextFile(Dir.File("mime.types"), "application/pdf pdf\ntext/plain txt\n");
     Sender = std::make_unique<TMailSender>(Host, Dir.File("mimetypes.ini"), Dir.File("mime.types"));
@@ -218,7 +144,6 @@ protected:
     Main.ProcessMessages();
   }
 
-  static std::unique_ptr<TTempDatabase> Template;
   protocol::THeadlessMainThread Main;
   TRecordingLogger Logger;
   TTestHost Host;
@@ -227,8 +152,6 @@ protected:
   TSmtpTestServer Smtp;
   std::unique_ptr<TMailSender> Sender;
 };
-
-std::unique_ptr<TTempDatabase> MailSenderTest::Template;
 
 std::string Pdf() {
   std::string S = "%PDF-1.4\n";
@@ -346,7 +269,7 @@ TEST_F(MailSenderTest, WithoutTlsTheLoginTypesSpeakPlainSmtp) {
 
 TEST_F(MailSenderTest, InactiveDispatchSendsNothingButPurgesEveryDatabase) {
   TTempDatabase Other("other.fdb");
-  std::filesystem::copy_file(Template->Path(), Other.Path());
+  testing::CopySchemaDatabase("Mail", Other.Path());
   Host.Add("{DB2}", "Support", Other.Address());
   Sender->Active = false;
   Queue(10, "ann@x.org", "kept");

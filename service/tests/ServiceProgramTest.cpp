@@ -20,9 +20,10 @@ TEST(ServiceProgramTest, CommandLineOptions) {
   EXPECT_FALSE(None.DataDir);
   EXPECT_FALSE(None.Port);
   EXPECT_FALSE(None.Help);
-  const auto Both = Parse({"--data-dir", "/tmp/zel data", "--port=7001"});
-  EXPECT_EQ(Both.DataDir, "/tmp/zel data");
-  EXPECT_EQ(Both.Port, 7001);
+  const auto All = Parse({"--data-dir", "/tmp/zel data", "--port=7001", "--listen", "127.0.0.1"});
+  EXPECT_EQ(All.DataDir, "/tmp/zel data");
+  EXPECT_EQ(All.Port, 7001);
+  EXPECT_EQ(All.Listen, "127.0.0.1");
   EXPECT_EQ(Parse({"--data-dir=/x", "--port", "1"}).DataDir, "/x");
   EXPECT_TRUE(Parse({"--help"}).Help);
   EXPECT_TRUE(Parse({"-h"}).Help);
@@ -39,6 +40,7 @@ TEST(ServiceProgramTest, BadCommandLinesAreRefusedWithAReason) {
       {{"--port=65536"}, "The port '65536' is not a number from 0 to 65535"},
       {{"--port", "12ab"}, "The port '12ab' is not a number from 0 to 65535"},
       {{"--data-dir="}, "The option --data-dir needs a folder"},
+      {{"--listen="}, "The option --listen needs an address"},
       {{"--verbose"}, "Unknown argument '--verbose'"},
       {{"extra"}, "Unknown argument 'extra'"},
   };
