@@ -7,6 +7,7 @@
 #include "service/LinkService.h"
 #include "service/ServerDBRegistryManager.h"
 #include "service/ServiceSettings.h"
+#include "testing/service/SchemaTemplate.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -48,18 +49,13 @@ std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) con
 std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version,
                                               bool Blocked) {
   const std::string Path = FDir.File(Name + ".fdb");
-  {
-    const db::TFBDatabaseAddress Address{"", Path, DatabaseUser, DatabasePassword};
+  zel::testing::CopySchemaDatabase(Name, Path);
+  if (Version != db::kServerSchemaVersion) {
     db::TFBFIBDatabaseProcessorBuilder Builder;
     db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
-    db::CreateSchemaDatabase(
-        Processor, Address,
-        db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), Name));
-    Processor.Disconnect();
-    if (Version != db::kServerSchemaVersion)
-      Processor.ExecuteScript("", Path, DatabaseUser, DatabasePassword,
-                              "update db_prop set data = '" + std::to_string(Version) +
-                                  "' where name = 'meta_version';\ncommit;\n");
+    Processor.ExecuteScript("", Path, DatabaseUser, DatabasePassword,
+                            "update db_prop set data = '" + std::to_string(Version) +
+                                "' where name = 'meta_version';\ncommit;\n");
   }
   RegisterDatabase(Name, Path, Blocked);
   return Path;
