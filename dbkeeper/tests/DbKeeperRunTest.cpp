@@ -3,6 +3,7 @@
 #include "dbkeeper/DbKeeperMain.h"
 #include "dbkeeper/RunStage.h"
 #include "dbschema/SchemaUpdate.h"
+#include "protocol/CommandBodies.h"
 #include "protocol/PasswordDigest.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,7 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
   Service.AddSchemaDatabase("Old", 98);
   Service.AddSchemaDatabase("Current", db::kServerSchemaVersion);
   const std::string Held = Service.AddSchemaDatabase("Held", 98, true);
+  const std::string Later = Service.MakeSchemaDatabase("Later", 98);
   Service.Start();
 
   TRunResult R = RunKeeper(Service.Args({"/update", "/silent"}));
@@ -136,10 +138,24 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
   EXPECT_EQ(Check.Query("Old", "select data from db_prop where name = 'meta_version'"),
             std::vector<std::string>{std::to_string(db::kServerSchemaVersion)});
 
-  // nothing left to update: a silent run says nothing, a plain one says so
+  // nothing left to update: a silent run says nothing
   R = RunKeeper(Service.Args({"/update", "/silent"}));
   EXPECT_EQ(R.Exit, 0);
   EXPECT_EQ(R.Err, "");
+
+  // a plain run tells what it updates
+  protocol::TRegisterRequest Reg;
+  Reg.Name = "Later";
+  Reg.Path = Later;
+  Reg.User = TKeeperService::DatabaseUser;
+  Reg.Password = TKeeperService::DatabasePassword;
+  Check.Client().RegisterDatabase(Reg);
+  R = RunKeeper(Service.Args({"/update"}));
+  EXPECT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_TRUE(Holds(R.Err, "Databases to update:\n  Later\n")) << R.Err;
+  EXPECT_TRUE(Holds(R.Err, "Update database: Later...")) << R.Err;
+  EXPECT_EQ(Check.Query("Later", "select data from db_prop where name = 'meta_version'"),
+            std::vector<std::string>{std::to_string(db::kServerSchemaVersion)});
   R = RunKeeper(Service.Args({"/update"}));
   EXPECT_EQ(R.Exit, 0);
   EXPECT_TRUE(Holds(R.Err, "All databases are updated.")) << R.Err;

@@ -48,6 +48,12 @@ std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) con
 
 std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version,
                                               bool Blocked) {
+  const std::string Path = MakeSchemaDatabase(Name, Version);
+  RegisterDatabase(Name, Path, Blocked);
+  return Path;
+}
+
+std::string TKeeperService::MakeSchemaDatabase(const std::string &Name, int Version) {
   const std::string Path = FDir.File(Name + ".fdb");
   zel::testing::CopySchemaDatabase(Name, Path);
   if (Version != db::kServerSchemaVersion) {
@@ -57,7 +63,6 @@ std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Versi
                             "update db_prop set data = '" + std::to_string(Version) +
                                 "' where name = 'meta_version';\ncommit;\n");
   }
-  RegisterDatabase(Name, Path, Blocked);
   return Path;
 }
 

@@ -42,6 +42,8 @@ public:
   // Creates a database with the whole schema at Version and registers it
   // under Name (before Start). Returns its file.
   std::string AddSchemaDatabase(const std::string &Name, int Version, bool Blocked = false);
+  // Only makes the file (Name + ".fdb"); returns it.
+  std::string MakeSchemaDatabase(const std::string &Name, int Version);
   // Registers Path under Name without making the database (before Start).
   void RegisterDatabase(const std::string &Name, const std::string &Path, bool Blocked = false);
   // The schema version stored in the database file (while stopped).
