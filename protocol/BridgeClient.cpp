@@ -108,12 +108,14 @@ void TFBBridgeClient::DoConnect() {
 }
 
 void TFBBridgeClient::DoDisconnect() {
-  TFBClientComponent::DoDisconnect();
+  // The session ends before the disconnect is announced: whoever sees the
+  // status or the event must not see the old database.
   {
     std::lock_guard<std::mutex> G(FSessionLock);
     FCurrentDatabase.clear();
     FRestoreDatabase.clear();
   }
+  TFBClientComponent::DoDisconnect();
   Post([this] {
     if (OnDisconnect)
       OnDisconnect(*this);

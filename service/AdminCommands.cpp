@@ -229,6 +229,9 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
   TFBDBRegistryInfo Entry;
   const TOutcome Out = Answer(Reply, fbeDBCreateError, false, [&](TArch &) {
     {
+      // Alone at the gate: no login is between its check of the entry and
+      // its record as a user, so WaitForDetach sees every user.
+      std::unique_lock<std::shared_mutex> Gate(FServer->OpenGate());
       std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
       TFBDBRegistryInfo &Live = FServer->Registry().ItemByID(R.DatabaseID);
       // One update of a database at a time.

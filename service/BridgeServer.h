@@ -30,6 +30,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,8 +212,13 @@ public:
                               TFBClientProcessor *Updating);
 
   TFBServerDBRegistryManager &Registry() { return FRegistry; }
-  // Guards Registry() (open, register, update).
+  // Guards Registry() (open, register, update); held only for reads and
+  // writes of entries, never across a database attach.
   std::recursive_mutex &RegistryLock() { return FRegistryLock; }
+  // Logins hold it shared from the check of an entry's state until they
+  // are recorded as its users, so that they attach side by side; an update
+  // holds it alone while it marks the entry, and then sees every such user.
+  std::shared_mutex &OpenGate() { return FOpenGate; }
   TFBConnections &Connections() { return FConnections; }
   protocol::TFBSyncManager &SyncManager() { return FSyncManager; }
 
@@ -229,6 +235,7 @@ private:
   protocol::TFBSyncManager FSyncManager;
   TFBServerDBRegistryManager FRegistry;
   std::recursive_mutex FRegistryLock;
+  std::shared_mutex FOpenGate;
   std::recursive_mutex FScriptLock;
   TFBConnections FConnections;
 

@@ -217,9 +217,13 @@ std::vector<TMailDatabase> TZELLinkService::MailDatabases() {
 void TZELLinkService::OpenMailDatabase(db::TFBCustomDatabaseProcessor &P, const std::string &ID) {
   using protocol::EFBException;
   P.Disconnect();
-  // the checks of a login, under the registry lock as a login takes it
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-  const protocol::TFBDBRegistryInfo &E = FServer->Registry().ItemByID(ID);
+  // the checks of a login, at the open gate as a login passes it
+  std::shared_lock<std::shared_mutex> Gate(FServer->OpenGate());
+  protocol::TFBDBRegistryInfo E;
+  {
+    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+    E = FServer->Registry().ItemByID(ID);
+  }
   if (E.Blocked)
     throw EFBException(protocol::fbeDatabaseBlocked, "Database is blocked.");
   if (E.State == 1)

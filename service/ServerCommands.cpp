@@ -99,7 +99,6 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
     if (!FServer->DoConnectingToDatabase(*this, Entry, Message))
       throw EFBException(fbeDBExternalLoginError, Message);
     OpenRegisteredDatabase(Entry);
-    SetCurrentDatabaseID(Entry.GetID());
   });
   if (Out.Code == 0) {
     Log(Format("Login to database '%s' success", Name.c_str()), "", Name, 150, lkMessage);
@@ -117,9 +116,17 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
 void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) {
   db::TFBCustomDatabaseProcessor &Database = *FDatabaseProcessor;
   Database.Disconnect();
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+  // Shared: logins attach side by side, and the registry stays free for
+  // handshakes and commands meanwhile. An update waits for the gate before
+  // it marks the entry, so this login is either refused or recorded as a
+  // user by then.
+  std::shared_lock<std::shared_mutex> Gate(FServer->OpenGate());
   // The entry as it stands now: it may have been blocked or marked since.
-  const TFBDBRegistryInfo &Live = FServer->Registry().ItemByID(Entry.GetID());
+  TFBDBRegistryInfo Live;
+  {
+    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+    Live = FServer->Registry().ItemByID(Entry.GetID());
+  }
   if (Live.Blocked)
     throw EFBException(fbeDatabaseBlocked, "Database is blocked.");
   if (Live.State == 1)
@@ -158,6 +165,7 @@ void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) 
     }
     throw;
   }
+  SetCurrentDatabaseID(Live.GetID());
 }
 
 void TFBClientProcessor::DoCloseDb(TArch &, TArch &Reply) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace zel::protocol;
 using zel::testing::MakeCommand;
 using zel::testing::MakeRawBatch;
@@ -271,4 +273,57 @@ TEST(BridgeClientTest, AFailedReloginDuringARestoreKeepsTheDatabase) {
   const auto Events = S.Events();
   EXPECT_EQ(3, std::count(Events.begin(), Events.end(), "login " + A));
   EXPECT_EQ("batch Kept", Events.back());
+}
+
+// A client that notes the current database at the moment each disconnect
+// status is raised (on the thread that raises it).
+class TDisconnectWatcher : public TFBBridgeClient {
+public:
+  using TFBBridgeClient::TFBBridgeClient;
+  ~TDisconnectWatcher() override { Shutdown(); }
+  std::mutex Lock;
+  std::vector<std::string> SeenAtDisconnect; // guarded by Lock
+
+protected:
+  void DoStatus(TFBStatusCode Code, const std::string &Text) override {
+    if (Code == fbsDisconnect) {
+      std::lock_guard<std::mutex> G(Lock);
+      SeenAtDisconnect.push_back(GetCurrentDatabaseID());
+    }
+    TFBBridgeClient::DoStatus(Code, Text);
+  }
+};
+
+TEST(BridgeClientTest, TheSessionEndsBeforeTheDisconnectIsAnnounced) {
+  for (const bool ByService : {true, false}) {
+    SCOPED_TRACE(ByService ? "the service closes" : "the program closes");
+    TBridgeTestService S;
+    THeadlessMainThread Main;
+    zel::testing::TTempDir Dir;
+    TDisconnectWatcher C(Main);
+    C.Host = "127.0.0.1";
+    C.Port = S.Port();
+    C.FingerprintFile = Dir.Path() + "pins.ini";
+    C.SetActive(true);
+    C.Login(A, true);
+    if (ByService) {
+      S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdCommand, 1,
+                       TTestBridgeServer::cmClose);
+      EXPECT_EQ(fbeForceDisconnect, Raised([&] { C.SendRequest(*MakeCommand("echo", 1), fbdCommand,
+                                                               fbdResult, 0); })
+                                        .Code());
+      // the status comes from the read thread after the request failed
+      const auto Seen = [&] {
+        std::lock_guard<std::mutex> G(C.Lock);
+        return !C.SeenAtDisconnect.empty();
+      };
+      for (int Waited = 0; !Seen() && Waited < 20000; Waited += 20)
+        Main.WaitAndProcess(20);
+    } else {
+      C.SetActive(false);
+    }
+    EXPECT_EQ(csDisconnected, C.State());
+    std::lock_guard<std::mutex> G(C.Lock);
+    EXPECT_EQ(std::vector<std::string>{""}, C.SeenAtDisconnect);
+  }
 }

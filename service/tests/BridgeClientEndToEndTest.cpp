@@ -1,11 +1,15 @@
 // The service end to end through the bridge client: a real server on an
 // embedded database, the client component with its own threads.
+#include "dbschema/SchemaUpdate.h"
 #include "protocol/BridgeClient.h"
 #include "testing/service/TestLinkService.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace zel::service {
@@ -127,6 +131,55 @@ TEST(EndToEnd, APeriodicQueryPushesItsResultEveryPeriod) {
   ASSERT_GE(Pushes.size(), 3u);
   for (const auto &P : Pushes)
     EXPECT_EQ(P, std::make_pair(std::string("pReminderCheck"), 1));
+}
+
+TEST(EndToEnd, ALoginStillAttachingItsDatabaseHoldsUpNeitherANewConnectionNorItsLogin) {
+  TTestLinkService Service;
+  std::mutex Lock;
+  std::condition_variable Cond;
+  bool Entered = false, Released = false;
+  int Calls = 0;
+  // The first login stops inside its attach, after the entry's checks.
+  Service.Server().OnGetSQLForVersion = [&](const TFBDBRegistryInfo &, std::string &SQL,
+                                            int &Version) {
+    SQL = db::kSchemaVersionSQL;
+    Version = db::kServerSchemaVersion;
+    std::unique_lock<std::mutex> G(Lock);
+    if (Calls++ > 0)
+      return;
+    Entered = true;
+    Cond.notify_all();
+    // bounded, so that a server that holds the others up fails, not hangs
+    Cond.wait_for(G, std::chrono::seconds(60), [&] { return Released; });
+  };
+  std::string FirstLogin;
+  std::thread First([&] {
+    try {
+      TClient C(Service);
+      FirstLogin = C.Client.GetCurrentDatabaseID();
+    } catch (const std::exception &E) {
+      FirstLogin = E.what();
+    }
+  });
+  bool Stopped;
+  {
+    std::unique_lock<std::mutex> G(Lock);
+    Stopped = Cond.wait_for(G, std::chrono::seconds(60), [&] { return Entered; });
+  }
+  EXPECT_TRUE(Stopped) << "the first login never reached its attach";
+  try {
+    TClient Second(Service);
+    EXPECT_EQ(Second.Client.GetCurrentDatabaseID(), Service.DatabaseID());
+  } catch (const std::exception &E) {
+    ADD_FAILURE() << "the second client: " << E.what();
+  }
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    Released = true;
+  }
+  Cond.notify_all();
+  First.join();
+  EXPECT_EQ(FirstLogin, Service.DatabaseID());
 }
 
 TEST(EndToEnd, AHundredClientsAtOnceEachRunFiftyBatchesWithEveryReplyMatched) {
