@@ -199,6 +199,7 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
 
   // Values go straight into their columns; a record cut short is taken back.
   while (!Table.empty() && In.Left() > 0) {
+    const char *const RecordStart = In.P;
     for (size_t S = 0; S < Table.size(); ++S) {
       const TStreamField &F = Table[S];
       const char *Bytes = nullptr;
@@ -274,7 +275,9 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         }
       }
     }
-    if (In.Failed) {
+    // A record that took no byte (fixed fields of size 0, no version) would
+    // repeat without end: such an image holds no record.
+    if (In.Failed || In.P == RecordStart) {
       for (TColumn &C : FColumns)
         C.Resize(FRowCount);
       break;
