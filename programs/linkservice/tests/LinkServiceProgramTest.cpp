@@ -1,0 +1,168 @@
+// The LinkService program from outside: started as a process on a
+// temporary data folder, spoken to by the probe client, stopped by SIGTERM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "testing/TempDir.h"
+
+extern char **environ;
+
+// The Firebird engine and the libraries it loads keep allocations for the
+// life of the process; under LeakSanitizer they must not count against our
+// code, in this program nor in the processes it starts.
+#define ZEL_ENGINE_LEAKS                                                                  \
+  "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\nleak:libicuuc.so\n"      \
+  "leak:libicui18n.so\nleak:iconv_open\nleak:__gconv\nleak:_dl_map_object_deps\n"            \
+  "leak:dl_open_worker\n"
+extern "C" const char *__lsan_default_suppressions() { return ZEL_ENGINE_LEAKS; }
+// the scan of the engine plugins' dynamic thread-local blocks can crash at exit
+extern "C" const char *__lsan_default_options() { return "use_tls=0"; }
+
+namespace zel {
+namespace {
+
+using testing::TTempDir;
+
+std::string ReadAll(const std::string &Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+// A child process with its output in a file.
+class TProcess {
+public:
+  TProcess(const std::vector<std::string> &Args, const std::string &OutFile) : FOut(OutFile) {
+    posix_spawn_file_actions_t A;
+    posix_spawn_file_actions_init(&A);
+    posix_spawn_file_actions_addopen(&A, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&A, 1, 2);
+    std::vector<char *> Argv;
+    for (const std::string &S : Args)
+      Argv.push_back(const_cast<char *>(S.c_str()));
+    Argv.push_back(nullptr);
+    // the children take the same suppressions from a file
+    static const TTempDir SuppressionsDir;
+    static const std::string Suppressions = [] {
+      const std::string F = SuppressionsDir.File("lsan.supp");
+      std::ofstream(F) << ZEL_ENGINE_LEAKS;
+      return F;
+    }();
+    std::vector<std::string> Env;
+    for (char **E = environ; *E; ++E)
+      if (!std::string(*E).starts_with("LSAN_OPTIONS="))
+        Env.emplace_back(*E);
+    Env.push_back("LSAN_OPTIONS=use_tls=0:suppressions=" + Suppressions);
+    std::vector<char *> Envp;
+    for (std::string &E : Env)
+      Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    if (posix_spawn(&FPid, Argv[0], &A, nullptr, Argv.data(), Envp.data()) != 0)
+      FPid = -1;
+    posix_spawn_file_actions_destroy(&A);
+  }
+  ~TProcess() {
+    if (FPid > 0 && !FExited) {
+      kill(FPid, SIGKILL);
+      Wait();
+    }
+  }
+  pid_t Pid() const { return FPid; }
+  std::string Output() const { return ReadAll(FOut); }
+  // The exit code, or -1 when it did not exit normally.
+  int Wait() {
+    int Status = 0;
+    waitpid(FPid, &Status, 0);
+    FExited = true;
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+
+private:
+  pid_t FPid = -1;
+  bool FExited = false;
+  std::string FOut;
+};
+
+int RunProcess(const std::vector<std::string> &Args, const std::string &OutFile) {
+  TProcess P(Args, OutFile);
+  return P.Wait();
+}
+
+class LinkServiceProgramTest : public ::testing::Test {
+protected:
+  // Starts the service; returns its port (0 when it did not come up).
+  int StartService(TProcess &P) {
+    const auto Bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::regex Listening("listening on port ([0-9]+)");
+    while (std::chrono::steady_clock::now() < Bound) {
+      std::smatch M;
+      const std::string Out = P.Output();
+      if (std::regex_search(Out, M, Listening))
+        return std::stoi(M[1]);
+      int Status = 0;
+      if (waitpid(P.Pid(), &Status, WNOHANG) == P.Pid())
+        return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+  TTempDir Dir;
+};
+
+// What `make run` does: a fresh data folder, "Demo" created through the
+// service, a login that selects the root task group, then SIGTERM.
+TEST_F(LinkServiceProgramTest, CreatesDemoServesALoginAndEndsCleanlyOnSigterm) {
+  TProcess Service({LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"}, Dir.File("out.txt"));
+  const int Port = StartService(Service);
+  ASSERT_GT(Port, 0) << Service.Output();
+  EXPECT_TRUE(std::ifstream(Dir.File("Keys/ca.key")).good());
+  EXPECT_TRUE(std::ifstream(Dir.File("Keys/ca.crt")).good());
+
+  const int Probe = RunProcess({PROBE_BIN, "--data-dir", Dir.Path(), "--port", std::to_string(Port),
+                                "--create", "Demo", "--login", "Demo"},
+                               Dir.File("probe.txt"));
+  EXPECT_EQ(Probe, 0) << ReadAll(Dir.File("probe.txt"));
+  EXPECT_NE(ReadAll(Dir.File("probe.txt")).find("root task group \"Demo\""), std::string::npos)
+      << ReadAll(Dir.File("probe.txt"));
+
+  ASSERT_EQ(kill(Service.Pid(), SIGTERM), 0);
+  EXPECT_EQ(Service.Wait(), 0) << Service.Output();
+  std::string Log = ReadAll(Dir.File("BridgeServer.log"));
+  while (!Log.empty() && (Log.back() == '\n' || Log.back() == '\r'))
+    Log.pop_back();
+  const std::string Last = Log.substr(Log.find_last_of('\n') + 1);
+  EXPECT_TRUE(Last.ends_with(": Stop logging.")) << Last;
+}
+
+TEST_F(LinkServiceProgramTest, BadArgumentsAndHelp) {
+  EXPECT_EQ(RunProcess({LINKSERVICE_BIN, "--port", "x"}, Dir.File("a.txt")), 2);
+  EXPECT_NE(ReadAll(Dir.File("a.txt")).find("The port 'x' is not a number"), std::string::npos);
+  EXPECT_EQ(RunProcess({LINKSERVICE_BIN, "--help"}, Dir.File("b.txt")), 0);
+  EXPECT_NE(ReadAll(Dir.File("b.txt")).find("--data-dir DIR"), std::string::npos);
+}
+
+TEST_F(LinkServiceProgramTest, APortInUseEndsTheProgramWithAnError) {
+  TProcess First({LINKSERVICE_BIN, "--data-dir", Dir.File("one"), "--port", "0"}, Dir.File("1.txt"));
+  const int Port = StartService(First);
+  ASSERT_GT(Port, 0) << First.Output();
+  const int Second = RunProcess(
+      {LINKSERVICE_BIN, "--data-dir", Dir.File("two"), "--port", std::to_string(Port)},
+      Dir.File("2.txt"));
+  EXPECT_EQ(Second, 1) << ReadAll(Dir.File("2.txt"));
+  kill(First.Pid(), SIGINT);
+  EXPECT_EQ(First.Wait(), 0);
+}
+
+} // namespace
+} // namespace zel

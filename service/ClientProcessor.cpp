@@ -1,0 +1,249 @@
+// The connection loop of one client: handshake, first message, turns,
+// dispatch and the per-connection log lines.
+#include "service/ClientProcessor.h"
+
+#include "protocol/Clock.h"
+#include "protocol/ReplyStatus.h"
+#include "service/ServiceText.h"
+
+namespace zel::service {
+
+using namespace protocol;
+
+TFBClientProcessor::TFBClientProcessor(TFBBridgeServer &Server,
+                                       std::shared_ptr<TFBIOHandler> Connection,
+                                       std::unique_ptr<db::TFBCustomDatabaseProcessor> Database,
+                                       std::string PeerIP, int32_t PeerPort)
+    : TFBConnection(std::move(PeerIP), PeerPort), FServer(&Server),
+      FConnection(std::move(Connection)), FDatabaseProcessor(std::move(Database)) {}
+
+TFBClientProcessor::~TFBClientProcessor() {
+  FReader.SetIOHandler(nullptr);
+  FWriter.SetIOHandler(nullptr);
+}
+
+void TFBClientProcessor::Log(const std::string &Message, const std::string &Details,
+                             const std::string &DBName, int Code, uint8_t Kind) {
+  TFBCustomLogger *Logger = FServer->Logger;
+  if (!Logger)
+    return;
+  std::any Attached;
+  if (!DBName.empty())
+    Attached = TFBLoggingDbName{DBName};
+  Logger->Log(PeerIP() + ":" + std::to_string(PeerPort()), Message, Details, Kind, Code,
+              std::move(Attached));
+}
+
+void TFBClientProcessor::LogConnect() { Log("Client connect", "", "", 200, lkMessage); }
+
+void TFBClientProcessor::ForceDisconnect(std::string Body) {
+  std::lock_guard<std::mutex> G(FOutboxLock);
+  FOutbox.push_back(std::move(Body));
+}
+
+bool TFBClientProcessor::HandleForcedDisconnect() {
+  std::string Body;
+  {
+    std::lock_guard<std::mutex> G(FOutboxLock);
+    if (FOutbox.empty())
+      return false;
+    Body = std::move(FOutbox.front());
+    FOutbox.clear();
+  }
+  const TMemoryStream Stream(Body);
+  try {
+    FWriter.SendStream(Stream, fbdResult, -1);
+  } catch (const std::exception &) {
+    // the connection ends either way
+  }
+  FConnection->Close();
+  return true;
+}
+
+void TFBClientProcessor::Handshake() {
+  // Set first: a failed handshake is never repeated on this connection.
+  FHandshakeDone = true;
+  TFBIOHandler &Io = *FConnection;
+  const bool WithPassword = !FServer->AuthenticationPassword.empty();
+  std::string Status = "ok", Message;
+  Io.SetReadTimeout(HandshakeTimeoutMs);
+  try {
+    const std::string First = Io.ReadLn();
+    if (First != (WithPassword ? "runauth" : "run")) {
+      Log("Client connection refused", "Receive not 'run' command", "", 0, lkError);
+      Io.Close();
+      return;
+    }
+    // The password itself is never logged.
+    if (WithPassword && !FServer->CheckPassword(Io.ReadLn())) {
+      Status = "autherr";
+      Message = "Authentication fail";
+    }
+  } catch (const Exception &E) {
+    Status = "initerr";
+    Message = E.Message();
+  }
+  if (Io.Connected()) {
+    // The two status lines in one write; the first message follows in
+    // frames of its own (the client's one buffered reader serves both).
+    Io.OpenWriteBuffer();
+    Io.WriteLn(Status);
+    Io.WriteLn(Message);
+    Io.FlushWriteBuffer();
+    if (Status == "ok") {
+      FReader.SetIOHandler(FConnection);
+      FWriter.SetIOHandler(FConnection);
+      FDatabaseProcessor->SetLogger(FServer->Logger);
+      SendFirstMessage();
+    }
+  }
+  if (Status != "ok") {
+    if (Io.Connected()) {
+      try {
+        Io.ReadLn(); // the client answers a refusal with an empty line
+      } catch (const Exception &) {
+      }
+      Io.Close();
+    }
+    throw Exception("Disconnet by Error: " + Status);
+  }
+  if (!Io.Connected())
+    throw Exception("Disconnet by unknown error");
+  Log("ClientProcessor create success", "", "", 0, lkMessage);
+}
+
+void TFBClientProcessor::SendFirstMessage() {
+  TArch Body;
+  WriteReplyStatus(Body, fbeOK, "");
+  Body.WriteInteger(FServer->Version);
+  WriteRegistryList(Body);
+  FWriter.SendStream(Body, fbdResult, -1);
+}
+
+void TFBClientProcessor::WriteRegistryList(TArch &Arch) {
+  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+  // Clients never get the service's database credentials.
+  FServer->Registry().SaveToArch(Arch, false);
+}
+
+std::string TFBClientProcessor::CurrentDatabaseName() {
+  const std::string ID = CurrentDatabaseID();
+  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+  const int I = ID.empty() ? -1 : FServer->Registry().IndexOfID(ID);
+  return I < 0 ? "'database not register'" : FServer->Registry().GetItem(I).Name;
+}
+
+void TFBClientProcessor::DoExecute() {
+  if (FServer->Terminating()) {
+    FConnection->Close();
+    return;
+  }
+  try {
+    if (!FHandshakeDone)
+      Handshake();
+    if (HandleForcedDisconnect() || !FConnection->Connected())
+      return;
+    int32_t DataType = 0, RequestId = 0;
+    FReader.SetReadTimeout(ServiceReadTimeoutMs);
+    std::unique_ptr<TArch> Body = FReader.ReadMessage(DataType, RequestId);
+    const int64_t Arrived = SystemTickMs();
+    if (FServer->Terminating())
+      return;
+    if (Body)
+      FWriter.SetMaxPartSize(FReader.PeerMaxPartSize());
+    FWriter.SendConfirmations();
+    if (HandleForcedDisconnect())
+      return;
+    if (Body) {
+      Log("Read stream", FormatStreamTag(*Body, DataType, RequestId), "", 100, lkMessage);
+      TArch Reply;
+      int32_t ReplyType = fbdResult;
+      if (!ProcessMessage(*Body, DataType, RequestId, Reply, ReplyType)) {
+        FConnection->Close();
+        return;
+      }
+      const int64_t Start = SystemTickMs();
+      const int64_t Bytes = FWriter.SendStream(Reply, ReplyType, RequestId);
+      const int64_t End = SystemTickMs();
+      Log(Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld "
+                 "ms)",
+                 static_cast<long long>(Bytes), static_cast<long long>(Start - Arrived),
+                 static_cast<long long>(End - Start)),
+          FormatStreamTag(Reply, ReplyType, RequestId), "", 101, lkMessage);
+    }
+    FWriter.ResendUnconfirmed();
+    RunPeriodicPush();
+  } catch (const EFBReadTimeout &) {
+    // silence is no failure
+  } catch (const EFBSocketError &E) {
+    if (!FServer->Terminating())
+      Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), "", "", 0,
+          lkMessage);
+    throw;
+  } catch (const EFBException &E) {
+    // A protocol failure (a body that does not decompress): the
+    // connection reads on.
+    Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.what(), "", 99999,
+        lkError);
+  } catch (const std::exception &E) {
+    if (!FServer->Terminating())
+      Log(Format("DoExecute(Exception=%s) Message: %s", ClassNameOf(E), E.what()), E.what(), "",
+          99999, lkError);
+    throw;
+  }
+}
+
+void TFBClientProcessor::RunPeriodicPush() {
+  const int64_t Start = SystemTickMs();
+  TArch Push;
+  if (RunPeriodicalQueries(Push) <= 0)
+    return;
+  const int64_t Sent = SystemTickMs();
+  const int64_t Bytes = FWriter.SendStream(Push, fbdPeriodicResult, -2);
+  const int64_t End = SystemTickMs();
+  Log(Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld ms)",
+             static_cast<long long>(Bytes), static_cast<long long>(Sent - Start),
+             static_cast<long long>(End - Sent)),
+      FormatStreamTag(Push, fbdPeriodicResult, -2), "", 101, lkMessage);
+}
+
+bool TFBClientProcessor::ProcessMessage(TArch &Body, int32_t DataType, int32_t, TArch &Reply,
+                                        int32_t &ReplyType) {
+  TouchLastRequestTime();
+  switch (DataType) {
+  case fbdCommand:
+    ReplyType = fbdResult;
+    DoCommandProcess(Body, Reply);
+    return true;
+  case fbdPacket:
+    ReplyType = fbdPacketResult;
+    return DoPacketProcess(Body, Reply);
+  default:
+    return false;
+  }
+}
+
+void TFBClientProcessor::CloseDatabase() {
+  if (!FDatabaseProcessor || !FDatabaseProcessor->Connected())
+    return;
+  try {
+    if (FDatabaseProcessor->InTransaction())
+      FDatabaseProcessor->Rollback();
+  } catch (const std::exception &) {
+  }
+  try {
+    FDatabaseProcessor->Disconnect();
+  } catch (const std::exception &) {
+  }
+  const std::string Name = CurrentDatabaseName();
+  Log("Close database '" + Name + "'", "", Name, 152, lkMessage);
+}
+
+void TFBClientProcessor::ClientDisconnected() {
+  CloseDatabase();
+  Log("Client disconnect", "", "", 201, lkMessage);
+  FReader.Terminate();
+  FWriter.Terminate();
+}
+
+} // namespace zel::service

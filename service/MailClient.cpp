@@ -1,0 +1,223 @@
+#include "service/MailClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "protocol/Logger.h"
+
+namespace zel::service {
+
+namespace {
+
+constexpr int kFailureCode = 150;
+
+void GlobalInit() {
+  static std::once_flag Once;
+  std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURL *Handle(void *P) { return static_cast<CURL *>(P); }
+
+size_t DiscardWrite(char *, size_t Size, size_t Count, void *) { return Size * Count; }
+
+struct TUpload {
+  const std::string *Data;
+  size_t Pos = 0;
+};
+
+size_t ReadUpload(char *Dest, size_t Size, size_t Count, void *User) {
+  auto *U = static_cast<TUpload *>(User);
+  const size_t N = std::min(Size * Count, U->Data->size() - U->Pos);
+  std::copy_n(U->Data->data() + U->Pos, N, Dest);
+  U->Pos += N;
+  return N;
+}
+
+int DebugText(CURL *, curl_infotype Type, char *Data, size_t Size, void *User) {
+  // informational texts only: the protocol lines would carry the login
+  if (Type != CURLINFO_TEXT)
+    return 0;
+  std::string Text(Data, Size);
+  while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r'))
+    Text.pop_back();
+  const auto *Log = static_cast<const TMailLogFunc *>(User);
+  if (*Log)
+    (*Log)("TMailClient.DoSmtpStatus: " + Text, "", protocol::lkMessage, 0);
+  return 0;
+}
+
+int Progress(void *User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto *Abort = static_cast<const std::atomic<bool> *>(User);
+  return Abort && *Abort ? 1 : 0;
+}
+
+bool ValidHost(const std::string &Host) {
+  return !Host.empty() && std::all_of(Host.begin(), Host.end(), [](char C) {
+    return std::isalnum(static_cast<unsigned char>(C)) || C == '.' || C == '-' || C == '_' ||
+           C == ':';
+  });
+}
+
+} // namespace
+
+TMailClient::TMailClient(TMailLogFunc Log, const std::string &MimeIniFile,
+                         const std::string &MimeTypesFile)
+    : FLog(std::move(Log)) {
+  GlobalInit();
+  FMimeMap.LoadFromIni(MimeIniFile);
+  FMimeMap.LoadFromMimeTypes(MimeTypesFile);
+}
+
+TMailClient::~TMailClient() { Disconnect(); }
+
+TSmtpProperties TMailClient::Properties() const {
+  std::lock_guard<std::mutex> G(FLock);
+  return FProperties;
+}
+
+void TMailClient::SetProperties(const TSmtpProperties &Value) {
+  std::lock_guard<std::mutex> G(FLock);
+  FProperties = Value;
+}
+
+TMailMessage TMailClient::NewMessage(const TMailMessageHeader &Header) const {
+  TMailMessage M;
+  M.From = {FSession.SenderName, FSession.SenderEMail};
+  M.Subject = Header.Subject;
+  M.To = ParseAddressList(Header.BCC);
+  return M;
+}
+
+void TMailClient::SetupHandle() {
+  CURL *C = Handle(FCurl);
+  const TSmtpProperties &P = FSession;
+  const std::string Host = P.Host.find(':') != std::string::npos ? "[" + P.Host + "]" : P.Host;
+  const std::string Url = "smtp://" + Host + ":" + std::to_string(P.Port);
+  FErrorBuffer.assign(CURL_ERROR_SIZE, '\0');
+  curl_easy_setopt(C, CURLOPT_ERRORBUFFER, FErrorBuffer.data());
+  curl_easy_setopt(C, CURLOPT_URL, Url.c_str());
+  curl_easy_setopt(C, CURLOPT_PROTOCOLS_STR, "smtp");
+  curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(C, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, 120L);
+  curl_easy_setopt(C, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!P.CAFile.empty())
+    curl_easy_setopt(C, CURLOPT_CAINFO, P.CAFile.c_str());
+  curl_easy_setopt(C, CURLOPT_USE_SSL,
+                   static_cast<long>(P.AuthenticationType == satLoginTLS ? CURLUSESSL_ALL
+                                                                         : CURLUSESSL_NONE));
+  if (P.AuthenticationType == satLogin || P.AuthenticationType == satLoginTLS) {
+    curl_easy_setopt(C, CURLOPT_USERNAME, P.Username.c_str());
+    curl_easy_setopt(C, CURLOPT_PASSWORD, P.Password.c_str());
+  }
+  curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, DiscardWrite);
+  curl_easy_setopt(C, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(C, CURLOPT_DEBUGFUNCTION, DebugText);
+  curl_easy_setopt(C, CURLOPT_DEBUGDATA, &FLog);
+  curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(C, CURLOPT_XFERINFODATA, FAbort);
+}
+
+bool TMailClient::Perform(const std::string &What) {
+  FErrorBuffer.assign(FErrorBuffer.size(), '\0');
+  const CURLcode R = curl_easy_perform(Handle(FCurl));
+  if (R == CURLE_OK)
+    return true;
+  const std::string Reason = FErrorBuffer.c_str()[0] ? FErrorBuffer.c_str() : curl_easy_strerror(R);
+  throw EMailError(What + ": " + Reason);
+}
+
+bool TMailClient::Connect() {
+  Disconnect();
+  FSession = Properties();
+  try {
+    if (!ValidHost(FSession.Host))
+      throw EMailError("The SMTP host '" + FSession.Host + "' is not a host name or address");
+    if (FSession.Port <= 0 || FSession.Port > 65535)
+      throw EMailError("The SMTP port " + std::to_string(FSession.Port) + " is out of range");
+    if (FSession.AuthenticationType < satNone || FSession.AuthenticationType > satLoginTLS)
+      throw EMailError("Unknown SMTP authentication type " +
+                       std::to_string(FSession.AuthenticationType));
+    // a message must name its sender; without one every message would fail
+    // and use up its attempts
+    if (ParseAddressList(FSession.SenderEMail).size() != 1)
+      throw EMailError("The sender's address '" + FSession.SenderEMail +
+                       "' is not an e-mail address");
+    FCurl = curl_easy_init();
+    if (!FCurl)
+      throw EMailError("The SMTP client cannot be created");
+    SetupHandle();
+    // NOOP opens the session (greeting, EHLO, STARTTLS, login) that the
+    // messages then reuse
+    curl_easy_setopt(Handle(FCurl), CURLOPT_CUSTOMREQUEST, "NOOP");
+    Perform("Connect");
+    return true;
+  } catch (const std::exception &E) {
+    if (FCurl) {
+      curl_easy_cleanup(Handle(FCurl));
+      FCurl = nullptr;
+    }
+    if (FLog) {
+      FLog("TMailClient.Connect Exception: " + std::string(E.what()), "", protocol::lkError,
+           kFailureCode);
+      FLog("FSmtp.Host: " + FSession.Host, "", protocol::lkError, kFailureCode);
+      FLog("FSmtp.Port: " + std::to_string(FSession.Port), "", protocol::lkError, kFailureCode);
+      FLog("FSmtp.Username: " + FSession.Username, "", protocol::lkError, kFailureCode);
+      FLog(std::string("FSmtp.Password: ") + (FSession.Password.empty() ? "(empty)" : "(set)"), "",
+           protocol::lkError, kFailureCode);
+    }
+    return false;
+  }
+}
+
+bool TMailClient::Send(const TMailMessage &Message) {
+  if (!FCurl)
+    return false;
+  curl_slist *Rcpt = nullptr;
+  try {
+    const std::string Text = Message.Compose(static_cast<int64_t>(std::time(nullptr)));
+    for (const TMailAddress &A : Message.To)
+      Rcpt = curl_slist_append(Rcpt, ("<" + A.Address + ">").c_str());
+    const std::string From = "<" + Message.From.Address + ">";
+    TUpload Upload{&Text};
+    CURL *C = Handle(FCurl);
+    curl_easy_setopt(C, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(C, CURLOPT_MAIL_FROM, From.c_str());
+    curl_easy_setopt(C, CURLOPT_MAIL_RCPT, Rcpt);
+    curl_easy_setopt(C, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(C, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(C, CURLOPT_READDATA, &Upload);
+    curl_easy_setopt(C, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(Text.size()));
+    const bool Ok = Perform("Send");
+    curl_easy_setopt(C, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(C, CURLOPT_UPLOAD, 0L);
+    curl_slist_free_all(Rcpt);
+    return Ok;
+  } catch (const std::exception &E) {
+    if (FCurl) {
+      curl_easy_setopt(Handle(FCurl), CURLOPT_MAIL_RCPT, nullptr);
+      curl_easy_setopt(Handle(FCurl), CURLOPT_UPLOAD, 0L);
+    }
+    curl_slist_free_all(Rcpt);
+    if (FLog)
+      FLog("TMailClient.Send Exception: " + std::string(E.what()), "", protocol::lkError, 0);
+    return false;
+  }
+}
+
+void TMailClient::Disconnect() {
+  if (!FCurl)
+    return;
+  curl_easy_cleanup(Handle(FCurl));
+  FCurl = nullptr;
+}
+
+} // namespace zel::service

@@ -1,0 +1,88 @@
+// The SMTP side of the mail dispatcher: TMailClient sends composed
+// messages to the relay of the SMTP settings through libcurl.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "service/MailMessage.h"
+#include "service/SmtpProperties.h"
+
+namespace zel::service {
+
+// Writes one log line (source and time are the caller's).
+using TMailLogFunc =
+    std::function<void(const std::string &Message, const std::string &Details, uint8_t Kind, int Code)>;
+
+// The mail client: the SMTP settings under their lock, the MIME map, and
+// while connected one SMTP session with the relay.
+// Thread rule: the settings (Properties, SetProperties, Lock) are safe from
+// any thread; Connect, Send and Disconnect belong to the dispatcher's
+// thread.
+class TMailClient {
+public:
+  // The MIME map is built here: [MimeTypes] of MimeIniFile first, then the
+  // mime.types file MimeTypesFile (either may be missing).
+  TMailClient(TMailLogFunc Log, const std::string &MimeIniFile,
+              const std::string &MimeTypesFile = "/etc/mime.types");
+  ~TMailClient();
+  TMailClient(const TMailClient &) = delete;
+  TMailClient &operator=(const TMailClient &) = delete;
+
+  // The lock around the settings; a caller that changes several values at
+  // once (the "setsmtpprop" command) holds it.
+  std::mutex &Lock() { return FLock; }
+  TSmtpProperties Properties() const;
+  void SetProperties(const TSmtpProperties &Value);
+  // The same with the lock already held by the caller.
+  const TSmtpProperties &PropertiesLocked() const { return FProperties; }
+  void SetPropertiesLocked(const TSmtpProperties &Value) { FProperties = Value; }
+
+  const TMailMimeMap &MimeMap() const { return FMimeMap; }
+
+  // While *Flag is true, a connect or send under way is abandoned (it then
+  // fails). Set before the first Connect; the flag must outlive the client.
+  void SetAbortFlag(const std::atomic<bool> *Flag) { FAbort = Flag; }
+
+  // Opens the SMTP session with the settings of the moment: greeting, EHLO,
+  // STARTTLS (required for satLoginTLS), the login for satLogin and
+  // satLoginTLS. The relay's certificate is verified (against CAFile when
+  // set, else the system's store), with TLS 1.2 or newer. Returns false
+  // after logging the failure as error lines of code 150 (the password
+  // never appears); an earlier session is closed first.
+  bool Connect();
+  bool Connected() const { return FCurl != nullptr; }
+  // Sends one message in the open session: MAIL FROM the sender's address,
+  // RCPT TO every recipient, DATA the composed text. Returns true when the
+  // relay accepted it; false (logged) when composing or sending failed or
+  // no session is open.
+  bool Send(const TMailMessage &Message);
+  // A new message addressed from the sender of the settings to the
+  // recipients in BCC. Throws EMailError for a recipient text that is no
+  // address list.
+  TMailMessage NewMessage(const TMailMessageHeader &Header) const;
+  // Ends the session (QUIT); nothing when none is open.
+  void Disconnect();
+
+private:
+  void SetupHandle();
+  bool Perform(const std::string &What);
+
+  TMailLogFunc FLog;
+  TMailMimeMap FMimeMap;
+  mutable std::mutex FLock;
+  // guarded by FLock
+  TSmtpProperties FProperties;
+
+  // the dispatcher's thread only
+  void *FCurl = nullptr;       // CURL*
+  TSmtpProperties FSession;    // the settings the session was opened with
+  std::string FErrorBuffer;
+  const std::atomic<bool> *FAbort = nullptr;
+};
+
+} // namespace zel::service

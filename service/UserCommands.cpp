@@ -1,0 +1,89 @@
+#include "service/UserCommands.h"
+
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/DataFolders.h"
+#include "protocol/Arch.h"
+#include "protocol/ProtocolTypes.h"
+#include "service/MailSender.h"
+#include "service/ServiceSettings.h"
+
+namespace zel::service {
+
+TServiceUserCommands::TServiceUserCommands(std::string ProgramFolder, std::string SettingsFile,
+                                           TMailSender *MailSender)
+    : FProgramFolder(platform::IncludeTrailingSlash(ProgramFolder)),
+      FSettingsFile(std::move(SettingsFile)), FMailSender(MailSender) {}
+
+bool IsLoopbackAddress(const std::string &Host) {
+  in_addr V4{};
+  if (inet_pton(AF_INET, Host.c_str(), &V4) == 1)
+    return (ntohl(V4.s_addr) >> 24) == 127;
+  in6_addr V6{};
+  if (inet_pton(AF_INET6, Host.c_str(), &V6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&V6))
+      return true;
+    return IN6_IS_ADDR_V4MAPPED(&V6) && V6.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+bool TServiceUserCommands::Handle(const std::string &Command, protocol::TArch &Request,
+                                  protocol::TArch &Reply, bool PeerIsLoopback) {
+  const bool GetUpdate = strcasecmp(Command.c_str(), "getupdate") == 0;
+  const bool GetSmtp = strcasecmp(Command.c_str(), "getsmtpprop") == 0;
+  const bool SetSmtp = strcasecmp(Command.c_str(), "setsmtpprop") == 0;
+  if (!GetUpdate && !GetSmtp && !SetSmtp)
+    return false;
+
+  if (GetUpdate) {
+    std::ifstream In(FProgramFolder + ClientSetupFileName, std::ios::binary);
+    if (!In)
+      throw protocol::EFBException(protocol::fbeUserCommandError,
+                                   "Client installation is not found on the server.");
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (In.bad())
+      throw protocol::EFBException(protocol::fbeUserCommandError,
+                                   "Client installation is not found on the server.");
+    Reply.WriteBlock(Bytes);
+    return true;
+  }
+
+  if (!PeerIsLoopback)
+    throw protocol::EFBException(protocol::fbeUserCommandError,
+                                 "The command '" + Command +
+                                     "' is accepted only on the service's own computer.");
+  if (!FMailSender) {
+    Reply.WriteInteger(0);
+    return true;
+  }
+  TMailClient &Client = FMailSender->MailClient();
+  if (GetSmtp) {
+    std::lock_guard<std::mutex> G(Client.Lock());
+    Reply.WriteInteger(1);
+    Reply.WriteByte(FMailSender->Active ? 1 : 0);
+    Reply.WriteInteger(FMailSender->DispatchPeriod);
+    Client.PropertiesLocked().SaveToArch(Reply);
+    return true;
+  }
+
+  const bool Active = Request.ReadByte() != 0;
+  const int32_t Period = Request.ReadInteger();
+  std::lock_guard<std::mutex> G(Client.Lock());
+  TSmtpProperties P = Client.PropertiesLocked(); // keeps what the archive does not carry
+  P.LoadFromArch(Request);
+  FMailSender->Active = false;
+  FMailSender->DispatchPeriod = Period;
+  Client.SetPropertiesLocked(P);
+  FMailSender->Active = Active;
+  SaveSmtpSettings(FSettingsFile, P, Period, FMailSender->MaxAttachmentSize, Active);
+  Reply.WriteInteger(1);
+  return true;
+}
+
+} // namespace zel::service
