@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace zel::protocol {
@@ -29,6 +30,83 @@ TEST(FuzzRegression, RecordOfNoBytesEndsTheImage) {
   D.LoadFromImage(Image, true);
   EXPECT_TRUE(D.Active());
   EXPECT_EQ(0, D.RecordCount());
+}
+
+// One field's table entry of a stream image.
+std::string FieldEntry(int32_t Size, TFieldType Type, const std::string &Name) {
+  std::string S;
+  Put<int32_t>(S, Size);
+  Put<uint16_t>(S, Type);
+  Put<uint16_t>(S, static_cast<uint16_t>(Name.size()));
+  return S + Name;
+}
+
+std::string Versioned(double Version) {
+  std::string S = "Ver";
+  Put<double>(S, Version);
+  return S;
+}
+
+// Faults: images that once lost or gained records when saved and loaded
+// again, or ran undefined arithmetic (the sanitizer build reports those).
+TEST(FuzzRegression, ExtremeImagesSaveAndLoadBackTheSameRecords) {
+  std::string OddWide; // old layout: 3 bytes for a wide string, half a character
+  Put<int32_t>(OddWide, 1);
+  OddWide += FieldEntry(10, ftWideString, "W");
+  Put<int32_t>(OddWide, 3);
+  OddWide += std::string("\0a\0b", 4);
+  std::string SmallestSize; // a string field of size INT_MIN
+  Put<int32_t>(SmallestSize, 1);
+  SmallestSize += FieldEntry(INT32_MIN, ftString, "S");
+  Put<int32_t>(SmallestSize, 0);
+  std::string HugeFixed = Versioned(1.91); // a fixed field of size INT_MAX
+  Put<int32_t>(HugeFixed, 1);
+  HugeFixed += FieldEntry(INT32_MAX, ftInteger, "X") + "some bytes";
+  std::string EmptyBlob = Versioned(1.91);
+  Put<int32_t>(EmptyBlob, 2);
+  EmptyBlob += FieldEntry(4, ftInteger, "I") + FieldEntry(0, ftBlob, "B");
+  EmptyBlob += std::string("\1\7\0\0\0", 5);
+  Put<int32_t>(EmptyBlob, 0);
+  const struct {
+    const char *Name;
+    std::string Image;
+    int Records;
+  } Cases[] = {
+      {"odd wide string", OddWide, 1},
+      {"string of size INT_MIN", SmallestSize, 1},
+      {"fixed field of size INT_MAX", HugeFixed, 0},
+      {"empty blob", EmptyBlob, 1},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TMemData D;
+    D.LoadFromImage(C.Image, true, 1000);
+    EXPECT_EQ(C.Records, D.RecordCount());
+    TMemoryStream Image;
+    D.SaveDataToStream(Image);
+    TMemData Again;
+    Again.LoadFromImage(Image.View(), true);
+    EXPECT_EQ(D.RecordCount(), Again.RecordCount());
+  }
+}
+
+// Fault: a date-time past the day number's range was converted to int
+// (undefined); it is now a conversion error.
+TEST(FuzzRegression, DateTimePastTheDayRangeIsAConversionError) {
+  std::string Image = Versioned(1.91);
+  Put<int32_t>(Image, 1);
+  Image += FieldEntry(8, ftDateTime, "WHEN");
+  Image += '\1';
+  Put<double>(Image, 1e300);
+  TMemData D;
+  D.LoadFromImage(Image, true);
+  ASSERT_EQ(1, D.RecordCount());
+  D.First();
+  EXPECT_THROW(D.FieldByName("WHEN").AsString(), EConvertError);
+  TField &F = D.FieldByName("WHEN");
+  D.Edit();
+  EXPECT_THROW(F.SetAsDateTime(1e300), EConvertError);
+  D.Cancel();
 }
 
 } // namespace
