@@ -105,7 +105,7 @@ void DateTimeToTimeStamp(double DateTime, int32_t &Date, int32_t &Time) {
   const double Days = std::trunc(Total / MSecsPerDay);
   // Out of the day number's range (fault: a stream's value converted
   // past int, undefined).
-  if (!std::isfinite(Days) || Days < double(INT32_MIN) - DateDelta ||
+  if (!std::isfinite(Days) || Days < double(INT32_MIN) ||
       Days > double(INT32_MAX) - DateDelta)
     throw EConvertError("Date-time value out of range");
   Time = static_cast<int32_t>(std::fabs(Total - Days * MSecsPerDay));

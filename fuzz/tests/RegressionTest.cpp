@@ -106,6 +106,7 @@ TEST(FuzzRegression, DateTimePastTheDayRangeIsAConversionError) {
   TField &F = D.FieldByName("WHEN");
   D.Edit();
   EXPECT_THROW(F.SetAsDateTime(1e300), EConvertError);
+  EXPECT_THROW(F.SetAsDateTime(-2148000000.0), EConvertError); // day number under INT_MIN
   D.Cancel();
 }
 
