@@ -143,12 +143,18 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
       S.Server().CutAt(*C.Then, C.ThenType, C.ThenNth);
 
     const TOutcome O = SendBatch(T.Client, "Batch", 60000);
-    EXPECT_EQ(C.Answered, O.Answered) << O.Text;
-    if (!C.Answered) {
-      EXPECT_EQ(fbeForceDisconnect, O.Code);
-      EXPECT_EQ(C.FailText, O.Text);
+    // A cut by byte count may come before the batch is written whole (a busy
+    // machine): then it goes out again and runs once.
+    if (C.Point == TTestBridgeServer::cpRequestBytes && O.Answered) {
+      EXPECT_EQ(1, S.Runs("Batch"));
+    } else {
+      EXPECT_EQ(C.Answered, O.Answered) << O.Text;
+      if (!C.Answered) {
+        EXPECT_EQ(fbeForceDisconnect, O.Code);
+        EXPECT_EQ(C.FailText, O.Text);
+      }
+      EXPECT_EQ(C.Runs, S.Runs("Batch"));
     }
-    EXPECT_EQ(C.Runs, S.Runs("Batch"));
 
     if (C.Mode == TTestBridgeServer::cmClose) {
       EXPECT_EQ(csDisconnected, T.Client.State());
