@@ -30,15 +30,20 @@ constexpr int WriteTurnMs = 250; // the write thread's longest sleep
 constexpr int WaitStepMs = 50;
 constexpr const char *SetupLostText = "Connection lost while the session was set up.";
 
-// The writer of the client, which can tell whether a message still waits
-// for confirmations.
+// The writer of the client, which can tell whether a message could have
+// reached the service whole.
 class TClientTxHelper : public TFBTxSocketHelper {
 public:
   TClientTxHelper() : TFBTxSocketHelper(10000) {}
-  // Whether PacketId is still pending after the received confirmations.
+  // Whether PacketId is still pending and some part of it was never wholly
+  // written: only then can the service not have it all. A message written
+  // whole but not yet confirmed may have arrived and run, its confirmations
+  // lost with the connection (fault: such a batch was sent again and ran
+  // twice).
   bool IsPending(int32_t PacketId) {
     std::lock_guard<std::recursive_mutex> G(FLock);
-    return FPackets.count(PacketId) > 0;
+    const auto It = FPackets.find(PacketId);
+    return It != FPackets.end() && !It->second->Sent;
   }
 };
 

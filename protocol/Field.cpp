@@ -103,6 +103,11 @@ void DateTimeToTimeStamp(double DateTime, int32_t &Date, int32_t &Time) {
   // next day instead of giving 86400000 ms.
   const double Total = std::round(DateTime * MSecsPerDay);
   const double Days = std::trunc(Total / MSecsPerDay);
+  // Out of the day number's range (fault: a stream's value converted
+  // past int, undefined).
+  if (!std::isfinite(Days) || Days < double(INT32_MIN) ||
+      Days > double(INT32_MAX) - DateDelta)
+    throw EConvertError("Date-time value out of range");
   Time = static_cast<int32_t>(std::fabs(Total - Days * MSecsPerDay));
   Date = static_cast<int32_t>(Days) + DateDelta;
 }

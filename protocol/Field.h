@@ -129,7 +129,8 @@ private:
 // date-times (days since 1899-12-30), rounded to the millisecond.
 inline constexpr int32_t DateDelta = 693594;
 inline constexpr double MSecsPerDay = 86400000.0;
-// Date part as a stream day number and the time of day in ms.
+// Date part as a stream day number and the time of day in ms; EConvertError
+// "Date-time value out of range" when the day number does not fit.
 void DateTimeToTimeStamp(double DateTime, int32_t &Date, int32_t &Time);
 double TimeStampToDateTime(int32_t Date, int32_t Time);
 

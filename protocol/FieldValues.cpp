@@ -96,6 +96,10 @@ TVariant DecodeValue(TFieldType Type, std::string_view B) {
   case ftDateTime: {
     const double MSecs = Load<double>(B);
     const double Days = std::trunc(MSecs / MSecsPerDay);
+    // A stream's value past the day number's range (fault: undefined
+    // conversion to int).
+    if (!std::isfinite(Days) || std::fabs(Days) > double(INT32_MAX))
+      throw EConvertError("Date-time value out of range");
     return TimeStampToDateTime(static_cast<int32_t>(Days),
                                static_cast<int32_t>(MSecs - Days * MSecsPerDay));
   }

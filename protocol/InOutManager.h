@@ -77,9 +77,10 @@ public:
   // Fails the request with that id; false when none waits.
   bool FailRequest(int32_t RequestId, uint8_t Code, const std::string &Text);
   void FailAll(uint8_t Code, const std::string &Text);
-  // After a lost connection: a sent request still pending in the writer
-  // (IsPending(packet id)) becomes unsent and goes out again; one wholly
-  // delivered, or a set-up request, fails with code 30 and Text. Returns
+  // After a lost connection: a sent request that the service cannot have
+  // whole (IsPending(packet id): not every part written) becomes unsent and
+  // goes out again; one that may have arrived whole, or a set-up request,
+  // fails with code 30 and Text. Returns
   // how many went back to unsent.
   int ResetSent(const std::function<bool(int32_t PacketId)> &IsPending,
                 const std::string &UnknownText, const std::string &SetupText);

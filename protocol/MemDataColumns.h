@@ -21,6 +21,7 @@ inline void CopyValue(char *Dest, const char *Src, size_t N) {
   case 2: std::memcpy(Dest, Src, 2); break;
   case 4: std::memcpy(Dest, Src, 4); break;
   case 8: std::memcpy(Dest, Src, 8); break;
+  case 0: break; // Src may then be a null pointer, which memcpy must not get
   default: std::memcpy(Dest, Src, N); break;
   }
 }

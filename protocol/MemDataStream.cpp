@@ -84,7 +84,8 @@ void TMemData::ReadStreamTable(const char *&P, const char *End, double &Version,
       if (Version >= 1.905)
         F.Chars = F.Size;
       else
-        F.Chars = F.Type == ftWideString ? F.Size / 2 - 1 : F.Size - 1;
+        F.Chars = static_cast<int>(std::max<int64_t>(
+            F.Type == ftWideString ? F.Size / 2 - 1 : int64_t(F.Size) - 1, 0)); // no overflow at INT_MIN
       F.Chars = std::max(F.Chars, 0);
     }
     Table.push_back(std::move(F));
@@ -190,7 +191,7 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
     int64_t MinRecord = 0;
     for (const TStreamField &F : Table)
       MinRecord += F.Reader == TValueClass::Fixed
-                       ? (Version > 0 ? 1 : 0) + std::max(F.Size, 0)
+                       ? (Version > 0 ? 1 : 0) + std::max<int64_t>(F.Size, 0)
                        : (F.Reader == TValueClass::String && Version >= 1.85 ? 1 : 4);
     const int64_t Rows = std::min<int64_t>(RecordCountHint, In.Left() / std::max<int64_t>(MinRecord, 1));
     for (TColumn &C : FColumns)
@@ -199,6 +200,7 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
 
   // Values go straight into their columns; a record cut short is taken back.
   while (!Table.empty() && In.Left() > 0) {
+    const char *const RecordStart = In.P;
     for (size_t S = 0; S < Table.size(); ++S) {
       const TStreamField &F = Table[S];
       const char *Bytes = nullptr;
@@ -233,7 +235,9 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
           In.Take(Count, Bytes);
           // The old layout counts the terminating zero.
           Value = std::string_view(Bytes, In.Failed ? 0 : Count);
-          if (CharSize == 1)
+          if (CharSize == 2 && Value.size() % 2 != 0)
+            Value.remove_suffix(1); // half a character (fault: saved back misaligned)
+          if (CharSize == 1 && !Value.empty()) // strnlen of no bytes may get a null pointer
             Value = Value.substr(0, strnlen(Value.data(), Value.size()));
           else if (Value.size() >= 2 && Value.substr(Value.size() - 2) == std::string_view("\0\0", 2))
             Value.remove_suffix(2);
@@ -274,7 +278,9 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         }
       }
     }
-    if (In.Failed) {
+    // A record that took no byte (fixed fields of size 0, no version) would
+    // repeat without end: such an image holds no record.
+    if (In.Failed || In.P == RecordStart) {
       for (TColumn &C : FColumns)
         C.Resize(FRowCount);
       break;
@@ -357,7 +363,8 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
         const std::string_view S = C.VarAt(R);
         const int32_t N = static_cast<int32_t>(S.size());
         std::memcpy(Out, &N, 4);
-        std::memcpy(Out + 4, S.data(), S.size());
+        if (!S.empty()) // an empty value's data may be a null pointer
+          std::memcpy(Out + 4, S.data(), S.size());
         Out += 4 + S.size();
         break;
       }

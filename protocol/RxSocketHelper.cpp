@@ -138,39 +138,73 @@ std::unique_ptr<TMemoryStream> TFBRxSocketHelper::ReadPacket() {
       std::lock_guard<std::recursive_mutex> G(FLock);
       auto It = FPackets.find(PacketId);
       if (It == FPackets.end()) {
+        // Nothing is reserved for the announced size: a header alone must
+        // not make us hold its ArchSize (fault: 36 bytes took 256 MiB).
         Packet = std::make_shared<TFBPacketInfo>();
         Packet->PacketId = PacketId;
-        Packet->Parts.resize(static_cast<size_t>(PartCount));
-        Packet->Data.SetSize(ArchSize);
+        Packet->DeclaredSize = ArchSize;
+        Packet->DeclaredParts = PartCount;
         FPackets[PacketId] = Packet;
         ProgressStart(3, PacketId, ArchSize);
       } else {
         Packet = It->second;
-        if (Packet->Data.Size() != ArchSize ||
-            Packet->Parts.size() != static_cast<size_t>(PartCount))
+        if (Packet->DeclaredSize != ArchSize || Packet->DeclaredParts != PartCount)
           BadPart("Socket read: Part header does not match its message (ArchSize or PartCount).");
       }
     }
-    for (int64_t Done = 0; Done < PartSize; Done += PartChunkSize) {
-      const int64_t N = std::min<int64_t>(PartChunkSize, PartSize - Done);
-      Io.ReadBytes(Packet->Data.Data() + PartOffset + Done, N, false, Aborted);
-      Packet->Received += N;
-      std::lock_guard<std::recursive_mutex> G(FLock);
-      ProgressStep(PacketId, std::min(Packet->Received, ArchSize));
+    // Bytes in order go straight to the message; a part ahead of a gap
+    // waits aside until the gap is filled or the message completes.
+    const int64_t Start = Packet->Data.Size();
+    const bool InOrder = PartOffset == Start;
+    std::string Aside;
+    try {
+      for (int64_t Done = 0; Done < PartSize; Done += PartChunkSize) {
+        const int64_t N = std::min<int64_t>(PartChunkSize, PartSize - Done);
+        char *Dest;
+        if (InOrder) {
+          Packet->Data.SetSize(Start + Done + N);
+          Dest = Packet->Data.Data() + Start + Done;
+        } else {
+          Aside.resize(static_cast<size_t>(Done + N));
+          Dest = Aside.data() + Done;
+        }
+        Io.ReadBytes(Dest, N, false, Aborted);
+        Packet->Received += N;
+        std::lock_guard<std::recursive_mutex> G(FLock);
+        ProgressStep(PacketId, std::min(Packet->Received, ArchSize));
+      }
+    } catch (...) {
+      Packet->Data.SetSize(Start); // a part cut short leaves nothing behind
+      throw;
     }
     // Confirmed only now that its bytes are in.
     if (FWriter)
       FWriter->QueueConfirmation({PacketId, PartIndex});
     std::lock_guard<std::recursive_mutex> G(FLock);
-    auto &Part = Packet->Parts[static_cast<size_t>(PartIndex)];
-    Part.Offset = PartOffset;
-    Part.Size = PartSize;
-    Part.Done = true;
+    if (!InOrder && PartSize > 0)
+      Packet->Ahead[PartOffset] = std::move(Aside);
+    // Parts waiting aside that now join the bytes in order.
+    for (auto A = Packet->Ahead.begin();
+         A != Packet->Ahead.end() && A->first <= Packet->Data.Size();
+         A = Packet->Ahead.erase(A)) {
+      const int64_t Have = Packet->Data.Size();
+      const int64_t End = A->first + static_cast<int64_t>(A->second.size());
+      if (End > Have) {
+        Packet->Data.SetSize(End);
+        std::memcpy(Packet->Data.Data() + Have, A->second.data() + (Have - A->first),
+                    static_cast<size_t>(End - Have));
+      }
+    }
+    Packet->PartsIn.insert(PartIndex);
     Packet->LastTime = Now();
-    if (Packet->AllDone()) {
-      AddCompleted(PacketId);
+    if (static_cast<int64_t>(Packet->PartsIn.size()) == Packet->DeclaredParts) {
       ProgressEnd(PacketId);
       FPackets.erase(PacketId);
+      // Every part in but a gap left: the sizes lied (fault: a bodiless part
+      // once completed a message of zeros of the announced size).
+      if (Packet->Data.Size() != Packet->DeclaredSize)
+        BadPart("Socket read: Parts do not cover their message.");
+      AddCompleted(PacketId);
       auto Out = std::make_unique<TMemoryStream>(std::move(Packet->Data));
       Out->SetPosition(0);
       return Out;

@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace zel::protocol {
@@ -78,6 +80,14 @@ struct TFBPacketInfo {
   bool Sent = false;
   int64_t LastTime = 0; // tick of the last write or receipt
   int64_t Received = 0; // bytes of data read so far (incoming)
+  // Incoming only: the size and part count the headers announced, the
+  // indexes whose bytes are in, and parts that came before the bytes in
+  // front of them (by offset). Data holds only the bytes in order so far,
+  // so memory follows what arrived, never what a header claims.
+  int64_t DeclaredSize = 0;
+  int64_t DeclaredParts = 0;
+  std::set<int32_t> PartsIn;
+  std::map<int64_t, std::string> Ahead;
 
   bool AllDone() const;
 };

@@ -264,6 +264,11 @@ TEST(BridgeClientTest, AFailedReloginDuringARestoreKeepsTheDatabase) {
   T.Client.SetActive(true);
   T.Client.Login(A, true);
   S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdPacket);
+  // The batch was written whole before the cut: its result is unknown.
+  EXPECT_THROW(T.Client.SendRequest(*MakeRawBatch("Lost", 10), fbdPacket, fbdPacketResult,
+                                    StageSession),
+               EFBException);
+  EXPECT_EQ(0, S.Runs("Lost"));
   auto Reply = T.Client.SendRequest(*MakeRawBatch("Kept", 10), fbdPacket, fbdPacketResult,
                                     StageSession);
   CheckReplyStatus(*Reply);

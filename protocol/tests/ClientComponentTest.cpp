@@ -102,10 +102,12 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
   };
   const auto Reset = TTestBridgeServer::cmReset;
   const TCase Cases[] = {
+      // Written whole before the cut: the service may have it all and have
+      // run it, its confirmations lost, so it is never sent again.
       {"mid-request, some parts confirmed", TTestBridgeServer::cpRequestBytes, -1, 20000, Reset,
-       true, "", 1},
-      {"request in, not confirmed", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset, true,
-       "", 1},
+       false, ResultUnknownText, 0},
+      {"request in, not confirmed", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset, false,
+       ResultUnknownText, 0},
       {"confirmed, not run", TTestBridgeServer::cpConfirmed, fbdPacket, 1, Reset, false,
        ResultUnknownText, 0},
       {"run, reply not written", TTestBridgeServer::cpHandled, fbdPacket, 1, Reset, false,
@@ -118,13 +120,13 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
       // counted from the cut: the reconnection's login is command 1, its
       // periodic queries command 2
       {"first reconnection reset at accept", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset,
-       true, "", 1, TTestBridgeServer::cpAccepted, -1, 1},
+       false, ResultUnknownText, 0, TTestBridgeServer::cpAccepted, -1, 1},
       {"re-login cut before it is read whole", TTestBridgeServer::cpRequestBytes, -1, 20000,
-       Reset, true, "", 1, TTestBridgeServer::cpRequestRead, fbdCommand, 1},
-      {"re-login run, its reply lost", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset, true,
-       "", 1, TTestBridgeServer::cpHandled, fbdCommand, 1},
+       Reset, false, ResultUnknownText, 0, TTestBridgeServer::cpRequestRead, fbdCommand, 1},
+      {"re-login run, its reply lost", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset, false,
+       ResultUnknownText, 0, TTestBridgeServer::cpHandled, fbdCommand, 1},
       {"periodic queries cut on the reconnection", TTestBridgeServer::cpRequestRead, fbdPacket, 1,
-       Reset, true, "", 1, TTestBridgeServer::cpConfirmed, fbdCommand, 2},
+       Reset, false, ResultUnknownText, 0, TTestBridgeServer::cpConfirmed, fbdCommand, 2},
   };
   for (const TCase &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -141,12 +143,18 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
       S.Server().CutAt(*C.Then, C.ThenType, C.ThenNth);
 
     const TOutcome O = SendBatch(T.Client, "Batch", 60000);
-    EXPECT_EQ(C.Answered, O.Answered) << O.Text;
-    if (!C.Answered) {
-      EXPECT_EQ(fbeForceDisconnect, O.Code);
-      EXPECT_EQ(C.FailText, O.Text);
+    // A cut by byte count may come before the batch is written whole (a busy
+    // machine): then it goes out again and runs once.
+    if (C.Point == TTestBridgeServer::cpRequestBytes && O.Answered) {
+      EXPECT_EQ(1, S.Runs("Batch"));
+    } else {
+      EXPECT_EQ(C.Answered, O.Answered) << O.Text;
+      if (!C.Answered) {
+        EXPECT_EQ(fbeForceDisconnect, O.Code);
+        EXPECT_EQ(C.FailText, O.Text);
+      }
+      EXPECT_EQ(C.Runs, S.Runs("Batch"));
     }
-    EXPECT_EQ(C.Runs, S.Runs("Batch"));
 
     if (C.Mode == TTestBridgeServer::cmClose) {
       EXPECT_EQ(csDisconnected, T.Client.State());
@@ -156,7 +164,17 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
       continue;
     }
     // The component lives on: the next request is answered after the restore.
-    EXPECT_EQ(7, Echo(T.Client, 7));
+    // A cut left for the re-login may take the first request after the
+    // restore instead (a failed batch does not wait for it): then that one
+    // is unknown and the next is answered.
+    int Echoed = -1;
+    for (int Try = 0; Try < 3 && Echoed < 0; ++Try)
+      try {
+        Echoed = Echo(T.Client, 7);
+      } catch (const EFBException &E) {
+        EXPECT_EQ(fbeForceDisconnect, E.Code()) << E.what();
+      }
+    EXPECT_EQ(7, Echoed);
     EXPECT_EQ(0, S.Server().CutsPending());
     EXPECT_TRUE(T.WaitFor([&] { return T.Client.Stage() == StageSession; }));
     EXPECT_EQ(TBridgeTestService::DatabaseA, T.Client.GetCurrentDatabaseID());
@@ -270,8 +288,10 @@ TEST(ClientComponentTest, AWaitInsideAHandOverSurvivesALoss) {
     Result = SendBatch(T.Client, "InHandOver", 100);
   });
   ASSERT_TRUE(T.WaitFor([&] { return Result.has_value(); }));
-  EXPECT_TRUE(Result->Answered) << Result->Text;
-  EXPECT_EQ(1, S.Runs("InHandOver"));
+  // Written whole before the cut: failed as unknown, never sent again.
+  EXPECT_FALSE(Result->Answered);
+  EXPECT_EQ(ResultUnknownText, Result->Text);
+  EXPECT_EQ(0, S.Runs("InHandOver"));
 }
 
 TEST(ClientComponentTest, AttemptsRunOutThenTheOwnerIsAskedAndMayGoOn) {
