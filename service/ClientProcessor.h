@@ -86,6 +86,10 @@ public:
   // Runs one command request into Reply (code, message, payload).
   void DoCommandProcess(protocol::TArch &Request, protocol::TArch &Reply);
 
+  // Whether the peer's address is one of the server's LocalPeerAddresses:
+  // the one rule for every command kept to the service's own computer.
+  bool PeerIsLocal() const;
+
 protected:
   // The built-in commands; a name matching none goes to the user commands.
   using THandler = void (TFBClientProcessor::*)(protocol::TArch &Request, protocol::TArch &Reply);
@@ -114,8 +118,6 @@ protected:
   // Whether the command is kept to peers on the service's own computer
   // ("create" decides by its explicit flag itself).
   static bool IsAdministrationCommand(const std::string &Name);
-  // Whether the peer's address is one of the server's LocalPeerAddresses.
-  bool PeerIsLocal() const;
   // Answers the command's default code (36 for those without one) and
   // "The command '<name>' is accepted only on the service's own computer.".
   void RefuseRemoteAdministration(const std::string &Command, protocol::TArch &Reply);

@@ -90,7 +90,7 @@ void TZELLinkService::BindEvents() {
   S.OnUserCommand = [this](TFBBridgeServer &, TFBClientProcessor &Client, const std::string &Command,
                            protocol::TArch &Request, protocol::TArch &Reply, bool &Handled) {
     if (FUserCommands)
-      Handled = FUserCommands->Handle(Command, Request, Reply, IsLoopbackAddress(Client.PeerIP()));
+      Handled = FUserCommands->Handle(Command, Request, Reply, Client.PeerIsLocal());
   };
 }
 

@@ -1,6 +1,5 @@
 #include "service/UserCommands.h"
 
-#include <arpa/inet.h>
 #include <strings.h>
 
 #include <fstream>
@@ -19,19 +18,6 @@ TServiceUserCommands::TServiceUserCommands(std::string ProgramFolder, std::strin
                                            TMailSender *MailSender)
     : FProgramFolder(platform::IncludeTrailingSlash(ProgramFolder)),
       FSettingsFile(std::move(SettingsFile)), FMailSender(MailSender) {}
-
-bool IsLoopbackAddress(const std::string &Host) {
-  in_addr V4{};
-  if (inet_pton(AF_INET, Host.c_str(), &V4) == 1)
-    return (ntohl(V4.s_addr) >> 24) == 127;
-  in6_addr V6{};
-  if (inet_pton(AF_INET6, Host.c_str(), &V6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&V6))
-      return true;
-    return IN6_IS_ADDR_V4MAPPED(&V6) && V6.s6_addr[12] == 127;
-  }
-  return false;
-}
 
 bool TServiceUserCommands::Handle(const std::string &Command, protocol::TArch &Request,
                                   protocol::TArch &Reply, bool PeerIsLoopback) {

@@ -35,7 +35,8 @@ public:
   //   the settings file and answers int32 1; int32 0 alone without a
   //   dispatcher. A short request raises the archive's read error.
   // The SMTP commands carry the relay's password: from a peer that is not
-  // loopback (PeerIsLoopback false) they fail with EFBException code 36
+  // local (PeerIsLoopback false, decided by the server's LocalPeerAddresses)
+  // they fail with EFBException code 36
   // "The command '<name>' is accepted only on the service's own computer.".
   bool Handle(const std::string &Command, protocol::TArch &Request, protocol::TArch &Reply,
               bool PeerIsLoopback);
@@ -45,9 +46,5 @@ private:
   std::string FSettingsFile;
   TMailSender *FMailSender;
 };
-
-// Whether Host (an address in text form) is a loopback address: 127.0.0.0/8,
-// ::1 or ::ffff:127.x.y.z.
-bool IsLoopbackAddress(const std::string &Host);
 
 } // namespace zel::service

@@ -172,13 +172,6 @@ TEST(UserCommandsNoDispatcherTest, SmtpCommandsAnswerZeroAndReadNothing) {
   }
 }
 
-TEST(UserCommandsLoopbackTest, LoopbackAddresses) {
-  for (const char *Host : {"127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"})
-    EXPECT_TRUE(IsLoopbackAddress(Host)) << Host;
-  for (const char *Host : {"10.0.0.1", "128.0.0.1", "::ffff:10.0.0.1", "fe80::1", "localhost", ""})
-    EXPECT_FALSE(IsLoopbackAddress(Host)) << Host;
-}
-
 TEST(ServiceSettingsTest, MissingValuesTakeTheirDefaults) {
   platform::TIniFile Empty;
   TServiceSettings S;
