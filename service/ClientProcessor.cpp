@@ -180,9 +180,18 @@ void TFBClientProcessor::DoExecute() {
       Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), "", "", 0,
           lkMessage);
     throw;
+  } catch (const EFBDecompressError &E) {
+    // The envelope is readable though the body is not: fail that request
+    // so that its caller is not left waiting, and read on.
+    Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.Reason(), "",
+        99999, lkError);
+    FWriter.SendConfirmations();
+    TArch Reply;
+    WriteReplyStatus(Reply, E.Code(), E.what());
+    FWriter.SendStream(Reply, E.DataType() == fbdPacket ? fbdPacketResult : fbdResult,
+                       E.RequestId());
   } catch (const EFBException &E) {
-    // A protocol failure (a body that does not decompress): the
-    // connection reads on.
+    // Any other protocol failure: the connection reads on.
     Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.what(), "", 99999,
         lkError);
   } catch (const std::exception &E) {

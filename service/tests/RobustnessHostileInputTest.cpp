@@ -114,6 +114,9 @@ struct THostileCase {
   // At or above 0: Bytes is the body of a well-framed message of that type
   // (request id 77); otherwise Bytes goes on the wire as it is.
   int32_t DataType = -1;
+  // For ocErrorReply: the code and message of the reply, when they matter.
+  int32_t Code = -1;
+  const char *Message = nullptr;
 };
 
 std::vector<THostileCase> HostileCases() {
@@ -164,9 +167,11 @@ std::vector<THostileCase> HostileCases() {
       {"batch of an unknown version", stSession, BadVersion, ocErrorReply, fbdPacket},
       {"batch claiming 2^31-1 commands", stSession, HugeCount, ocErrorReply, fbdPacket},
       {"empty batch body", stSession, "", ocWaits, fbdPacket},
-      // Logged and read past: the service cannot trust the request id of a
-      // body it cannot read, so the connection reads on without a reply.
-      {"body that does not decompress", stSession, NotZlib, ocWaits},
+      {"body that does not decompress", stSession, NotZlib, ocErrorReply, -1, fbeInvalidStream,
+       "Error while packet decompressing."},
+      {"batch body that does not decompress", stSession,
+       DataFrame(1, 40, 1, 0, 40, 0, Envelope(fbdPacket, 77, std::string(28, 'z'))), ocErrorReply,
+       -1, fbeInvalidStream, "Error while packet decompressing."},
   };
   return Cases;
 }
@@ -207,6 +212,12 @@ TOutcome Observe(TTestLinkService &Service, const THostileCase &Case) {
       if (Reply.Body) {
         const test::THead Head = test::ReadHead(*Reply.Body);
         EXPECT_NE(Head.Code, 0) << Head.Message;
+        if (Case.Code >= 0) {
+          EXPECT_EQ(Head.Code, Case.Code);
+        }
+        if (Case.Message) {
+          EXPECT_EQ(Head.Message, Case.Message);
+        }
         EXPECT_EQ(test::SendNamed(C, cmdLoadDBList).Code, 0) << "the connection reads on";
         return ocErrorReply;
       }
