@@ -269,6 +269,7 @@ void TFBStatement::FreeStatement() {
     FStatement = nullptr;
   }
   FColumns.clear();
+  FSlots.clear();
   FRow.clear();
   FOutBuffer.clear();
   FType = 0;
@@ -379,6 +380,10 @@ void TFBStatement::DescribeOutput() {
   FOutMeta = B->getMetadata(&St);
   B->release();
   FOutBuffer.assign(FOutMeta->getMessageLength(&St), 0);
+  FSlots.assign(N, TSlot());
+  for (unsigned I = 0; I < N; ++I)
+    FSlots[I] = {FOutMeta->getOffset(&St, I), FOutMeta->getNullOffset(&St, I),
+                 FOutMeta->getType(&St, I) & ~1u};
   FRow.assign(N, TDbValue());
 }
 
@@ -588,16 +593,16 @@ void TFBStatement::Close() {
 }
 
 void TFBStatement::DecodeRow() {
-  fb::TStatus St;
   for (unsigned I = 0; I < FColumns.size(); ++I) {
-    const unsigned char *Data = FOutBuffer.data() + FOutMeta->getOffset(&St, I);
+    const TSlot &Slot = FSlots[I];
+    const unsigned char *Data = FOutBuffer.data() + Slot.Offset;
     TDbValue &V = FRow[I];
-    if (Load<short>(FOutBuffer.data() + FOutMeta->getNullOffset(&St, I))) {
+    if (Load<short>(FOutBuffer.data() + Slot.NullOffset)) {
       V = TDbValue();
       continue;
     }
     const TFBColumn &C = FColumns[I];
-    switch (FOutMeta->getType(&St, I) & ~1u) {
+    switch (Slot.Type) {
     case SQL_SHORT:
       V = TDbValue::Integer(Load<int16_t>(Data));
       break;

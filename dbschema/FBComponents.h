@@ -214,6 +214,14 @@ private:
   Firebird::IMessageMetadata *FOutMeta = nullptr;
   std::vector<unsigned char> FOutBuffer;
   std::vector<TFBColumn> FColumns;
+  // Where each column lies in FOutBuffer, read once per statement rather
+  // than asked of the engine for every row.
+  struct TSlot {
+    unsigned Offset = 0;
+    unsigned NullOffset = 0;
+    unsigned Type = 0; // without the null bit
+  };
+  std::vector<TSlot> FSlots;
   std::vector<TDbValue> FRow;
   Firebird::IResultSet *FCursor = nullptr;
   unsigned FType = 0;
