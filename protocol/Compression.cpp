@@ -3,13 +3,57 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zel::protocol {
 
 namespace {
 
 constexpr int64_t ChunkSize = 64 * 1024;
+
+// Bodies from this size are deflated in blocks on several threads.
+constexpr int64_t BlocksFrom = 1024 * 1024;
+constexpr int64_t BlockSize = 128 * 1024;
+constexpr size_t WindowSize = 32 * 1024;
+
+unsigned BlockThreads() { return std::min(8u, std::max(1u, std::thread::hardware_concurrency())); }
+
+// One block as raw deflate data ending on a byte boundary (sync flush), so
+// that blocks can be laid end to end; Dictionary is the input before it.
+std::string DeflateBlock(int Level, std::string_view Dictionary, const char *Data, size_t Size) {
+  z_stream Z{};
+  if (deflateInit2(&Z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw EZLibError("Compression could not start.");
+  std::unique_ptr<z_stream, int (*)(z_stream *)> End(&Z, deflateEnd);
+  if (!Dictionary.empty() &&
+      deflateSetDictionary(&Z, reinterpret_cast<const Bytef *>(Dictionary.data()),
+                           static_cast<uInt>(Dictionary.size())) != Z_OK)
+    throw EZLibError("Compression failed.");
+  std::string Out(deflateBound(&Z, static_cast<uLong>(Size)) + 16, '\0');
+  Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data));
+  Z.avail_in = static_cast<uInt>(Size);
+  Z.next_out = reinterpret_cast<Bytef *>(Out.data());
+  Z.avail_out = static_cast<uInt>(Out.size());
+  if (deflate(&Z, Z_SYNC_FLUSH) != Z_OK || Z.avail_in != 0 || Z.avail_out == 0)
+    throw EZLibError("Compression failed.");
+  Out.resize(Out.size() - Z.avail_out);
+  return Out;
+}
+
+// The two header bytes zlib itself writes for Level (RFC 1950).
+void ZLibHeader(TMemoryStream &Dest, int Level) {
+  const int Flags = Level < 2 ? 0 : Level < 6 ? 1 : Level == 6 ? 2 : 3;
+  unsigned Header = (0x78u << 8) | (static_cast<unsigned>(Flags) << 6);
+  Header += 31 - Header % 31;
+  const unsigned char Bytes[2] = {static_cast<unsigned char>(Header >> 8),
+                                  static_cast<unsigned char>(Header & 0xFF)};
+  Dest.Write(Bytes, 2);
+}
 
 } // namespace
 
@@ -55,8 +99,9 @@ TFBZipProgress::~TFBZipProgress() { delete FZ; }
 
 TFBCompressZipProgress::TFBCompressZipProgress(TMemoryStream &Dest, int Level,
                                                TFBProgressEvent OnProgress, TFBClock Clock)
-    : TFBZipProgress(0, std::move(OnProgress), std::move(Clock)), FDest(Dest) {
-  if (deflateInit(FZ, ZLibLevelOf(Level)) != Z_OK)
+    : TFBZipProgress(0, std::move(OnProgress), std::move(Clock)), FDest(Dest),
+      FLevel(ZLibLevelOf(Level) == Z_DEFAULT_COMPRESSION ? 6 : ZLibLevelOf(Level)) {
+  if (deflateInit(FZ, FLevel) != Z_OK)
     throw EZLibError("Compression could not start.");
 }
 
@@ -88,6 +133,14 @@ void TFBCompressZipProgress::Compress(TMemoryStream &Source) {
   const int64_t Total = Source.Remaining();
   if (!FProgress.Started())
     FProgress.Start(Total);
+  if (!FBlocks && FDone == 0 && FLevel != 0 && Total >= BlocksFrom && BlockThreads() > 1) {
+    FBlocks = true;
+    ZLibHeader(FDest, FLevel);
+  }
+  if (FBlocks) {
+    CompressBlocks(Source);
+    return;
+  }
   while (Source.Remaining() > 0) {
     const int64_t N = std::min(ChunkSize, Source.Remaining());
     Pump(Source.Data() + Source.Position(), N, Z_NO_FLUSH);
@@ -97,11 +150,98 @@ void TFBCompressZipProgress::Compress(TMemoryStream &Source) {
   }
 }
 
+void TFBCompressZipProgress::CompressBlocks(TMemoryStream &Source) {
+  const char *Data = Source.Data() + Source.Position();
+  const int64_t Size = Source.Remaining();
+  const size_t Count = static_cast<size_t>((Size + BlockSize - 1) / BlockSize);
+  struct TBlock {
+    std::string Out;
+    unsigned long Adler = 0;
+    bool Done = false;
+  };
+  std::vector<TBlock> Blocks(Count);
+  std::mutex Lock;
+  std::condition_variable Ready;
+  std::atomic<size_t> Next{0};
+  std::atomic<bool> Failed{false};
+  auto Work = [&] {
+    for (size_t I; !Failed && (I = Next++) < Count;) {
+      const int64_t From = static_cast<int64_t>(I) * BlockSize;
+      const size_t Len = static_cast<size_t>(std::min(BlockSize, Size - From));
+      std::string_view Dictionary =
+          I == 0 ? std::string_view(FWindow)
+                 : std::string_view(Data + From - static_cast<int64_t>(WindowSize), WindowSize);
+      TBlock B;
+      try {
+        B.Out = DeflateBlock(FLevel, Dictionary, Data + From, Len);
+        B.Adler = adler32(0, nullptr, 0);
+        B.Adler = adler32(B.Adler, reinterpret_cast<const Bytef *>(Data + From),
+                          static_cast<uInt>(Len));
+      } catch (...) {
+        Failed = true;
+      }
+      std::lock_guard<std::mutex> G(Lock);
+      Blocks[I].Out = std::move(B.Out);
+      Blocks[I].Adler = B.Adler;
+      Blocks[I].Done = true;
+      Ready.notify_all();
+    }
+    std::lock_guard<std::mutex> G(Lock);
+    Ready.notify_all();
+  };
+  std::vector<std::thread> Threads;
+  for (unsigned T = 0, N = std::min<unsigned>(BlockThreads(), static_cast<unsigned>(Count)); T < N;
+       ++T)
+    Threads.emplace_back(Work);
+  // Blocks are written in order as they come, with progress on each.
+  bool Ok = true;
+  for (size_t I = 0; I < Count && Ok; ++I) {
+    std::unique_lock<std::mutex> G(Lock);
+    Ready.wait(G, [&] { return Blocks[I].Done || Failed; });
+    if (Failed) {
+      Ok = false;
+      break;
+    }
+    std::string Out = std::move(Blocks[I].Out);
+    const unsigned long Adler = Blocks[I].Adler;
+    G.unlock();
+    const int64_t Len = std::min(BlockSize, Size - static_cast<int64_t>(I) * BlockSize);
+    FDest.Write(Out.data(), static_cast<int64_t>(Out.size()));
+    FAdler = adler32_combine(FAdler, Adler, static_cast<z_off_t>(Len));
+    FDone += Len;
+    FProgress.Progress(FDone);
+  }
+  Failed = Failed || !Ok;
+  for (auto &T : Threads)
+    T.join();
+  if (Failed)
+    throw EZLibError("Compression failed.");
+  if (static_cast<size_t>(Size) >= WindowSize) {
+    FWindow.assign(Data + Size - static_cast<int64_t>(WindowSize), WindowSize);
+  } else {
+    FWindow.append(Data, static_cast<size_t>(Size));
+    if (FWindow.size() > WindowSize)
+      FWindow.erase(0, FWindow.size() - WindowSize);
+  }
+  Source.SetPosition(Source.Position() + Size);
+}
+
 void TFBCompressZipProgress::Finish() {
   if (FFinished)
     return;
   FFinished = true;
-  Pump(nullptr, 0, Z_FINISH);
+  if (FBlocks) {
+    // An empty final block, then the Adler-32 of everything, big-endian.
+    const unsigned char Tail[6] = {0x03,
+                                   0x00,
+                                   static_cast<unsigned char>(FAdler >> 24),
+                                   static_cast<unsigned char>(FAdler >> 16),
+                                   static_cast<unsigned char>(FAdler >> 8),
+                                   static_cast<unsigned char>(FAdler)};
+    FDest.Write(Tail, 6);
+  } else {
+    Pump(nullptr, 0, Z_FINISH);
+  }
   FProgress.End();
 }
 

@@ -67,7 +67,9 @@ protected:
 
 // Compresses into Dest at Level. Compress may be called several times;
 // Finish ends the zlib stream and reports the end (the destructor finishes
-// a stream left open, swallowing errors).
+// a stream left open, swallowing errors). A large body given to the first
+// Compress is cut into blocks deflated on several threads, each primed
+// with the 32 KiB before it, and joined into the same single zlib stream.
 class TFBCompressZipProgress : public TFBZipProgress {
 public:
   TFBCompressZipProgress(TMemoryStream &Dest, int Level, TFBProgressEvent OnProgress = {},
@@ -80,8 +82,14 @@ public:
 
 private:
   void Pump(const char *Data, int64_t Count, int Flush);
+  void CompressBlocks(TMemoryStream &Source);
   TMemoryStream &FDest;
+  int FLevel;
   int64_t FDone = 0;
+  // Block mode: the running Adler-32 of the input and its last 32 KiB.
+  bool FBlocks = false;
+  unsigned long FAdler = 1;
+  std::string FWindow;
 };
 
 // Decompresses Source from its position. Decompress writes everything the

@@ -62,6 +62,77 @@ TEST(CompressionTest, EveryLevelRoundTripsAndZLibReadsIt) {
     }
 }
 
+namespace {
+
+// Text that compresses like a table of rows, so that block boundaries
+// and the dictionary carried across them matter.
+std::string RowLikeText(size_t N) {
+  std::string S;
+  for (int I = 1; S.size() < N; ++I)
+    S += std::to_string(I) + ";item " + std::to_string(I * 7919 % 100003) + ";" +
+         std::to_string(I * 0.5) + "\n";
+  S.resize(N);
+  return S;
+}
+
+std::string ZLibInflate(const std::string &Z, size_t Size) {
+  std::vector<Bytef> Out(Size + 1);
+  uLongf OutLen = Out.size();
+  if (uncompress(Out.data(), &OutLen, reinterpret_cast<const Bytef *>(Z.data()), Z.size()) != Z_OK)
+    return "zlib refused the stream";
+  return std::string(reinterpret_cast<char *>(Out.data()), OutLen);
+}
+
+} // namespace
+
+TEST(CompressionTest, LargeBodiesMadeInBlocksAreOneZLibStreamAsSmallAsSerialOnes) {
+  const std::string In = RowLikeText(3 * 1024 * 1024 + 12345) + RandomBytes(300000, 9);
+  for (int Level = 1; Level <= 3; ++Level) {
+    SCOPED_TRACE("level " + std::to_string(Level));
+    const std::string Z = ZCompress(In, Level);
+    EXPECT_EQ(In, ZLibInflate(Z, In.size()));
+    EXPECT_EQ(In, ZDecompress(Z));
+    // zlib's own header for the level, and no real loss of ratio
+    z_stream S{};
+    ASSERT_EQ(Z_OK, deflateInit(&S, ZLibLevelOf(Level)));
+    std::string Serial(deflateBound(&S, In.size()), '\0');
+    S.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.data()));
+    S.avail_in = static_cast<uInt>(In.size());
+    S.next_out = reinterpret_cast<Bytef *>(Serial.data());
+    S.avail_out = static_cast<uInt>(Serial.size());
+    ASSERT_EQ(Z_STREAM_END, deflate(&S, Z_FINISH));
+    Serial.resize(S.total_out);
+    deflateEnd(&S);
+    EXPECT_EQ(Serial.substr(0, 2), Z.substr(0, 2));
+    EXPECT_LT(Z.size(), Serial.size() * 102 / 100);
+  }
+}
+
+TEST(CompressionTest, LaterPiecesAfterALargeFirstOneJoinTheSameStream) {
+  const std::string Big = RowLikeText(1536 * 1024), Small = "tail piece",
+                    Other = RandomBytes(2 * 1024 * 1024, 3);
+  TMemoryStream A(Big), B(Small), C(Other), Packed;
+  int64_t Reported = 0;
+  {
+    TFBCompressZipProgress Zip(Packed, zcDefault,
+                               [&](int, int Phase, int64_t Count, int64_t) {
+                                 if (Phase == 1)
+                                   Reported = Count;
+                               },
+                               [] {
+                                 static int64_t Now = 0;
+                                 return Now += 1000;
+                               });
+    Zip.Compress(A);
+    Zip.Compress(B);
+    Zip.Compress(C);
+    Zip.Finish();
+  }
+  EXPECT_EQ(Big + Small + Other, ZLibInflate(Packed.Bytes(), Big.size() + Small.size() + Other.size()));
+  EXPECT_EQ(A.Remaining() + B.Remaining() + C.Remaining(), 0);
+  EXPECT_EQ(Reported, static_cast<int64_t>(Big.size() + Small.size() + Other.size()));
+}
+
 TEST(CompressionTest, LevelZeroStoresTheBytesAsTheyAre) {
   const std::string In = "stored blocks keep this text readable";
   const std::string Z = ZCompress(In, zcNone);
