@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,6 +81,11 @@ private:
         ::close(Server);
         continue;
       }
+      // Both ends send small frames without delay; so must the proxy, or
+      // each would wait for the peer's delayed acknowledgement.
+      int One = 1;
+      ::setsockopt(Client, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
+      ::setsockopt(Server, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
       const int64_t Budget =
           FCutting ? std::uniform_int_distribution<int64_t>(0, FMaxBudget)(FRandom) : INT64_MAX;
       FPumps.emplace_back([this, Client, Server, Budget] { Pump(Client, Server, Budget); });
@@ -147,9 +153,8 @@ TTestLinkServiceOptions WithCutsTable() {
 enum TTold { tdCommitted, tdMayNotHaveRun, tdNotRun };
 
 TEST(RobustnessCutConnections, EveryBatchCommitsAtMostOnceAndEveryCallerKnowsWhichMayNotHaveRun) {
-  // Each cut costs a reconnection with a login (a database attachment), about
-  // 0.8 s here: CI cuts 30 times; ZEL_CUTS=1000 runs the long form.
-  const int WantedCuts = std::getenv("ZEL_CUTS") ? std::atoi(std::getenv("ZEL_CUTS")) : 30;
+  // ZEL_CUTS sets another count (each cut costs a reconnection and a login).
+  const int WantedCuts = std::getenv("ZEL_CUTS") ? std::atoi(std::getenv("ZEL_CUTS")) : 1000;
   TTestLinkService Service(WithCutsTable());
   TCuttingProxy Proxy(Service.Port(), 12000, 20261227);
 
