@@ -339,4 +339,20 @@ int TFBBridgeServer::DisconnectDatabaseUsers(const TFBDBRegistryInfo &DBInfo,
   return Told;
 }
 
+protocol::TFBDBRegistryInfo TFBBridgeServer::OpenableEntry(const std::string &ID) {
+  using protocol::EFBException;
+  protocol::TFBDBRegistryInfo Entry;
+  {
+    std::lock_guard<std::recursive_mutex> G(FRegistryLock);
+    Entry = FRegistry.ItemByID(ID);
+  }
+  if (Entry.Blocked)
+    throw EFBException(protocol::fbeDatabaseBlocked, "Database is blocked.");
+  if (Entry.State == 1)
+    throw EFBException(protocol::fbeDBUpdated, "Database is now updated.");
+  if (Entry.State == 2)
+    throw EFBException(protocol::fbeDBCorapted, "Database is Corrupted.");
+  return Entry;
+}
+
 } // namespace zel::service

@@ -219,6 +219,10 @@ public:
   // are recorded as its users, so that they attach side by side; an update
   // holds it alone while it marks the entry, and then sees every such user.
   std::shared_mutex &OpenGate() { return FOpenGate; }
+  // The registry entry ID as it stands now, for opening its database; call
+  // with OpenGate() held shared. Throws EFBException 15 when the entry is
+  // blocked, 12 while it is being updated, 13 when it is corrupted.
+  protocol::TFBDBRegistryInfo OpenableEntry(const std::string &ID);
   TFBConnections &Connections() { return FConnections; }
   protocol::TFBSyncManager &SyncManager() { return FSyncManager; }
 

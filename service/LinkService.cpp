@@ -219,17 +219,7 @@ void TZELLinkService::OpenMailDatabase(db::TFBCustomDatabaseProcessor &P, const 
   P.Disconnect();
   // the checks of a login, at the open gate as a login passes it
   std::shared_lock<std::shared_mutex> Gate(FServer->OpenGate());
-  protocol::TFBDBRegistryInfo E;
-  {
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    E = FServer->Registry().ItemByID(ID);
-  }
-  if (E.Blocked)
-    throw EFBException(protocol::fbeDatabaseBlocked, "Database is blocked.");
-  if (E.State == 1)
-    throw EFBException(protocol::fbeDBUpdated, "Database is now updated.");
-  if (E.State == 2)
-    throw EFBException(protocol::fbeDBCorapted, "Database is Corrupted.");
+  const protocol::TFBDBRegistryInfo E = FServer->OpenableEntry(ID);
   P.Connect(E.Host, E.Path, E.User, E.Password);
   db::TDbValue V;
   P.ExecuteScalar(db::kSchemaVersionSQL, V);

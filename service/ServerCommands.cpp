@@ -122,17 +122,7 @@ void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) 
   // user by then.
   std::shared_lock<std::shared_mutex> Gate(FServer->OpenGate());
   // The entry as it stands now: it may have been blocked or marked since.
-  TFBDBRegistryInfo Live;
-  {
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    Live = FServer->Registry().ItemByID(Entry.GetID());
-  }
-  if (Live.Blocked)
-    throw EFBException(fbeDatabaseBlocked, "Database is blocked.");
-  if (Live.State == 1)
-    throw EFBException(fbeDBUpdated, "Database is now updated.");
-  if (Live.State == 2)
-    throw EFBException(fbeDBCorapted, "Database is Corrupted.");
+  const TFBDBRegistryInfo Live = FServer->OpenableEntry(Entry.GetID());
   Database.Connect(Live.Host, Live.Path, Live.User, Live.Password);
   try {
     std::string SQL;
