@@ -4,15 +4,16 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config make git
+  build-essential cmake pkg-config make git clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libssl-dev openssl
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common
   firebird3.0-server
   libxml2-dev libxslt1-dev
   libcurl4-openssl-dev
-  libical-dev
+  libical-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6charts6 libqt6opengl6-dev libgl-dev libvulkan-dev
+  breeze-icon-theme qt6-l10n-tools
   xvfb xauth
 )
 
