@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -169,7 +169,7 @@ int BridgeSelectAll(TClient &C) {
 }
 
 const char *const Table = "create table bench_items (id integer not null primary key, "
-                         "name varchar(40), val double precision);\ncommit;\n";
+                          "name varchar(40), val double precision);\ncommit;\n";
 
 void Fill(const db::TFBDatabaseAddress &A) {
   TDirect D(A);
@@ -326,7 +326,8 @@ int main() {
   const double All = Median(7, [&](int) { Got = BridgeSelectAll(C); });
   const double AllDirect = Median(7, [&](int) { GotDirect = D.SelectAll(); });
   if (Got != Rows || GotDirect != Rows) {
-    std::fprintf(stderr, "bench_bridge: the select got %d and %d rows of %d\n", Got, GotDirect, Rows);
+    std::fprintf(stderr, "bench_bridge: the select got %d and %d rows of %d\n", Got, GotDirect,
+                 Rows);
     return 1;
   }
   Figure("select_100000_rows_bridge", All * 1e3, "ms");

@@ -83,11 +83,12 @@ void BenchBatch() {
     Q.ParamByName("complete").SetAsFloat(I * 0.01);
     Q.ParamByName("note").Clear();
   }
-  Measure("batch", 15, [&](TArch &A) { P.SaveToArch(A); },
-          [](TArch &A) {
-            TFBPacketBuilder Server;
-            Server.BeginPacket().LoadFromArch(A);
-          });
+  Measure(
+      "batch", 15, [&](TArch &A) { P.SaveToArch(A); },
+      [](TArch &A) {
+        TFBPacketBuilder Server;
+        Server.BeginPacket().LoadFromArch(A);
+      });
 }
 
 void BenchDataSet() {
@@ -112,16 +113,20 @@ void BenchDataSet() {
       case 1: Fd.SetAsString("value " + std::to_string(R) + "/" + std::to_string(F)); break;
       case 2: Fd.SetAsFloat(R * 0.5 + F); break;
       case 3: Fd.SetAsDateTime(45000 + R / 1440.0); break;
-      case 4: if (R % 3) Fd.SetAsLargeInt(int64_t(R) << 20); break;
+      case 4:
+        if (R % 3)
+          Fd.SetAsLargeInt(int64_t(R) << 20);
+        break;
       }
     }
     D.Post();
   }
-  Measure("dataset", 7, [&](TArch &A) { WriteDataSetToArch(A, &D); },
-          [](TArch &A) {
-            TMemData R;
-            ReadDataSetFromArch(A, &R, true);
-          });
+  Measure(
+      "dataset", 7, [&](TArch &A) { WriteDataSetToArch(A, &D); },
+      [](TArch &A) {
+        TMemData R;
+        ReadDataSetFromArch(A, &R, true);
+      });
 }
 
 } // namespace

@@ -7,7 +7,9 @@ using namespace protocol;
 void TUpdateDBForm::Framed(const std::string &Text, const std::function<void()> &Work) {
   TFBBridgeClient &C = FMain.Client();
   auto Remembered = C.OnRequestDatabaseUpdate;
-  C.OnRequestDatabaseUpdate = [this](TFBBridgeClient &, bool &Allow) { AllowDatabaseUpdate(Allow); };
+  C.OnRequestDatabaseUpdate = [this](TFBBridgeClient &, bool &Allow) {
+    AllowDatabaseUpdate(Allow);
+  };
   FMain.UI().ShowWaitMessage(Text);
   auto Undo = [&] {
     FMain.UI().HideWaitMessage();

@@ -69,14 +69,11 @@ double TextToFloat(const std::string &S) {
 
 int64_t TDbValue::AsInteger() const {
   switch (FKind) {
-  case dvNull:
-    return 0;
+  case dvNull: return 0;
   case dvInteger:
-  case dvBoolean:
-    return FInt;
+  case dvBoolean: return FInt;
   case dvFloat:
-  case dvDateTime:
-    return static_cast<int64_t>(std::llround(FFloat));
+  case dvDateTime: return static_cast<int64_t>(std::llround(FFloat));
   case dvString:
   case dvBlob: {
     const std::string T = TrimBlanks(FText);
@@ -92,29 +89,22 @@ int64_t TDbValue::AsInteger() const {
 
 double TDbValue::AsFloat() const {
   switch (FKind) {
-  case dvNull:
-    return 0;
+  case dvNull: return 0;
   case dvInteger:
-  case dvBoolean:
-    return static_cast<double>(FInt);
+  case dvBoolean: return static_cast<double>(FInt);
   case dvFloat:
-  case dvDateTime:
-    return FFloat;
+  case dvDateTime: return FFloat;
   case dvString:
-  case dvBlob:
-    return TextToFloat(FText);
+  case dvBlob: return TextToFloat(FText);
   }
   return 0;
 }
 
 std::string TDbValue::AsString() const {
   switch (FKind) {
-  case dvNull:
-    return {};
-  case dvInteger:
-    return std::to_string(FInt);
-  case dvBoolean:
-    return FInt ? "True" : "False";
+  case dvNull: return {};
+  case dvInteger: return std::to_string(FInt);
+  case dvBoolean: return FInt ? "True" : "False";
   case dvFloat:
   case dvDateTime: {
     char Buf[64];
@@ -122,8 +112,7 @@ std::string TDbValue::AsString() const {
     return Ec == std::errc() ? std::string(Buf, P) : std::string();
   }
   case dvString:
-  case dvBlob:
-    return FText;
+  case dvBlob: return FText;
   }
   return {};
 }

@@ -35,12 +35,9 @@ bool IsSecretName(const std::string &Name) {
 
 unsigned BytesPerChar(unsigned CharSet) {
   switch (CharSet) {
-  case 3:
-    return 3; // UNICODE_FSS
-  case 4:
-    return 4; // UTF8
-  default:
-    return 1;
+  case 3: return 3; // UNICODE_FSS
+  case 4: return 4; // UTF8
+  default: return 1;
   }
 }
 
@@ -419,18 +416,10 @@ IMessageMetadata *TFBStatement::BuildInput(std::vector<unsigned char> &Buffer) {
       continue;
     }
     switch (V.Kind()) {
-    case dvInteger:
-      Set(SQL_INT64, 8);
-      break;
-    case dvFloat:
-      Set(SQL_DOUBLE, 8);
-      break;
-    case dvDateTime:
-      Set(SQL_TIMESTAMP, 8);
-      break;
-    case dvBoolean:
-      Set(SQL_BOOLEAN, 1);
-      break;
+    case dvInteger: Set(SQL_INT64, 8); break;
+    case dvFloat: Set(SQL_DOUBLE, 8); break;
+    case dvDateTime: Set(SQL_TIMESTAMP, 8); break;
+    case dvBoolean: Set(SQL_BOOLEAN, 1); break;
     default: {
       const size_t Len = V.Bytes().size();
       if (Len > kMaxVarying) {
@@ -481,9 +470,7 @@ IMessageMetadata *TFBStatement::BuildInput(std::vector<unsigned char> &Buffer) {
         std::memcpy(Data, &Ts, sizeof Ts);
         break;
       }
-      case dvBoolean:
-        *Data = V.AsBoolean() ? FB_TRUE : FB_FALSE;
-        break;
+      case dvBoolean: *Data = V.AsBoolean() ? FB_TRUE : FB_FALSE; break;
       default: {
         const std::string &S = V.Bytes();
         const auto Len = static_cast<unsigned short>(S.size());
@@ -603,21 +590,11 @@ void TFBStatement::DecodeRow() {
     }
     const TFBColumn &C = FColumns[I];
     switch (Slot.Type) {
-    case SQL_SHORT:
-      V = TDbValue::Integer(Load<int16_t>(Data));
-      break;
-    case SQL_LONG:
-      V = TDbValue::Integer(Load<int32_t>(Data));
-      break;
-    case SQL_INT64:
-      V = TDbValue::Integer(Load<int64_t>(Data));
-      break;
-    case SQL_DOUBLE:
-      V = TDbValue::Float(Load<double>(Data));
-      break;
-    case SQL_TYPE_DATE:
-      V = TDbValue::DateTime(fb::DecodeDateTime(Load<ISC_DATE>(Data), 0));
-      break;
+    case SQL_SHORT: V = TDbValue::Integer(Load<int16_t>(Data)); break;
+    case SQL_LONG: V = TDbValue::Integer(Load<int32_t>(Data)); break;
+    case SQL_INT64: V = TDbValue::Integer(Load<int64_t>(Data)); break;
+    case SQL_DOUBLE: V = TDbValue::Float(Load<double>(Data)); break;
+    case SQL_TYPE_DATE: V = TDbValue::DateTime(fb::DecodeDateTime(Load<ISC_DATE>(Data), 0)); break;
     case SQL_TYPE_TIME:
       V = TDbValue::DateTime(static_cast<double>(Load<ISC_TIME>(Data)) / 864000000.0);
       break;
@@ -639,9 +616,7 @@ void TFBStatement::DecodeRow() {
       V = TDbValue::String(
           std::string(reinterpret_cast<const char *>(Data) + 2, Load<unsigned short>(Data)));
       break;
-    case SQL_BOOLEAN:
-      V = TDbValue::Boolean(*Data != FB_FALSE);
-      break;
+    case SQL_BOOLEAN: V = TDbValue::Boolean(*Data != FB_FALSE); break;
     case SQL_BLOB: {
       std::string Bytes =
           ReadBlob(FDatabase->Attachment(), FTransaction->Handle(), Load<ISC_QUAD>(Data));
@@ -650,8 +625,7 @@ void TFBStatement::DecodeRow() {
       V = C.SubType == 1 ? TDbValue::String(std::move(Bytes)) : TDbValue::Blob(std::move(Bytes));
       break;
     }
-    default:
-      V = TDbValue();
+    default: V = TDbValue();
     }
   }
 }

@@ -379,25 +379,13 @@ void TFBFIBDatabaseProcessor::OpenInto(protocol::TMemData *Target) {
 void TFBFIBDatabaseProcessor::SetParam(const protocol::TFBParam &Param) {
   TDbValue V;
   switch (Param.Kind()) {
-  case protocol::vkNone:
-    return;
-  case protocol::vkInteger:
-    V = TDbValue::Integer(Param.GetAsInteger());
-    break;
-  case protocol::vkFloat:
-    V = TDbValue::Float(Param.GetAsFloat());
-    break;
-  case protocol::vkDateTime:
-    V = TDbValue::DateTime(Param.GetAsDateTime());
-    break;
-  case protocol::vkString:
-    V = TDbValue::String(Param.GetAsString());
-    break;
-  case protocol::vkBlob:
-    V = TDbValue::Blob(Param.GetValueStream());
-    break;
-  case protocol::vkNull:
-    break;
+  case protocol::vkNone: return;
+  case protocol::vkInteger: V = TDbValue::Integer(Param.GetAsInteger()); break;
+  case protocol::vkFloat: V = TDbValue::Float(Param.GetAsFloat()); break;
+  case protocol::vkDateTime: V = TDbValue::DateTime(Param.GetAsDateTime()); break;
+  case protocol::vkString: V = TDbValue::String(Param.GetAsString()); break;
+  case protocol::vkBlob: V = TDbValue::Blob(Param.GetValueStream()); break;
+  case protocol::vkNull: break;
   }
   Current()->SetParam(Param.Name(), V);
 }

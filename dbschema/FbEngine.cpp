@@ -72,12 +72,8 @@ EFBEngineError ToEngineError(const Firebird::FbException &E) {
     case isc_arg_number:
     case isc_arg_warning:
     case isc_arg_vms:
-    case isc_arg_win32:
-      ++P;
-      break;
-    case isc_arg_unix:
-      Errno = static_cast<int>(*P++);
-      break;
+    case isc_arg_win32: ++P; break;
+    case isc_arg_unix: Errno = static_cast<int>(*P++); break;
     case isc_arg_string:
     case isc_arg_interpreted:
     case isc_arg_sql_state: {
@@ -95,9 +91,7 @@ EFBEngineError ToEngineError(const Firebird::FbException &E) {
       Strings.emplace_back(S ? std::string(S, Len) : std::string());
       break;
     }
-    default:
-      ++P;
-      break;
+    default: ++P; break;
     }
   }
   std::vector<std::string> Lines;

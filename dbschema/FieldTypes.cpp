@@ -58,18 +58,13 @@ TFBFieldDef FieldDefOf(const TFBColumn &C) {
 
 TVariant ToVariant(const TDbValue &V) {
   switch (V.Kind()) {
-  case dvNull:
-    return TVariant();
-  case dvInteger:
-    return TVariant(V.AsInteger());
+  case dvNull: return TVariant();
+  case dvInteger: return TVariant(V.AsInteger());
   case dvFloat:
-  case dvDateTime:
-    return TVariant(V.AsFloat());
-  case dvBoolean:
-    return TVariant(V.AsBoolean());
+  case dvDateTime: return TVariant(V.AsFloat());
+  case dvBoolean: return TVariant(V.AsBoolean());
   case dvString:
-  case dvBlob:
-    return TVariant(V.Bytes());
+  case dvBlob: return TVariant(V.Bytes());
   }
   return TVariant();
 }

@@ -40,38 +40,22 @@ std::string CodePageByte(int CodePage, unsigned char B) {
 
 int CodePageOfCharset(int Charset) {
   switch (Charset) {
-  case 0:
-    return 1252; // ANSI
-  case 77:
-    return 10000; // Mac
-  case 128:
-    return 932; // Shift JIS
-  case 129:
-    return 949; // Hangul
-  case 134:
-    return 936; // GB2312
-  case 136:
-    return 950; // Big5
-  case 161:
-    return 1253; // Greek
-  case 162:
-    return 1254; // Turkish
-  case 163:
-    return 1258; // Vietnamese
-  case 177:
-    return 1255; // Hebrew
-  case 178:
-    return 1256; // Arabic
-  case 186:
-    return 1257; // Baltic
-  case 204:
-    return 1251; // Cyrillic
-  case 222:
-    return 874; // Thai
-  case 238:
-    return 1250; // Eastern European
-  default:
-    return 0; // the document's code page
+  case 0: return 1252;   // ANSI
+  case 77: return 10000; // Mac
+  case 128: return 932;  // Shift JIS
+  case 129: return 949;  // Hangul
+  case 134: return 936;  // GB2312
+  case 136: return 950;  // Big5
+  case 161: return 1253; // Greek
+  case 162: return 1254; // Turkish
+  case 163: return 1258; // Vietnamese
+  case 177: return 1255; // Hebrew
+  case 178: return 1256; // Arabic
+  case 186: return 1257; // Baltic
+  case 204: return 1251; // Cyrillic
+  case 222: return 874;  // Thai
+  case 238: return 1250; // Eastern European
+  default: return 0;     // the document's code page
   }
 }
 
@@ -194,8 +178,7 @@ public:
           if (!S.Hidden)
             Emit("-");
           break;
-        case '-':
-          break; // optional hyphen: not shown
+        case '-': break; // optional hyphen: not shown
         case '\n':
         case '\r':
           if (!S.Hidden)

@@ -20,33 +20,62 @@ struct TAddition {
   const char *Item;
 };
 const TAddition kAdditions[] = {
-    {6, "CUSTOM_FIELDS"}, {6, "CF_ARRAY"}, {6, "CF_CURRENCY"}, {6, "CF_DATE"}, {6, "CF_DATETIME"},
-    {6, "CF_INTEGER"}, {6, "CF_STRING"}, {6, "CF_TIME"},
-    {7, "RESOURCE_WATCH"}, {7, "TASK_WATCH"}, {7, "CUSTOM_FIELDS.NAME"},
-    {8, "TASK_LOG"}, {8, "TASK_LOG_S"}, {8, "TASK_COMMENTS"},
-    {10, "STATUS_GROUPS"}, {10, "STATUSES.COLOR"}, {10, "STATUSES.BITMAP"}, {10, "STATUSES.ID_STATUS_GROUP"},
+    {6, "CUSTOM_FIELDS"},
+    {6, "CF_ARRAY"},
+    {6, "CF_CURRENCY"},
+    {6, "CF_DATE"},
+    {6, "CF_DATETIME"},
+    {6, "CF_INTEGER"},
+    {6, "CF_STRING"},
+    {6, "CF_TIME"},
+    {7, "RESOURCE_WATCH"},
+    {7, "TASK_WATCH"},
+    {7, "CUSTOM_FIELDS.NAME"},
+    {8, "TASK_LOG"},
+    {8, "TASK_LOG_S"},
+    {8, "TASK_COMMENTS"},
+    {10, "STATUS_GROUPS"},
+    {10, "STATUSES.COLOR"},
+    {10, "STATUSES.BITMAP"},
+    {10, "STATUSES.ID_STATUS_GROUP"},
     {12, "ATTACHMENTS.NOTE"},
     {15, "CALENDAR_RESOURCE_ORDER"},
-    {18, "TASKS.IS_RECURRENCE"}, {18, "TASKS.RECURRENCE"},
+    {18, "TASKS.IS_RECURRENCE"},
+    {18, "TASKS.RECURRENCE"},
     {36, "CF_TASK_AG"},
-    {38, "TMP_DATA"}, {38, "TASKS.C_SUBTASK_COUNT"}, {38, "TASKS.C_ASSIGNED_STR"}, {38, "TASKS.C_INFO_CODE"},
-    {38, "TASKS.C_ATTACHMENT_URL"}, {38, "TASKS.C_ID_ATTACHMENT"}, {38, "TASKS.C_DEPARTMENT_STR"},
-    {38, "TASKS.C_CFVIEW_LIST"}, {38, "TASKS.C_RESOURCE_ID_LIST"}, {38, "TASKS.C_CFVIEW_AG_LIST"},
-    {38, "CUSTOM_FIELDS.KIND"}, {38, "STATUSES.VAL"},
+    {38, "TMP_DATA"},
+    {38, "TASKS.C_SUBTASK_COUNT"},
+    {38, "TASKS.C_ASSIGNED_STR"},
+    {38, "TASKS.C_INFO_CODE"},
+    {38, "TASKS.C_ATTACHMENT_URL"},
+    {38, "TASKS.C_ID_ATTACHMENT"},
+    {38, "TASKS.C_DEPARTMENT_STR"},
+    {38, "TASKS.C_CFVIEW_LIST"},
+    {38, "TASKS.C_RESOURCE_ID_LIST"},
+    {38, "TASKS.C_CFVIEW_AG_LIST"},
+    {38, "CUSTOM_FIELDS.KIND"},
+    {38, "STATUSES.VAL"},
     {41, "CF_TASK_OPTIONS"},
     {42, "TASKS.C_CF_LIST"},
-    {43, "TASKS.IS_ARCH"}, {43, "TASKS.IS_HAVE_DEF_ASSIGNMENTS"},
+    {43, "TASKS.IS_ARCH"},
+    {43, "TASKS.IS_HAVE_DEF_ASSIGNMENTS"},
     {46, "TASKS.COMPLETED_DATE"},
-    {55, "EMAIL_MSGS"}, {55, "EMAIL_PARTS"}, {55, "RESOURCES.IS_SEND_TO_EMAIL"},
+    {55, "EMAIL_MSGS"},
+    {55, "EMAIL_PARTS"},
+    {55, "RESOURCES.IS_SEND_TO_EMAIL"},
     {58, "OUTLOOK_ENTRYIDS"},
     {59, "TASKS.STARTED_DATE"},
     {69, "LAYOUTS"},
     {72, "TASKS.ID_STATUS_GROUP"},
-    {73, "REMINDER_EMAILS"}, {73, "EMAIL_MSGS.SENDING_STAMP"}, {73, "TASKS.MODIFIED_STAMP"},
+    {73, "REMINDER_EMAILS"},
+    {73, "EMAIL_MSGS.SENDING_STAMP"},
+    {73, "TASKS.MODIFIED_STAMP"},
     {74, "TASKS.REMINDER_MSG"},
-    {75, "LAYOUTS.LAYOUT_TYPE"}, {75, "LAYOUTS.IS_CURRENT"},
+    {75, "LAYOUTS.LAYOUT_TYPE"},
+    {75, "LAYOUTS.IS_CURRENT"},
     {77, "TASKS.C_PATH"},
-    {79, "LANGS"}, {79, "LANG_MSGS"},
+    {79, "LANGS"},
+    {79, "LANG_MSGS"},
 };
 
 // Data conversion and maintenance that a step runs after its table
@@ -59,11 +88,13 @@ struct TStepData {
 const TStepData kStepData[] = {
     {8, "EXECUTE PROCEDURE SP_CONVERT_TASKS_LOG;", false},
     // statuses of earlier versions join one workflow
-    {10, "EXECUTE BLOCK AS DECLARE ID_SG BIGINT; BEGIN"
-         " IF (EXISTS (SELECT 1 FROM STATUSES)) THEN BEGIN"
-         " ID_SG = GEN_ID(GEN_MAIN_ID, 1);"
-         " INSERT INTO STATUS_GROUPS (ID, NAME, FOLLOW, IS_ACTIVE) VALUES (:ID_SG, 'Default', :ID_SG, 1);"
-         " UPDATE STATUSES SET ID_STATUS_GROUP = :ID_SG; END END^",
+    {10,
+     "EXECUTE BLOCK AS DECLARE ID_SG BIGINT; BEGIN"
+     " IF (EXISTS (SELECT 1 FROM STATUSES)) THEN BEGIN"
+     " ID_SG = GEN_ID(GEN_MAIN_ID, 1);"
+     " INSERT INTO STATUS_GROUPS (ID, NAME, FOLLOW, IS_ACTIVE) VALUES (:ID_SG, 'Default', :ID_SG, "
+     "1);"
+     " UPDATE STATUSES SET ID_STATUS_GROUP = :ID_SG; END END^",
      true},
     {47, "EXECUTE PROCEDURE SP_ATTACH_CF_TO_ROOT;", false},
     {50, "EXECUTE PROCEDURE SP_UPDATE_ACCESS_RESOURCE_WRAP(NULL, NULL, NULL, 1);", false},
@@ -89,7 +120,8 @@ int AddedIn(const std::string &Item) {
 }
 
 std::string Upper(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return char(std::toupper(C)); });
+  std::transform(S.begin(), S.end(), S.begin(),
+                 [](unsigned char C) { return char(std::toupper(C)); });
   return S;
 }
 
@@ -143,7 +175,19 @@ std::vector<std::string> ListIn(const std::string &Head, size_t From) {
   return Out;
 }
 
-enum TKind { skBase, skShell, skTable, skView, skConstraint, skIndex, skTrigger, skBody, skGrant, skData, skSet };
+enum TKind {
+  skBase,
+  skShell,
+  skTable,
+  skView,
+  skConstraint,
+  skIndex,
+  skTrigger,
+  skBody,
+  skGrant,
+  skData,
+  skSet
+};
 
 struct TStatement {
   TKind Kind;
@@ -202,8 +246,8 @@ private:
       St.Kind = skBase;
       if (Head.find(" DEFAULT ") != std::string::npos)
         DomainsWithDefault.insert(NameAfter(Head, "CREATE DOMAIN"));
-    } else if (Starts("CREATE SEQUENCE") || Starts("CREATE GENERATOR") || Starts("CREATE EXCEPTION") ||
-               Starts("CREATE FUNCTION")) {
+    } else if (Starts("CREATE SEQUENCE") || Starts("CREATE GENERATOR") ||
+               Starts("CREATE EXCEPTION") || Starts("CREATE FUNCTION")) {
       St.Kind = skBase;
     } else if (Starts("CREATE PROCEDURE")) {
       St.Kind = skShell;
@@ -310,7 +354,8 @@ std::string ComposeUpdateStep(const std::string &CreationScript, int Version) {
       const std::string UDef = Upper(Def);
       const std::string Type = Words(UDef).at(1);
       const bool Later = UDef.find(" NOT NULL") != std::string::npos &&
-                         UDef.find(" DEFAULT ") == std::string::npos && !C.DomainsWithDefault.count(Type);
+                         UDef.find(" DEFAULT ") == std::string::npos &&
+                         !C.DomainsWithDefault.count(Type);
       std::string Plain = Def;
       if (Later)
         Plain.erase(UDef.find(" NOT NULL"), 9);
@@ -332,7 +377,8 @@ std::string ComposeUpdateStep(const std::string &CreationScript, int Version) {
     }
     for (const TStatement &S : C.Statements) {
       const std::string Head = NormalizedHead(S.Text, 40);
-      if (S.Kind == skData && (Head.rfind("INSERT INTO LANGS ", 0) == 0 || Head.rfind("INSERT INTO LANG_MSGS ", 0) == 0))
+      if (S.Kind == skData && (Head.rfind("INSERT INTO LANGS ", 0) == 0 ||
+                               Head.rfind("INSERT INTO LANG_MSGS ", 0) == 0))
         W.Add(S.Text, false);
     }
     W.Add("INSERT INTO DB_PROP (NAME, DATA) SELECT 'lang_name', 'en' FROM RDB$DATABASE"
@@ -346,7 +392,8 @@ std::string ComposeUpdateStep(const std::string &CreationScript, int Version) {
         W.Add(CreateOrAlter(S.Text), true);
     for (const TStatement &S : C.Statements)
       if (S.Kind == skView)
-        W.Add(NormalizedHead(S.Text, 30).rfind("CREATE OR ALTER", 0) == 0 ? S.Text : CreateOrAlter(S.Text),
+        W.Add(NormalizedHead(S.Text, 30).rfind("CREATE OR ALTER", 0) == 0 ? S.Text
+                                                                          : CreateOrAlter(S.Text),
               S.Psql);
     for (const TStatement &S : C.Statements)
       if (S.Kind == skTrigger)
@@ -367,7 +414,8 @@ std::string ComposeUpdateStep(const std::string &CreationScript, int Version) {
     }
   for (const auto &[Table, Column] : NotNullLater)
     W.Add("ALTER TABLE " + Table + " ALTER " + Column + " SET NOT NULL", false);
-  W.Add("update DB_PROP set DATA='" + std::to_string(Version) + "' where NAME='meta_version'", false);
+  W.Add("update DB_PROP set DATA='" + std::to_string(Version) + "' where NAME='meta_version'",
+        false);
   return W.Done();
 }
 
@@ -385,7 +433,9 @@ std::string ComposeSchemaAtVersion(const std::string &CreationScript, int Versio
       W.Add(S.Text, false);
   }
   W.Add("commit", false);
-  W.Add("INSERT INTO DB_PROP (NAME, DATA) VALUES ('meta_version', '" + std::to_string(Version) + "')", false);
+  W.Add("INSERT INTO DB_PROP (NAME, DATA) VALUES ('meta_version', '" + std::to_string(Version) +
+            "')",
+        false);
   return W.Done();
 }
 

@@ -14,16 +14,11 @@ bool IsIdentChar(char C) {
 
 char ClosingQDelimiter(char Open) {
   switch (Open) {
-  case '(':
-    return ')';
-  case '[':
-    return ']';
-  case '{':
-    return '}';
-  case '<':
-    return '>';
-  default:
-    return Open;
+  case '(': return ')';
+  case '[': return ']';
+  case '{': return '}';
+  case '<': return '>';
+  default: return Open;
   }
 }
 

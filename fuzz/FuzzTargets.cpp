@@ -83,8 +83,8 @@ int FuzzArchive(const uint8_t *Data, size_t Size) {
 }
 
 int FuzzFrames(const uint8_t *Data, size_t Size) {
-  auto Io = std::make_shared<TBytesIOHandler>(
-      std::string(reinterpret_cast<const char *>(Data), Size));
+  auto Io =
+      std::make_shared<TBytesIOHandler>(std::string(reinterpret_cast<const char *>(Data), Size));
   TFBTxSocketHelper Tx;
   TFBRxSocketHelper Rx(&Tx);
   Tx.SetIOHandler(Io);
@@ -225,8 +225,10 @@ int FuzzCommandBodies(const uint8_t *Data, size_t Size) {
 
 const std::vector<TFuzzTarget> &FuzzTargets() {
   static const std::vector<TFuzzTarget> Targets = {
-      {"archive", FuzzArchive},         {"frames", FuzzFrames},
-      {"batch", FuzzBatch},             {"dataset_stream", FuzzDataSetStream},
+      {"archive", FuzzArchive},
+      {"frames", FuzzFrames},
+      {"batch", FuzzBatch},
+      {"dataset_stream", FuzzDataSetStream},
       {"command_bodies", FuzzCommandBodies},
   };
   return Targets;

@@ -54,8 +54,7 @@ public:
   // Sets a value, adding the section and key at their ends when absent.
   // Throws EIniError when Section, Key or Value holds CR or LF, when Key is
   // empty or holds "=", or when Section holds "]".
-  void WriteString(const std::string &Section, const std::string &Key,
-                   const std::string &Value);
+  void WriteString(const std::string &Section, const std::string &Key, const std::string &Value);
   void WriteInteger(const std::string &Section, const std::string &Key, long long Value);
   // Written as "1" or "0".
   void WriteBool(const std::string &Section, const std::string &Key, bool Value);

@@ -37,7 +37,6 @@ void ReadLenString(TMemoryStream &Stream, std::string &Value) {
   Stream.SetPosition(Stream.Position() + N);
 }
 
-
 void TArch::ReadStream(TMemoryStream &Dest) {
   const int32_t N = ReadCheckedLength(*FStream);
   Dest.Write(FStream->Data() + FStream->Position(), N);

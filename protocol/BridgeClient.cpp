@@ -32,7 +32,8 @@ TFBBridgeClient::~TFBBridgeClient() {
 }
 
 void TFBBridgeClient::Post(std::function<void()> F) {
-  SyncManager().Post(0, "", nullptr, [F = std::move(F)](TFBSyncObject &, int &) { F(); }, this);
+  SyncManager().Post(
+      0, "", nullptr, [F = std::move(F)](TFBSyncObject &, int &) { F(); }, this);
 }
 
 void TFBBridgeClient::OnMain(std::function<void()> F) {
@@ -55,8 +56,7 @@ void TFBBridgeClient::FireStatus(TFBStatusCode Code, const std::string &Text, in
     if (!ExtendedStatus)
       return;
     break;
-  default:
-    break;
+  default: break;
   }
   Post([this, Code, Text, A, B] {
     if (OnStatus)

@@ -210,8 +210,8 @@ void TFBReadWriteController::CheckCertificate(TFBTLSIOHandler &Io, const std::st
   auto [It, First] = FMemoryPins.emplace(PeerName, Fingerprint);
   if (!First && It->second != Fingerprint)
     throw EFBTLSError("The certificate of the server " + PeerName +
-                      " has changed since the first connection (expected " + It->second +
-                      ", got " + Fingerprint + ").");
+                      " has changed since the first connection (expected " + It->second + ", got " +
+                      Fingerprint + ").");
 }
 
 void TFBReadWriteController::Connect(bool Restore) {

@@ -42,7 +42,7 @@ class TFBReadWriteController;
 enum TFBConnectionState : uint8_t { csDisconnected = 0, csConnected = 1, csLost = 2 };
 // Connection stages: requests go out when their minimum stage is reached.
 inline constexpr int StageNone = 0;
-inline constexpr int StageSetup = 1;   // the session is being set up
+inline constexpr int StageSetup = 1;    // the session is being set up
 inline constexpr int StageSession = 10; // batches may go out
 
 inline constexpr const char *ForceDisconnectText = "Force disconnect.";
@@ -142,8 +142,8 @@ protected:
   virtual void ReadInitPacket(TArch &First) = 0;
   // Any thread.
   virtual void DoStatus(TFBStatusCode Code, const std::string &Text) = 0;
-  virtual void Log(const std::string &Source, const std::string &Message, uint8_t Kind,
-                   int Code, const std::string &Details) = 0;
+  virtual void Log(const std::string &Source, const std::string &Message, uint8_t Kind, int Code,
+                   const std::string &Details) = 0;
   // The thread that saw the change, after it was made (not under a lock).
   virtual void DoLostConnection();
   virtual void DoTryRestoreConnection(int Attempt, int Attempts);

@@ -11,8 +11,7 @@ int64_t SystemTickMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TFBProgressReporter::TFBProgressReporter(int Direction, TFBProgressEvent OnProgress,
-                                         TFBClock Clock)
+TFBProgressReporter::TFBProgressReporter(int Direction, TFBProgressEvent OnProgress, TFBClock Clock)
     : FDirection(Direction), FOnProgress(std::move(OnProgress)),
       FClock(Clock ? std::move(Clock) : TFBClock(SystemTickMs)) {}
 

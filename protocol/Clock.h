@@ -17,8 +17,7 @@ int64_t SystemTickMs();
 // Direction: 0 compression, 1 decompression, 2 sending, 3 receiving.
 // Phase 0 start (Count = total bytes), 1 progress (Count = bytes so far,
 // Rate in KB/s), 2 end. A handler's exceptions are swallowed by the reporter.
-using TFBProgressEvent =
-    std::function<void(int Direction, int Phase, int64_t Count, int64_t Rate)>;
+using TFBProgressEvent = std::function<void(int Direction, int Phase, int64_t Count, int64_t Rate)>;
 
 // Reports phase 1 at most every 500 ms (when CalcTransferRate yields a
 // rate) and never backwards; start and end always. One owner.

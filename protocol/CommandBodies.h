@@ -119,8 +119,7 @@ std::string ReadNewDatabaseReply(TArch &A, TFBCustomDBRegistryManager *List);
 // "reserveids": Count identifiers, then the registry list.
 void WriteReserveIDsReply(TArch &A, const std::vector<int32_t> &IDs,
                           const TFBCustomDBRegistryManager &List, bool WithCredentials);
-std::vector<int32_t> ReadReserveIDsReply(TArch &A, int32_t Count,
-                                         TFBCustomDBRegistryManager *List);
+std::vector<int32_t> ReadReserveIDsReply(TArch &A, int32_t Count, TFBCustomDBRegistryManager *List);
 
 // One entry of the connection list of "loadauthuserslist".
 struct TFBConnectionInfo {

@@ -59,14 +59,10 @@ void ZLibHeader(TMemoryStream &Dest, int Level) {
 
 int ZLibLevelOf(int Level) {
   switch (Level) {
-  case zcNone:
-    return 0;
-  case zcFastest:
-    return 1;
-  case zcMax:
-    return 9;
-  default:
-    return Z_DEFAULT_COMPRESSION;
+  case zcNone: return 0;
+  case zcFastest: return 1;
+  case zcMax: return 9;
+  default: return Z_DEFAULT_COMPRESSION;
   }
 }
 
@@ -175,8 +171,8 @@ void TFBCompressZipProgress::CompressBlocks(TMemoryStream &Source) {
       try {
         B.Out = DeflateBlock(FLevel, Dictionary, Data + From, Len);
         B.Adler = adler32(0, nullptr, 0);
-        B.Adler = adler32(B.Adler, reinterpret_cast<const Bytef *>(Data + From),
-                          static_cast<uInt>(Len));
+        B.Adler =
+            adler32(B.Adler, reinterpret_cast<const Bytef *>(Data + From), static_cast<uInt>(Len));
       } catch (...) {
         Failed = true;
       }
@@ -246,8 +242,8 @@ void TFBCompressZipProgress::Finish() {
 }
 
 TFBDecompressZipProgress::TFBDecompressZipProgress(TMemoryStream &Source,
-                                                   TFBProgressEvent OnProgress,
-                                                   int64_t MaxSize, TFBClock Clock)
+                                                   TFBProgressEvent OnProgress, int64_t MaxSize,
+                                                   TFBClock Clock)
     : TFBZipProgress(1, std::move(OnProgress), std::move(Clock)), FSource(Source),
       FMaxSize(MaxSize) {
   if (inflateInit(FZ) != Z_OK)

@@ -75,9 +75,7 @@ std::unique_ptr<TFBDBRegistryInfo> TFBCustomDBRegistryManager::CreateItem() cons
   return std::make_unique<TFBDBRegistryInfo>();
 }
 
-TFBDBRegistryInfo &TFBCustomDBRegistryManager::Add() {
-  return *FItems.emplace_back(CreateItem());
-}
+TFBDBRegistryInfo &TFBCustomDBRegistryManager::Add() { return *FItems.emplace_back(CreateItem()); }
 
 void TFBCustomDBRegistryManager::Delete(const std::string &ID) {
   const int I = IndexOfID(ID);

@@ -18,11 +18,20 @@ TValueClass ValueClassOf(TFieldType Type) {
 
 int FixedDataSize(TFieldType Type) {
   switch (Type) {
-  case ftSmallint: case ftWord: case ftBoolean: return 2;
-  case ftInteger: case ftDate: case ftTime: case ftAutoInc: return 4;
-  case ftFloat: case ftCurrency: case ftDateTime: case ftLargeint: return 8;
+  case ftSmallint:
+  case ftWord:
+  case ftBoolean: return 2;
+  case ftInteger:
+  case ftDate:
+  case ftTime:
+  case ftAutoInc: return 4;
+  case ftFloat:
+  case ftCurrency:
+  case ftDateTime:
+  case ftLargeint: return 8;
   case ftTimeStamp: return 16;
-  case ftBCD: case ftFMTBcd: return 34;
+  case ftBCD:
+  case ftFMTBcd: return 34;
   default: return 0;
   }
 }
@@ -35,11 +44,11 @@ bool IsBlobType(TFieldType Type) {
 
 std::string FieldTypeName(TFieldType Type) {
   static const char *const Names[] = {
-      "ftUnknown",    "ftString",    "ftSmallint",    "ftInteger",   "ftWord",
-      "ftBoolean",    "ftFloat",     "ftCurrency",    "ftBCD",       "ftDate",
-      "ftTime",       "ftDateTime",  "ftAutoInc",     "ftBlob",      "ftMemo",
-      "ftGraphic",    "ftFmtMemo",   "ftParadoxOle",  "ftDBaseOle",  "ftTypedBinary",
-      "ftWideString", "ftLargeint",  "ftTimeStamp",   "ftFMTBcd",    "ftWideMemo"};
+      "ftUnknown",    "ftString",   "ftSmallint",   "ftInteger",  "ftWord",
+      "ftBoolean",    "ftFloat",    "ftCurrency",   "ftBCD",      "ftDate",
+      "ftTime",       "ftDateTime", "ftAutoInc",    "ftBlob",     "ftMemo",
+      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle", "ftTypedBinary",
+      "ftWideString", "ftLargeint", "ftTimeStamp",  "ftFMTBcd",   "ftWideMemo"};
   return Type < std::size(Names) ? Names[Type] : std::to_string(int(Type));
 }
 
@@ -105,8 +114,7 @@ void DateTimeToTimeStamp(double DateTime, int32_t &Date, int32_t &Time) {
   const double Days = std::trunc(Total / MSecsPerDay);
   // Out of the day number's range (fault: a stream's value converted
   // past int, undefined).
-  if (!std::isfinite(Days) || Days < double(INT32_MIN) ||
-      Days > double(INT32_MAX) - DateDelta)
+  if (!std::isfinite(Days) || Days < double(INT32_MIN) || Days > double(INT32_MAX) - DateDelta)
     throw EConvertError("Date-time value out of range");
   Time = static_cast<int32_t>(std::fabs(Total - Days * MSecsPerDay));
   Date = static_cast<int32_t>(Days) + DateDelta;

@@ -15,30 +15,30 @@ class TMemData;
 // a code read from a stream is a type; ftUnknown is never streamed.
 enum TFieldType : uint8_t {
   ftUnknown = 0,
-  ftString = 1,      // 8-bit (UTF-8) text of Size() characters
-  ftSmallint = 2,    // signed 16-bit
-  ftInteger = 3,     // signed 32-bit
-  ftWord = 4,        // unsigned 16-bit
-  ftBoolean = 5,     // 16-bit, 0 false
-  ftFloat = 6,       // double (also NUMERIC and DECIMAL columns)
-  ftCurrency = 7,    // double
-  ftBCD = 8,         // 34-byte packed decimal
-  ftDate = 9,        // 32-bit day number, 1 = 0001-01-01
-  ftTime = 10,       // 32-bit ms since midnight
-  ftDateTime = 11,   // double: day number * 86400000 + ms
-  ftAutoInc = 12,    // signed 32-bit
-  ftBlob = 13,       // raw bytes
-  ftMemo = 14,       // 8-bit text of any length
-  ftGraphic = 15,    // raw bytes
-  ftFmtMemo = 16,    // 8-bit text
-  ftParadoxOle = 17, // raw bytes
-  ftDBaseOle = 18,   // raw bytes
-  ftTypedBinary = 19,// raw bytes
-  ftWideString = 20, // UTF-16LE text of Size() characters
-  ftLargeint = 21,   // signed 64-bit (BIGINT)
-  ftTimeStamp = 22,  // 16-byte broken-down date-time
-  ftFMTBcd = 23,     // 34-byte packed decimal
-  ftWideMemo = 24,   // UTF-16LE text of any length
+  ftString = 1,       // 8-bit (UTF-8) text of Size() characters
+  ftSmallint = 2,     // signed 16-bit
+  ftInteger = 3,      // signed 32-bit
+  ftWord = 4,         // unsigned 16-bit
+  ftBoolean = 5,      // 16-bit, 0 false
+  ftFloat = 6,        // double (also NUMERIC and DECIMAL columns)
+  ftCurrency = 7,     // double
+  ftBCD = 8,          // 34-byte packed decimal
+  ftDate = 9,         // 32-bit day number, 1 = 0001-01-01
+  ftTime = 10,        // 32-bit ms since midnight
+  ftDateTime = 11,    // double: day number * 86400000 + ms
+  ftAutoInc = 12,     // signed 32-bit
+  ftBlob = 13,        // raw bytes
+  ftMemo = 14,        // 8-bit text of any length
+  ftGraphic = 15,     // raw bytes
+  ftFmtMemo = 16,     // 8-bit text
+  ftParadoxOle = 17,  // raw bytes
+  ftDBaseOle = 18,    // raw bytes
+  ftTypedBinary = 19, // raw bytes
+  ftWideString = 20,  // UTF-16LE text of Size() characters
+  ftLargeint = 21,    // signed 64-bit (BIGINT)
+  ftTimeStamp = 22,   // 16-byte broken-down date-time
+  ftFMTBcd = 23,      // 34-byte packed decimal
+  ftWideMemo = 24,    // UTF-16LE text of any length
 };
 
 // Data fields are streamed; calculated and lookup fields hold values that
@@ -114,7 +114,8 @@ public:
 private:
   friend class TMemData;
   TField(TMemData *DataSet, std::string Name, TFieldType Type, int Size, TFieldKind Kind, int Index)
-      : FDataSet(DataSet), FName(std::move(Name)), FType(Type), FKind(Kind), FSize(Size), FIndex(Index) {}
+      : FDataSet(DataSet), FName(std::move(Name)), FType(Type), FKind(Kind), FSize(Size),
+        FIndex(Index) {}
 
   TMemData *FDataSet;
   std::string FName;

@@ -81,12 +81,15 @@ std::string FloatText(double V) {
 TVariant DecodeValue(TFieldType Type, std::string_view B) {
   switch (Type) {
   case ftSmallint: return int64_t(Load<int16_t>(B));
-  case ftInteger: case ftAutoInc: return int64_t(Load<int32_t>(B));
+  case ftInteger:
+  case ftAutoInc: return int64_t(Load<int32_t>(B));
   case ftWord: return int64_t(Load<uint16_t>(B));
   case ftBoolean: return Load<uint16_t>(B) != 0;
-  case ftFloat: case ftCurrency: return Load<double>(B);
+  case ftFloat:
+  case ftCurrency: return Load<double>(B);
   case ftLargeint: return Load<int64_t>(B);
-  case ftBCD: case ftFMTBcd: {
+  case ftBCD:
+  case ftFMTBcd: {
     double V = 0;
     ParseDouble(BcdToText(B), V);
     return V;
@@ -112,7 +115,8 @@ TVariant DecodeValue(TFieldType Type, std::string_view B) {
     const int32_t Ms = ((H * 60 + Mi) * 60 + S) * 1000 + static_cast<int32_t>(F % 1000);
     return TimeStampToDateTime(DayNumber(Y, Mo ? Mo : 1, D ? D : 1), Ms);
   }
-  case ftWideString: case ftWideMemo: return Utf16LeToUtf8(B);
+  case ftWideString:
+  case ftWideMemo: return Utf16LeToUtf8(B);
   default: return std::string(B);
   }
 }
@@ -121,12 +125,15 @@ std::string EncodeValue(const TField &Field, const TVariant &V) {
   const TFieldType Type = Field.DataType();
   switch (Type) {
   case ftSmallint: return Store(static_cast<int16_t>(VarToInt64(V)));
-  case ftInteger: case ftAutoInc: return Store(static_cast<int32_t>(VarToInt64(V)));
+  case ftInteger:
+  case ftAutoInc: return Store(static_cast<int32_t>(VarToInt64(V)));
   case ftWord: return Store(static_cast<uint16_t>(VarToInt64(V)));
   case ftBoolean: return Store(static_cast<uint16_t>(VarToBool(V) ? 1 : 0));
-  case ftFloat: case ftCurrency: return Store(VarToDouble(V));
+  case ftFloat:
+  case ftCurrency: return Store(VarToDouble(V));
   case ftLargeint: return Store(VarToInt64(V));
-  case ftBCD: case ftFMTBcd: {
+  case ftBCD:
+  case ftFMTBcd: {
     std::string Text;
     if (const auto *S = std::get_if<std::string>(&V)) {
       Text = std::string(Trim(*S));
@@ -142,7 +149,10 @@ std::string EncodeValue(const TField &Field, const TVariant &V) {
       NotANumber(Text);
     return Bcd;
   }
-  case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: {
+  case ftDate:
+  case ftTime:
+  case ftDateTime:
+  case ftTimeStamp: {
     int32_t Date = 0, Time = 0;
     DateTimeToTimeStamp(VarToDateTime(V), Date, Time);
     if (Type == ftDate)
@@ -263,7 +273,8 @@ std::string Utf16LeToUtf8(std::string_view B) {
   for (size_t I = 0; I + 1 < B.size(); I += 2) {
     uint32_t C = static_cast<unsigned char>(B[I]) | (static_cast<unsigned char>(B[I + 1]) << 8);
     if (C >= 0xD800 && C < 0xDC00 && I + 3 < B.size()) {
-      const uint32_t Lo = static_cast<unsigned char>(B[I + 2]) | (static_cast<unsigned char>(B[I + 3]) << 8);
+      const uint32_t Lo =
+          static_cast<unsigned char>(B[I + 2]) | (static_cast<unsigned char>(B[I + 3]) << 8);
       if (Lo >= 0xDC00 && Lo < 0xE000) {
         C = 0x10000 + ((C - 0xD800) << 10) + (Lo - 0xDC00);
         I += 2;
@@ -357,7 +368,8 @@ bool TextToDateTime(std::string_view Text, double &DateTime) {
   int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0, Ms = 0;
   char Tail = 0;
   const std::string T(Text);
-  const int Got = std::sscanf(T.c_str(), "%d-%d-%d%*[ T]%d:%d:%d.%d%c", &Y, &Mo, &D, &H, &Mi, &S, &Ms, &Tail);
+  const int Got =
+      std::sscanf(T.c_str(), "%d-%d-%d%*[ T]%d:%d:%d.%d%c", &Y, &Mo, &D, &H, &Mi, &S, &Ms, &Tail);
   if (Got >= 3 && Got <= 7 && Got != 4 && Mo >= 1 && Mo <= 12 && D >= 1 && D <= 31) {
     DateTime = TimeStampToDateTime(DayNumber(Y, Mo, D), ((H * 60 + Mi) * 60 + S) * 1000 + Ms);
     return true;

@@ -9,7 +9,7 @@ namespace zel::protocol {
 
 namespace {
 
-constexpr int SliceMs = 100;        // how often a long wait looks at Aborted
+constexpr int SliceMs = 100;         // how often a long wait looks at Aborted
 constexpr int64_t ReadChunk = 65536; // bytes asked of the raw channel at once
 
 } // namespace

@@ -4,8 +4,7 @@
 
 namespace zel::protocol {
 
-TFBInOutItem::TFBInOutItem(TMemoryStream Body, int32_t DataType, int32_t ReplyType,
-                           int MinStage)
+TFBInOutItem::TFBInOutItem(TMemoryStream Body, int32_t DataType, int32_t ReplyType, int MinStage)
     : Body(std::move(Body)), DataType(DataType), ReplyType(ReplyType), MinStage(MinStage) {}
 
 void TFBInOutItem::Finish(std::unique_ptr<TArch> NewReply, int32_t NewReplyType, uint8_t Code,

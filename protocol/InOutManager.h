@@ -31,10 +31,11 @@ public:
   int MinStage;
 
   // guarded by the manager's lock
-  bool Sent = false;       // all parts written
-  bool InFlight = false;   // the write thread is writing it
-  int32_t PacketId = 0;    // the writer's packet id of the last sending
-  bool FailOnLoss = false; // a session set-up request: fails instead of waiting for the next connection
+  bool Sent = false;     // all parts written
+  bool InFlight = false; // the write thread is writing it
+  int32_t PacketId = 0;  // the writer's packet id of the last sending
+  bool FailOnLoss =
+      false; // a session set-up request: fails instead of waiting for the next connection
 
   // Stores the reply (or the error) and wakes the waiter; the first call wins.
   void Finish(std::unique_ptr<TArch> Reply, int32_t ReplyDataType, uint8_t Code,

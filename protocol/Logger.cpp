@@ -33,20 +33,12 @@ std::string FormatLogTime(double Time) {
 std::string TFBLoggerMsg::FormatLine() const {
   const char *KindWord = "";
   switch (Kind) {
-  case lkMessage:
-    KindWord = "Message: ";
-    break;
-  case lkWarning:
-    KindWord = "Warning: ";
-    break;
-  case lkError:
-    KindWord = "Error: ";
-    break;
-  default:
-    break;
+  case lkMessage: KindWord = "Message: "; break;
+  case lkWarning: KindWord = "Warning: "; break;
+  case lkError: KindWord = "Error: "; break;
+  default: break;
   }
-  return FormatLogTime(Time) + ": " + KindWord + " - " + Source + " - " + Message + " - " +
-         Details;
+  return FormatLogTime(Time) + ": " + KindWord + " - " + Source + " - " + Message + " - " + Details;
 }
 
 TFBCustomLogger::TFBCustomLogger(TFBMainThread &MainThread) : FMainThread(MainThread) {}
@@ -66,8 +58,7 @@ void TFBCustomLogger::SetActive(bool Value) {
 }
 
 void TFBCustomLogger::Log(const std::string &Source, const std::string &Message,
-                          const std::string &Details, uint8_t Kind, int Code,
-                          std::any Attached) {
+                          const std::string &Details, uint8_t Kind, int Code, std::any Attached) {
   if (!GetActive())
     return;
   auto Event = std::make_shared<TFBLoggerMsg>();

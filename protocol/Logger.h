@@ -29,7 +29,7 @@ struct TFBLoggerMsg {
   std::string Source; // usually the peer, "address:port"
   std::string Message;
   std::string Details;
-  std::any Attached;  // the service attaches the database name
+  std::any Attached; // the service attaches the database name
   double Time = 0;
   int Code = 0;
   uint8_t Kind = 0;

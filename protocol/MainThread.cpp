@@ -19,9 +19,7 @@ bool THeadlessMainThread::Post(std::function<void()> Handler) {
   return true;
 }
 
-bool THeadlessMainThread::IsMainThread() const {
-  return std::this_thread::get_id() == FMainId;
-}
+bool THeadlessMainThread::IsMainThread() const { return std::this_thread::get_id() == FMainId; }
 
 bool THeadlessMainThread::RunOne() {
   std::function<void()> Next;

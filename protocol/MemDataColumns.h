@@ -107,7 +107,8 @@ struct TMemData::TColumn {
   }
   // Valid until the column changes.
   std::string_view VarAt(int Row) const {
-    return Length[Row] ? std::string_view(Heap.data() + Offset[Row], Length[Row]) : std::string_view();
+    return Length[Row] ? std::string_view(Heap.data() + Offset[Row], Length[Row])
+                       : std::string_view();
   }
 
   void Resize(int Rows) {

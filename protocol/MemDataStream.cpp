@@ -51,8 +51,8 @@ struct TMemData::TStreamField {
   std::string Name;
   TFieldType Type = ftUnknown; // ftUnknown for a code outside 1 to 24
   TValueClass Reader = TValueClass::Fixed;
-  int Chars = 0;               // string types: characters of one value
-  int Match = -1;              // index of the dataset field it fills
+  int Chars = 0;  // string types: characters of one value
+  int Match = -1; // index of the dataset field it fills
 };
 
 void TMemData::ReadStreamTable(const char *&P, const char *End, double &Version,
@@ -84,8 +84,9 @@ void TMemData::ReadStreamTable(const char *&P, const char *End, double &Version,
       if (Version >= 1.905)
         F.Chars = F.Size;
       else
-        F.Chars = static_cast<int>(std::max<int64_t>(
-            F.Type == ftWideString ? F.Size / 2 - 1 : int64_t(F.Size) - 1, 0)); // no overflow at INT_MIN
+        F.Chars = static_cast<int>(
+            std::max<int64_t>(F.Type == ftWideString ? F.Size / 2 - 1 : int64_t(F.Size) - 1,
+                              0)); // no overflow at INT_MIN
       F.Chars = std::max(F.Chars, 0);
     }
     Table.push_back(std::move(F));
@@ -193,7 +194,8 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       MinRecord += F.Reader == TValueClass::Fixed
                        ? (Version > 0 ? 1 : 0) + std::max<int64_t>(F.Size, 0)
                        : (F.Reader == TValueClass::String && Version >= 1.85 ? 1 : 4);
-    const int64_t Rows = std::min<int64_t>(RecordCountHint, In.Left() / std::max<int64_t>(MinRecord, 1));
+    const int64_t Rows =
+        std::min<int64_t>(RecordCountHint, In.Left() / std::max<int64_t>(MinRecord, 1));
     for (TColumn &C : FColumns)
       C.Reserve(static_cast<int>(Rows));
   }
@@ -236,10 +238,11 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
           // The old layout counts the terminating zero.
           Value = std::string_view(Bytes, In.Failed ? 0 : Count);
           if (CharSize == 2 && Value.size() % 2 != 0)
-            Value.remove_suffix(1); // half a character (fault: saved back misaligned)
+            Value.remove_suffix(1);            // half a character (fault: saved back misaligned)
           if (CharSize == 1 && !Value.empty()) // strnlen of no bytes may get a null pointer
             Value = Value.substr(0, strnlen(Value.data(), Value.size()));
-          else if (Value.size() >= 2 && Value.substr(Value.size() - 2) == std::string_view("\0\0", 2))
+          else if (Value.size() >= 2 &&
+                   Value.substr(Value.size() - 2) == std::string_view("\0\0", 2))
             Value.remove_suffix(2);
           Present = Count > 1;
         }
@@ -266,8 +269,8 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         else if (F.Type == ftWideString && Value.size() > P.Cut)
           Value = Value.substr(0, P.Cut);
         P.Column->Push(true, Value);
-      } else if (F.Type == ftUnknown ||
-                 (F.Reader == TValueClass::Fixed && Value.size() != size_t(FixedDataSize(F.Type)))) {
+      } else if (F.Type == ftUnknown || (F.Reader == TValueClass::Fixed &&
+                                         Value.size() != size_t(FixedDataSize(F.Type)))) {
         P.Column->Push(false, {});
       } else {
         try {
@@ -352,8 +355,8 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
         if (!C.Present[R])
           break;
         const std::string_view S = C.VarAt(R);
-        const int32_t Chars = static_cast<int32_t>(
-            FFields[I]->DataType() == ftWideString ? S.size() / 2 : S.size());
+        const int32_t Chars =
+            static_cast<int32_t>(FFields[I]->DataType() == ftWideString ? S.size() / 2 : S.size());
         std::memcpy(Out, &Chars, 4);
         CopyValue(Out + 4, S.data(), S.size());
         Out += 4 + S.size();

@@ -18,9 +18,14 @@ namespace zel::protocol {
 class TMemoryStream {
 public:
   TMemoryStream() = default;
-  explicit TMemoryStream(std::string_view Bytes) { Write(Bytes.data(), Bytes.size()); FPosition = 0; }
+  explicit TMemoryStream(std::string_view Bytes) {
+    Write(Bytes.data(), Bytes.size());
+    FPosition = 0;
+  }
   ~TMemoryStream() { std::free(FData); }
-  TMemoryStream(const TMemoryStream &Other) : TMemoryStream(Other.View()) { FPosition = Other.FPosition; }
+  TMemoryStream(const TMemoryStream &Other) : TMemoryStream(Other.View()) {
+    FPosition = Other.FPosition;
+  }
   TMemoryStream &operator=(const TMemoryStream &Other) {
     if (this != &Other) {
       Clear();
@@ -80,12 +85,16 @@ public:
     if (FPosition > FSize)
       FPosition = FSize;
   }
-  void Clear() { FSize = 0; FPosition = 0; }
+  void Clear() {
+    FSize = 0;
+    FPosition = 0;
+  }
   // Makes room for Capacity bytes without changing Size().
   // Growth doubles and never zero-fills: only [0, Size()) is ever read.
   void Reserve(int64_t Capacity) {
     if (Capacity > FCapacity) {
-      const int64_t Grown = FCapacity * 2 > Capacity ? FCapacity * 2 : (Capacity < 64 ? 64 : Capacity);
+      const int64_t Grown =
+          FCapacity * 2 > Capacity ? FCapacity * 2 : (Capacity < 64 ? 64 : Capacity);
       char *Data = static_cast<char *>(std::realloc(FData, static_cast<size_t>(Grown)));
       if (!Data)
         throw std::bad_alloc();
@@ -97,7 +106,9 @@ public:
   // The bytes [0, Size()); valid until the next write.
   const char *Data() const { return FData; }
   char *Data() { return FData; }
-  std::string_view View() const { return FData ? std::string_view(FData, static_cast<size_t>(FSize)) : std::string_view(); }
+  std::string_view View() const {
+    return FData ? std::string_view(FData, static_cast<size_t>(FSize)) : std::string_view();
+  }
   std::string Bytes() const { return std::string(View()); }
 
 private:

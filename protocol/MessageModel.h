@@ -16,8 +16,8 @@
 
 #include "protocol/Arch.h"
 #include "protocol/CommandBodies.h"
-#include "protocol/DataSetBlock.h"
 #include "protocol/DBRegistry.h"
+#include "protocol/DataSetBlock.h"
 #include "protocol/Field.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"

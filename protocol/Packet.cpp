@@ -27,9 +27,7 @@ TFBParam &TFBSQLQuery::ParamByName(const std::string &Name) {
   return FLists.back().ParamByName(Name);
 }
 
-TFBParamList &TFBSQLQuery::AddParamList() {
-  return FLists.emplace_back();
-}
+TFBParamList &TFBSQLQuery::AddParamList() { return FLists.emplace_back(); }
 
 TFBParamList &TFBSQLQuery::GetParamList(int Index) const {
   if (Index < 0 || Index >= ParamListCount())

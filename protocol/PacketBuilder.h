@@ -37,9 +37,7 @@ public:
   // "CurrentPacket is null" when none is open.
   void EndPacket();
   // The innermost open packet, or nullptr.
-  TFBPacket *GetCurrentPacket() const {
-    return FPackets.empty() ? nullptr : FPackets.back().get();
-  }
+  TFBPacket *GetCurrentPacket() const { return FPackets.empty() ? nullptr : FPackets.back().get(); }
   bool InPacket() const { return !FPackets.empty(); }
   // The last command of the current packet (nullptr when it has none);
   // EFBException code 6 "CurrentPacket is null" without a packet (test

@@ -16,20 +16,38 @@ namespace {
 constexpr std::uint32_t GoldenRatio = 0x9E3779B9u;
 
 void Mix(std::uint32_t &a, std::uint32_t &b, std::uint32_t &c) {
-  a -= b; a -= c; a ^= c >> 13;
-  b -= c; b -= a; b ^= a << 8;
-  c -= a; c -= b; c ^= b >> 13;
-  a -= b; a -= c; a ^= c >> 12;
-  b -= c; b -= a; b ^= a << 16;
-  c -= a; c -= b; c ^= b >> 5;
-  a -= b; a -= c; a ^= c >> 3;
-  b -= c; b -= a; b ^= a << 10;
-  c -= a; c -= b; c ^= b >> 15;
+  a -= b;
+  a -= c;
+  a ^= c >> 13;
+  b -= c;
+  b -= a;
+  b ^= a << 8;
+  c -= a;
+  c -= b;
+  c ^= b >> 13;
+  a -= b;
+  a -= c;
+  a ^= c >> 12;
+  b -= c;
+  b -= a;
+  b ^= a << 16;
+  c -= a;
+  c -= b;
+  c ^= b >> 5;
+  a -= b;
+  a -= c;
+  a ^= c >> 3;
+  b -= c;
+  b -= a;
+  b ^= a << 10;
+  c -= a;
+  c -= b;
+  c ^= b >> 15;
 }
 
 std::uint32_t Word(const unsigned char *p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-         std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
 std::string ToHex(const unsigned char *Data, std::size_t Size) {
@@ -44,18 +62,22 @@ std::string ToHex(const unsigned char *Data, std::size_t Size) {
 }
 
 int HexValue(char Ch) {
-  if (Ch >= '0' && Ch <= '9') return Ch - '0';
-  if (Ch >= 'a' && Ch <= 'f') return Ch - 'a' + 10;
+  if (Ch >= '0' && Ch <= '9')
+    return Ch - '0';
+  if (Ch >= 'a' && Ch <= 'f')
+    return Ch - 'a' + 10;
   return -1; // upper case is not written, so not accepted either
 }
 
 std::optional<std::string> FromHex(std::string_view Text) {
-  if (Text.empty() || Text.size() % 2 != 0) return std::nullopt;
+  if (Text.empty() || Text.size() % 2 != 0)
+    return std::nullopt;
   std::string Out;
   Out.reserve(Text.size() / 2);
   for (std::size_t i = 0; i < Text.size(); i += 2) {
     const int Hi = HexValue(Text[i]), Lo = HexValue(Text[i + 1]);
-    if (Hi < 0 || Lo < 0) return std::nullopt;
+    if (Hi < 0 || Lo < 0)
+      return std::nullopt;
     Out.push_back(char(Hi << 4 | Lo));
   }
   return Out;
@@ -70,43 +92,51 @@ struct TPbkdf2Parts {
 // Splits "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"; nullopt when any
 // part is malformed or out of range.
 std::optional<TPbkdf2Parts> ParsePbkdf2(std::string_view Stored) {
-  if (Stored.substr(0, Pbkdf2Prefix.size()) != Pbkdf2Prefix) return std::nullopt;
+  if (Stored.substr(0, Pbkdf2Prefix.size()) != Pbkdf2Prefix)
+    return std::nullopt;
   Stored.remove_prefix(Pbkdf2Prefix.size());
   const auto D1 = Stored.find('$');
-  if (D1 == std::string_view::npos) return std::nullopt;
+  if (D1 == std::string_view::npos)
+    return std::nullopt;
   const auto D2 = Stored.find('$', D1 + 1);
-  if (D2 == std::string_view::npos) return std::nullopt;
+  if (D2 == std::string_view::npos)
+    return std::nullopt;
   const std::string_view Iter = Stored.substr(0, D1);
   TPbkdf2Parts Parts;
-  if (Iter.empty() || Iter.size() > 8 || Iter[0] == '0') return std::nullopt;
+  if (Iter.empty() || Iter.size() > 8 || Iter[0] == '0')
+    return std::nullopt;
   const auto [End, Ec] = std::from_chars(Iter.data(), Iter.data() + Iter.size(), Parts.Iterations);
-  if (Ec != std::errc() || End != Iter.data() + Iter.size()) return std::nullopt;
-  if (Parts.Iterations < 1 || Parts.Iterations > Pbkdf2MaxIterations) return std::nullopt;
+  if (Ec != std::errc() || End != Iter.data() + Iter.size())
+    return std::nullopt;
+  if (Parts.Iterations < 1 || Parts.Iterations > Pbkdf2MaxIterations)
+    return std::nullopt;
   auto Salt = FromHex(Stored.substr(D1 + 1, D2 - D1 - 1));
   auto Key = FromHex(Stored.substr(D2 + 1));
-  if (!Salt || !Key || Key->size() != Pbkdf2KeyBytes) return std::nullopt;
+  if (!Salt || !Key || Key->size() != Pbkdf2KeyBytes)
+    return std::nullopt;
   Parts.Salt = std::move(*Salt);
   Parts.Key = std::move(*Key);
   return Parts;
 }
 
-std::string DeriveKey(std::string_view Password, std::string_view Salt,
-                      std::uint32_t Iterations) {
+std::string DeriveKey(std::string_view Password, std::string_view Salt, std::uint32_t Iterations) {
   std::string Key(Pbkdf2KeyBytes, '\0');
   if (PKCS5_PBKDF2_HMAC(Password.data(), int(Password.size()),
-                        reinterpret_cast<const unsigned char *>(Salt.data()),
-                        int(Salt.size()), int(Iterations), EVP_sha256(),
-                        int(Key.size()), reinterpret_cast<unsigned char *>(Key.data())) != 1)
+                        reinterpret_cast<const unsigned char *>(Salt.data()), int(Salt.size()),
+                        int(Iterations), EVP_sha256(), int(Key.size()),
+                        reinterpret_cast<unsigned char *>(Key.data())) != 1)
     throw std::runtime_error("PBKDF2 derivation failed");
   return Key;
 }
 
 // The legacy form: optional "-", then decimal digits of a 32-bit value.
 std::optional<std::int32_t> ParseLookup2(std::string_view Stored) {
-  if (Stored.empty() || Stored.size() > 11) return std::nullopt;
+  if (Stored.empty() || Stored.size() > 11)
+    return std::nullopt;
   std::int32_t Value = 0;
   const auto [End, Ec] = std::from_chars(Stored.data(), Stored.data() + Stored.size(), Value);
-  if (Ec != std::errc() || End != Stored.data() + Stored.size()) return std::nullopt;
+  if (Ec != std::errc() || End != Stored.data() + Stored.size())
+    return std::nullopt;
   return Value;
 }
 
@@ -151,22 +181,20 @@ std::int32_t Lookup2Hash(std::string_view Text) {
   return Signed;
 }
 
-std::string Lookup2Digest(std::string_view Text) {
-  return std::to_string(Lookup2Hash(Text));
-}
+std::string Lookup2Digest(std::string_view Text) { return std::to_string(Lookup2Hash(Text)); }
 
 std::string Pbkdf2Digest(std::string_view Password) {
   unsigned char Salt[Pbkdf2SaltBytes];
   if (RAND_bytes(Salt, int(sizeof Salt)) != 1)
     throw std::runtime_error("no random bytes for a password salt");
-  return Pbkdf2Digest(Password,
-                      std::string_view(reinterpret_cast<const char *>(Salt), sizeof Salt),
+  return Pbkdf2Digest(Password, std::string_view(reinterpret_cast<const char *>(Salt), sizeof Salt),
                       Pbkdf2DefaultIterations);
 }
 
 std::string Pbkdf2Digest(std::string_view Password, std::string_view Salt,
                          std::uint32_t Iterations) {
-  if (Salt.empty()) throw std::invalid_argument("empty password salt");
+  if (Salt.empty())
+    throw std::invalid_argument("empty password salt");
   if (Iterations < 1 || Iterations > Pbkdf2MaxIterations)
     throw std::invalid_argument("PBKDF2 iteration count out of range");
   const std::string Key = DeriveKey(Password, Salt, Iterations);
@@ -176,8 +204,10 @@ std::string Pbkdf2Digest(std::string_view Password, std::string_view Salt,
 }
 
 TDigestKind DigestKind(std::string_view Stored) {
-  if (ParseLookup2(Stored)) return TDigestKind::dkLookup2;
-  if (ParsePbkdf2(Stored)) return TDigestKind::dkPbkdf2;
+  if (ParseLookup2(Stored))
+    return TDigestKind::dkLookup2;
+  if (ParsePbkdf2(Stored))
+    return TDigestKind::dkPbkdf2;
   return TDigestKind::dkUnknown;
 }
 
@@ -185,7 +215,8 @@ bool VerifyPassword(std::string_view Password, std::string_view Stored) {
   if (const auto Legacy = ParseLookup2(Stored))
     return *Legacy == Lookup2Hash(Password);
   const auto Parts = ParsePbkdf2(Stored);
-  if (!Parts) return false;
+  if (!Parts)
+    return false;
   const std::string Key = DeriveKey(Password, Parts->Salt, Parts->Iterations);
   return CRYPTO_memcmp(Key.data(), Parts->Key.data(), Key.size()) == 0;
 }

@@ -6,46 +6,82 @@ namespace zel::protocol {
 
 namespace {
 
-template <size_t N>
-std::string NameOf(const char *const (&Names)[N], int Value) {
+template <size_t N> std::string NameOf(const char *const (&Names)[N], int Value) {
   if (Value >= 0 && static_cast<size_t>(Value) < N)
     return Names[Value];
   return std::to_string(Value);
 }
 
-const char *const ErrorCodeNames[] = {
-    "fbeOK", "fbeInvalidStream", "fbePBValueError", "fbePBValueListError",
-    "fbePBSQLQueryError", "fbePBCommandError", "fbePacketBilderError",
-    "fbePBCommandLoadError", "fbeDBError", "fbeDBUserException",
-    "fbeDBVersionReceiveError", "fbeDBOpenError", "fbeDBUpdated",
-    "fbeDBCorapted", "fbeDBExternalLoginError", "fbeDatabaseBlocked",
-    "fbeDBCreateError", "fbeDBDropError", "fbeDBScriptError",
-    "fbeQueryValueError", "fbeDBAlreadyExist", "fbeDBNotExist",
-    "fbeDBNeedUpdate", "fbeDBUpdateError", "fbeDBBackupError",
-    "fbeDBRegisterError", "fbeDBEditError", "fbeDBRegistryManagerError",
-    "fbeSQLResultError", "fbeConnectError", "fbeForceDisconnect",
-    "fbeReconnectAbortive", "fbeServerVerIncorrect", "fbeClientOldVersion",
-    "fbeClientVersionHigher", "fbeUnknownCommand", "fbeUserCommandError",
-    "fbeWaitResultError", "fbePeriodicQueryError"};
+const char *const ErrorCodeNames[] = {"fbeOK",
+                                      "fbeInvalidStream",
+                                      "fbePBValueError",
+                                      "fbePBValueListError",
+                                      "fbePBSQLQueryError",
+                                      "fbePBCommandError",
+                                      "fbePacketBilderError",
+                                      "fbePBCommandLoadError",
+                                      "fbeDBError",
+                                      "fbeDBUserException",
+                                      "fbeDBVersionReceiveError",
+                                      "fbeDBOpenError",
+                                      "fbeDBUpdated",
+                                      "fbeDBCorapted",
+                                      "fbeDBExternalLoginError",
+                                      "fbeDatabaseBlocked",
+                                      "fbeDBCreateError",
+                                      "fbeDBDropError",
+                                      "fbeDBScriptError",
+                                      "fbeQueryValueError",
+                                      "fbeDBAlreadyExist",
+                                      "fbeDBNotExist",
+                                      "fbeDBNeedUpdate",
+                                      "fbeDBUpdateError",
+                                      "fbeDBBackupError",
+                                      "fbeDBRegisterError",
+                                      "fbeDBEditError",
+                                      "fbeDBRegistryManagerError",
+                                      "fbeSQLResultError",
+                                      "fbeConnectError",
+                                      "fbeForceDisconnect",
+                                      "fbeReconnectAbortive",
+                                      "fbeServerVerIncorrect",
+                                      "fbeClientOldVersion",
+                                      "fbeClientVersionHigher",
+                                      "fbeUnknownCommand",
+                                      "fbeUserCommandError",
+                                      "fbeWaitResultError",
+                                      "fbePeriodicQueryError"};
 static_assert(std::size(ErrorCodeNames) == FBErrorCodeCount);
 
-const char *const DataTypeNames[] = {
-    "fbdCommand",      "fbdResult",         "fbdPacket",
-    "fbdPacketResult", "fbdNotification",   "fbdPeriodicResult",
-    "fbdPacketConfirm", "fbdServerProgress"};
+const char *const DataTypeNames[] = {"fbdCommand",       "fbdResult",        "fbdPacket",
+                                     "fbdPacketResult",  "fbdNotification",  "fbdPeriodicResult",
+                                     "fbdPacketConfirm", "fbdServerProgress"};
 
-const char *const ParamKindNames[] = {"vkNone",     "vkInteger", "vkFloat",
-                                      "vkDateTime", "vkString",  "vkBlob",
-                                      "vkNull"};
+const char *const ParamKindNames[] = {"vkNone",   "vkInteger", "vkFloat", "vkDateTime",
+                                      "vkString", "vkBlob",    "vkNull"};
 
-const char *const StatusCodeNames[] = {
-    "fbsNull", "fbsConnect", "fbsDisconnect", "fbsLostConnection",
-    "fbsTryRestoreConnection", "fbsRestoreConnection",
-    "fbsRestoreConnectionAbortive", "fbsTakePeriodicQuery", "fbsLogin",
-    "fbsLoginFail", "fbsUpdateDB", "fbsUpdatedDB", "fbsSendCommand",
-    "fbsSendStream", "fbsStartEnumServers", "fbsEndEnumServers",
-    "fbsTryNextHost", "fbsFoundServer", "fbsWaitForResult", "fbsWorkStart",
-    "fbsWork", "fbsWorkEnd"};
+const char *const StatusCodeNames[] = {"fbsNull",
+                                       "fbsConnect",
+                                       "fbsDisconnect",
+                                       "fbsLostConnection",
+                                       "fbsTryRestoreConnection",
+                                       "fbsRestoreConnection",
+                                       "fbsRestoreConnectionAbortive",
+                                       "fbsTakePeriodicQuery",
+                                       "fbsLogin",
+                                       "fbsLoginFail",
+                                       "fbsUpdateDB",
+                                       "fbsUpdatedDB",
+                                       "fbsSendCommand",
+                                       "fbsSendStream",
+                                       "fbsStartEnumServers",
+                                       "fbsEndEnumServers",
+                                       "fbsTryNextHost",
+                                       "fbsFoundServer",
+                                       "fbsWaitForResult",
+                                       "fbsWorkStart",
+                                       "fbsWork",
+                                       "fbsWorkEnd"};
 
 } // namespace
 
@@ -64,8 +100,7 @@ void CheckStreamTag(int Kind, std::initializer_list<int> Accepted) {
 bool CalcTransferRate(int64_t Bytes, int64_t ElapsedMs, int64_t &Rate) {
   if (ElapsedMs <= 500)
     return false;
-  Rate = std::llrint(static_cast<double>(Bytes) / static_cast<double>(ElapsedMs) *
-                      0.9765625);
+  Rate = std::llrint(static_cast<double>(Bytes) / static_cast<double>(ElapsedMs) * 0.9765625);
   return true;
 }
 

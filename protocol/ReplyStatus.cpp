@@ -38,8 +38,7 @@ void WriteReplyStatus(TArch &Arch, int Code, const std::string &Message) {
 
 std::string FormatStreamTag(const TArch &Arch, int Kind, int RequestId) {
   return "Tag(" + FBDataTypeName(Kind) + ") / StreamSize(" +
-         std::to_string(Arch.GetStream().Size()) + ") / Id(" +
-         std::to_string(RequestId) + ")";
+         std::to_string(Arch.GetStream().Size()) + ") / Id(" + std::to_string(RequestId) + ")";
 }
 
 } // namespace zel::protocol

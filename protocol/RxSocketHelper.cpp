@@ -117,7 +117,8 @@ std::unique_ptr<TMemoryStream> TFBRxSocketHelper::ReadPacket() {
       BadPart("Socket read: Invalid MaxPartSize value in header part (MaxPartSize < " +
               std::to_string(MinPartSize) + ").");
     // Every writer cuts by its max part size, so the count follows from it.
-    const int64_t ExpectedCount = MaxPart > 0 ? std::max<int64_t>(1, (ArchSize + MaxPart - 1) / MaxPart) : 1;
+    const int64_t ExpectedCount =
+        MaxPart > 0 ? std::max<int64_t>(1, (ArchSize + MaxPart - 1) / MaxPart) : 1;
     if (PartCount != ExpectedCount)
       BadPart("Socket read: Invalid PartCount value in header part.");
     if (PartIndex >= PartCount)
@@ -185,8 +186,7 @@ std::unique_ptr<TMemoryStream> TFBRxSocketHelper::ReadPacket() {
       Packet->Ahead[PartOffset] = std::move(Aside);
     // Parts waiting aside that now join the bytes in order.
     for (auto A = Packet->Ahead.begin();
-         A != Packet->Ahead.end() && A->first <= Packet->Data.Size();
-         A = Packet->Ahead.erase(A)) {
+         A != Packet->Ahead.end() && A->first <= Packet->Data.Size(); A = Packet->Ahead.erase(A)) {
       const int64_t Have = Packet->Data.Size();
       const int64_t End = A->first + static_cast<int64_t>(A->second.size());
       if (End > Have) {

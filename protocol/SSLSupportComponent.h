@@ -27,8 +27,8 @@ class TFBSSLSupportComponent {
 public:
   virtual ~TFBSSLSupportComponent() = default;
 
-  std::string SSLKeyPath;   // folder of the key and certificate files
-  std::string KeyFile;      // plain names or paths with a folder
+  std::string SSLKeyPath; // folder of the key and certificate files
+  std::string KeyFile;    // plain names or paths with a folder
   std::string CertFile;
   std::string RootCertFile; // client: CA file for the service's certificate
   // The key password setting; OnGetSSLPassword may replace it per call.

@@ -1,5 +1,5 @@
-#include "protocol/BridgeClient.h"
 #include "protocol/ServerSearch.h"
+#include "protocol/BridgeClient.h"
 
 #include "protocol/Clock.h"
 #include "protocol/RxSocketHelper.h"
@@ -69,7 +69,8 @@ std::optional<TFBFoundServer> ProbeServer(const std::string &Host, int Port, int
                                           const std::string &Password,
                                           const std::shared_ptr<TFBTLSContext> &Context) {
   try {
-    std::shared_ptr<TFBIOHandler> Io = TFBTLSIOHandler::Connect(Host, Port, ConnectTimeout, Context);
+    std::shared_ptr<TFBIOHandler> Io =
+        TFBTLSIOHandler::Connect(Host, Port, ConnectTimeout, Context);
     ClientHandshake(*Io, Password);
     TFBTxSocketHelper Tx(10000);
     TFBRxSocketHelper Rx(&Tx);
@@ -124,56 +125,56 @@ void TFBBridgeClient::StartEnumServers(std::vector<TFBFoundServer> *List,
   const int ProbePort = Port, Timeout = ConnectTimeout;
   const std::string Password = AuthenticationPassword;
   TSearch *Raw = S.get();
-  S->Thread = std::thread([this, Raw, Options = std::move(Options), Context, ProbePort, Timeout,
-                           Password] {
-    std::set<std::string> Seen;
-    std::vector<std::thread> Probes;
-    std::atomic<int> Running{0};
-    const auto Stopped = [Raw] { return Raw->Stop.load(); };
-    const auto Lower = [](std::string S) {
-      for (auto &C : S)
-        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-      return S;
-    };
-    std::set<std::string> Trusted;
-    for (const auto &H : Options.TrustedHosts)
-      Trusted.insert(Lower(H));
-    const auto Probe = [&](const std::string &Host) {
-      if (Raw->Stop || !Seen.insert(Lower(Host)).second)
-        return;
-      while (Running >= std::max(1, Options.MaxProbes) && !Raw->Stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      Post([this, Raw, Host] {
-        if (FSearch.get() == Raw && Raw->List)
-          DoStatus(fbsTryNextHost, Host);
-      });
-      ++Running;
-      const std::string Pass = Trusted.count(Lower(Host)) ? Password : std::string();
-      Probes.emplace_back([this, Raw, Host, Pass, &Running, Context, ProbePort, Timeout] {
-        auto Found = ProbeServer(Host, ProbePort, Timeout, Pass, Context);
-        if (Found && !Raw->Stop)
-          Post([this, Raw, F = std::move(*Found)]() mutable {
+  S->Thread =
+      std::thread([this, Raw, Options = std::move(Options), Context, ProbePort, Timeout, Password] {
+        std::set<std::string> Seen;
+        std::vector<std::thread> Probes;
+        std::atomic<int> Running{0};
+        const auto Stopped = [Raw] { return Raw->Stop.load(); };
+        const auto Lower = [](std::string S) {
+          for (auto &C : S)
+            C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+          return S;
+        };
+        std::set<std::string> Trusted;
+        for (const auto &H : Options.TrustedHosts)
+          Trusted.insert(Lower(H));
+        const auto Probe = [&](const std::string &Host) {
+          if (Raw->Stop || !Seen.insert(Lower(Host)).second)
+            return;
+          while (Running >= std::max(1, Options.MaxProbes) && !Raw->Stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          Post([this, Raw, Host] {
             if (FSearch.get() == Raw && Raw->List)
-              EnumServerFound(std::move(F));
+              DoStatus(fbsTryNextHost, Host);
           });
-        --Running;
+          ++Running;
+          const std::string Pass = Trusted.count(Lower(Host)) ? Password : std::string();
+          Probes.emplace_back([this, Raw, Host, Pass, &Running, Context, ProbePort, Timeout] {
+            auto Found = ProbeServer(Host, ProbePort, Timeout, Pass, Context);
+            if (Found && !Raw->Stop)
+              Post([this, Raw, F = std::move(*Found)]() mutable {
+                if (FSearch.get() == Raw && Raw->List)
+                  EnumServerFound(std::move(F));
+              });
+            --Running;
+          });
+        };
+        for (const auto &P : Options.Providers) {
+          if (Raw->Stop)
+            break;
+          P->Hosts(Stopped, Probe);
+        }
+        for (auto &T : Probes)
+          T.join();
+        Post([this, Raw] {
+          if (FSearch.get() == Raw && Raw->List) {
+            Raw->List = nullptr;
+            DoStatus(fbsEndEnumServers, "");
+          }
+        });
+        Raw->Finished = true;
       });
-    };
-    for (const auto &P : Options.Providers) {
-      if (Raw->Stop)
-        break;
-      P->Hosts(Stopped, Probe);
-    }
-    for (auto &T : Probes)
-      T.join();
-    Post([this, Raw] {
-      if (FSearch.get() == Raw && Raw->List) {
-        Raw->List = nullptr;
-        DoStatus(fbsEndEnumServers, "");
-      }
-    });
-    Raw->Finished = true;
-  });
 }
 
 void TFBBridgeClient::StopEnumServers() {

@@ -42,8 +42,8 @@ std::vector<std::string> AttachedNetworks();
 class TFBThisHostProvider : public TFBHostProvider {
 public:
   explicit TFBThisHostProvider(std::string Name = LocalHostName()) : FName(std::move(Name)) {}
-  void Hosts(const std::function<bool()> &, const std::function<void(const std::string &)> &Found)
-      override {
+  void Hosts(const std::function<bool()> &,
+             const std::function<void(const std::string &)> &Found) override {
     if (!FName.empty())
       Found(FName);
   }

@@ -60,8 +60,8 @@ int TFBSocketIOHandler::ConnectSocket(const std::string &Host, int Port, int Tim
   Hints.ai_socktype = SOCK_STREAM;
   addrinfo *List = nullptr;
   const std::string PortText = std::to_string(Port);
-  const int Rc = getaddrinfo(Host.empty() ? "localhost" : Host.c_str(), PortText.c_str(),
-                             &Hints, &List);
+  const int Rc =
+      getaddrinfo(Host.empty() ? "localhost" : Host.c_str(), PortText.c_str(), &Hints, &List);
   if (Rc != 0)
     throw EFBSocketError("Host not found: " + Host + " (" + gai_strerror(Rc) + ").");
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> Guard(List, freeaddrinfo);
@@ -96,8 +96,8 @@ int TFBSocketIOHandler::ConnectSocket(const std::string &Host, int Port, int Tim
   throw EFBSocketError(LastError);
 }
 
-std::unique_ptr<TFBSocketIOHandler> TFBSocketIOHandler::Connect(const std::string &Host,
-                                                                int Port, int TimeoutMs) {
+std::unique_ptr<TFBSocketIOHandler> TFBSocketIOHandler::Connect(const std::string &Host, int Port,
+                                                                int TimeoutMs) {
   return std::make_unique<TFBSocketIOHandler>(ConnectSocket(Host, Port, TimeoutMs), Host, Port);
 }
 
@@ -200,8 +200,8 @@ TFBTcpListener::TFBTcpListener(const std::string &Address, int Port) {
   Hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
   addrinfo *List = nullptr;
   const std::string PortText = std::to_string(Port);
-  if (getaddrinfo(Address.empty() ? nullptr : Address.c_str(), PortText.c_str(), &Hints,
-                  &List) != 0)
+  if (getaddrinfo(Address.empty() ? nullptr : Address.c_str(), PortText.c_str(), &Hints, &List) !=
+      0)
     throw EFBSocketError("Invalid listen address: " + Address + ".");
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> Guard(List, freeaddrinfo);
   FFd = ::socket(List->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -53,14 +53,14 @@ public:
 
   // When enabled, queues the call and asks the main thread to dispatch;
   // returns at once. When disabled the call is dropped.
-  void Post(uint8_t Kind, std::string Text, std::shared_ptr<void> Data,
-            TFBSyncCallback Callback, void *Owner = nullptr);
+  void Post(uint8_t Kind, std::string Text, std::shared_ptr<void> Data, TFBSyncCallback Callback,
+            void *Owner = nullptr);
   // Queues like Post and waits without limit until the call has run;
   // returns its Result, 0 when disabled, dropped or when posting fails.
   // On the main thread the call runs at once instead (waiting there would
   // never end).
-  int Send(uint8_t Kind, std::string Text, std::shared_ptr<void> Data,
-           TFBSyncCallback Callback, void *Owner = nullptr);
+  int Send(uint8_t Kind, std::string Text, std::shared_ptr<void> Data, TFBSyncCallback Callback,
+           void *Owner = nullptr);
   // Drops every queued call.
   void Clear();
   void SetEnabled(bool Value);
@@ -68,9 +68,8 @@ public:
 
 private:
   struct TState;
-  std::shared_ptr<TFBSyncObject> Queue(uint8_t Kind, std::string Text,
-                                       std::shared_ptr<void> Data, TFBSyncCallback Callback,
-                                       void *Owner);
+  std::shared_ptr<TFBSyncObject> Queue(uint8_t Kind, std::string Text, std::shared_ptr<void> Data,
+                                       TFBSyncCallback Callback, void *Owner);
   static void Dispatch(const std::shared_ptr<TState> &State);
   TFBMainThread &FMainThread;
   std::shared_ptr<TState> FState;

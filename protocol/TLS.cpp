@@ -12,11 +12,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ std::string OpenSSLReason() {
 }
 
 bool FileExists(const std::string &Path) {
-  struct stat St{};
+  struct stat St {};
   return !Path.empty() && ::stat(Path.c_str(), &St) == 0;
 }
 
@@ -197,7 +197,8 @@ std::unique_ptr<TFBTLSIOHandler> TFBTLSIOHandler::Connect(const std::string &Hos
   const int64_t Start = SystemTickMs();
   const int Fd = ConnectSocket(Host, Port, TimeoutMs);
   std::unique_ptr<TFBTLSIOHandler> H(new TFBTLSIOHandler(Fd, Host, Port, std::move(Context)));
-  const int64_t Left = TimeoutMs > 0 ? std::max<int64_t>(1, TimeoutMs - (SystemTickMs() - Start)) : 0;
+  const int64_t Left =
+      TimeoutMs > 0 ? std::max<int64_t>(1, TimeoutMs - (SystemTickMs() - Start)) : 0;
   H->Handshake(false, static_cast<int>(Left));
   return H;
 }
@@ -255,24 +256,16 @@ int64_t TFBTLSIOHandler::DoRead(char *Dest, int64_t Count, int TimeoutMs) {
       return N;
     short Events;
     switch (Err) {
-    case SSL_ERROR_WANT_READ:
-      Events = POLLIN;
-      break;
-    case SSL_ERROR_WANT_WRITE:
-      Events = POLLOUT;
-      break;
-    case SSL_ERROR_ZERO_RETURN:
-      MarkBroken();
-      throw EFBConnClosedGracefully();
+    case SSL_ERROR_WANT_READ: Events = POLLIN; break;
+    case SSL_ERROR_WANT_WRITE: Events = POLLOUT; break;
+    case SSL_ERROR_ZERO_RETURN: MarkBroken(); throw EFBConnClosedGracefully();
     case SSL_ERROR_SYSCALL:
       MarkBroken();
       if (FClosed)
         throw EFBSocketError("Socket closed.");
       throw EFBSocketError(std::string("Socket error: ") +
                            (errno ? std::strerror(errno) : "connection reset") + ".");
-    default:
-      MarkBroken();
-      Fail("TLS read failed");
+    default: MarkBroken(); Fail("TLS read failed");
     }
     const int64_t Left = Deadline - SystemTickMs();
     if (Left <= 0 || !WaitFor(Events, static_cast<int>(Left)))

@@ -77,13 +77,12 @@ class TFBTLSIOHandler : public TFBSocketIOHandler {
 public:
   // Connects to Host:Port and completes the TLS handshake, both within
   // TimeoutMs. Throws EFBSocketError (TCP) or EFBTLSError (TLS).
-  static std::unique_ptr<TFBTLSIOHandler> Connect(const std::string &Host, int Port,
-                                                  int TimeoutMs,
+  static std::unique_ptr<TFBTLSIOHandler> Connect(const std::string &Host, int Port, int TimeoutMs,
                                                   std::shared_ptr<TFBTLSContext> Context);
   // Takes over an accepted socket and completes the service's side of the
   // handshake within TimeoutMs. Throws EFBTLSError; the socket is closed.
-  static std::unique_ptr<TFBTLSIOHandler> Accept(int Fd, const std::string &PeerHost,
-                                                 int PeerPort, int TimeoutMs,
+  static std::unique_ptr<TFBTLSIOHandler> Accept(int Fd, const std::string &PeerHost, int PeerPort,
+                                                 int TimeoutMs,
                                                  std::shared_ptr<TFBTLSContext> Context);
   ~TFBTLSIOHandler() override;
 

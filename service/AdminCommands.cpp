@@ -57,8 +57,8 @@ std::string DirectoryOf(const std::string &File) {
 } // namespace
 
 bool TFBClientProcessor::IsAdministrationCommand(const std::string &Name) {
-  static const std::set<std::string> Names = {cmdRegister,       cmdUnregister, cmdRegEdit,
-                                              cmdSetDefParam,    "getsmtpprop", "setsmtpprop",
+  static const std::set<std::string> Names = {cmdRegister,         cmdUnregister, cmdRegEdit,
+                                              cmdSetDefParam,      "getsmtpprop", "setsmtpprop",
                                               cmdLoadAuthUsersList};
   return Names.count(Name) != 0;
 }
@@ -69,10 +69,10 @@ bool TFBClientProcessor::PeerIsLocal() const {
 }
 
 void TFBClientProcessor::RefuseRemoteAdministration(const std::string &Command, TArch &Reply) {
-  const int Code = Command == cmdCreate       ? fbeDBCreateError
-                   : Command == cmdRegister   ? fbeDBRegisterError
-                   : Command == cmdUnregister ? fbeDBNotExist
-                   : Command == cmdRegEdit    ? fbeDBEditError
+  const int Code = Command == cmdCreate        ? fbeDBCreateError
+                   : Command == cmdRegister    ? fbeDBRegisterError
+                   : Command == cmdUnregister  ? fbeDBNotExist
+                   : Command == cmdRegEdit     ? fbeDBEditError
                    : Command == cmdSetDefParam ? fbeDBRegistryManagerError
                                                : fbeUserCommandError;
   const std::string Text =
@@ -223,8 +223,8 @@ void TFBClientProcessor::WaitForDetach(const TFBDBRegistryInfo &Entry) {
 void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
   TUpdateRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoUpdateDB(%s / %d)", R.DatabaseID.c_str(), R.LoginAfter ? 1 : 0), "", "",
-      0, lkMessage);
+  Log(Format("Command: DoUpdateDB(%s / %d)", R.DatabaseID.c_str(), R.LoginAfter ? 1 : 0), "", "", 0,
+      lkMessage);
   bool Marked = false, Changed = false;
   TFBDBRegistryInfo Entry;
   const TOutcome Out = Answer(Reply, fbeDBCreateError, false, [&](TArch &) {
@@ -273,8 +273,7 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
       if (Entry.Host.empty() && !FServer->BackupDBPath.empty())
         platform::ForceDirectories(FServer->BackupDBPath, 0750); // a failure shows in the backup
       try {
-        P.BackupDatabase(Entry.Host, Entry.Path, Entry.User, Entry.Password,
-                         FServer->BackupDBPath);
+        P.BackupDatabase(Entry.Host, Entry.Path, Entry.User, Entry.Password, FServer->BackupDBPath);
       } catch (const EFBException &) {
         throw;
       } catch (const std::exception &E) {
@@ -321,8 +320,8 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
 void TFBClientProcessor::DoRegisterDB(TArch &Request, TArch &Reply) {
   TRegisterRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoRegisterDB(%s)", R.Name.c_str()),
-      AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
+  Log(Format("Command: DoRegisterDB(%s)", R.Name.c_str()), AddressDetail(R.Host, R.Path, R.User),
+      "", 0, lkMessage);
   Answer(Reply, fbeDBRegisterError, true, [&](TArch &Payload) {
     {
       std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
@@ -354,8 +353,8 @@ void TFBClientProcessor::DoUnregisterDB(TArch &Request, TArch &Reply) {
 void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
   TRegEditRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoEditDB(%s)", R.Name.c_str()),
-      AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
+  Log(Format("Command: DoEditDB(%s)", R.Name.c_str()), AddressDetail(R.Host, R.Path, R.User), "", 0,
+      lkMessage);
   Answer(Reply, fbeDBEditError, false, [&](TArch &Payload) {
     std::string Password = R.Password;
     {
@@ -391,8 +390,7 @@ void TFBClientProcessor::DoSetDefParam(TArch &Request, TArch &Reply) {
   Answer(Reply, fbeDBRegistryManagerError, true, [&](TArch &Payload) {
     TSetDefParamRequest R;
     R.LoadFromArch(Request);
-    Log("Command: DoSetDefParam",
-        AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
+    Log("Command: DoSetDefParam", AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
     std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
     TFBServerDBRegistryManager &Registry = FServer->Registry();
     Registry.SetDefaultDBHost(R.Host);

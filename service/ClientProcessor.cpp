@@ -224,11 +224,8 @@ bool TFBClientProcessor::ProcessMessage(TArch &Body, int32_t DataType, int32_t, 
     ReplyType = fbdResult;
     DoCommandProcess(Body, Reply);
     return true;
-  case fbdPacket:
-    ReplyType = fbdPacketResult;
-    return DoPacketProcess(Body, Reply);
-  default:
-    return false;
+  case fbdPacket: ReplyType = fbdPacketResult; return DoPacketProcess(Body, Reply);
+  default: return false;
   }
 }
 

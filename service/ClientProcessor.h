@@ -124,9 +124,8 @@ protected:
   // Test-connects unless Blocked, then under the registry lock adds the
   // entry (code 20 when the name is taken meanwhile) and saves the file; a
   // failed save takes the entry out again. Returns the new id.
-  std::string AddDatabase(const std::string &Name, const std::string &Host,
-                          const std::string &Path, const std::string &User,
-                          const std::string &Password, bool Blocked);
+  std::string AddDatabase(const std::string &Name, const std::string &Host, const std::string &Path,
+                          const std::string &User, const std::string &Password, bool Blocked);
   // "execute procedure sp_language_set(:lang)"; a failure is swallowed.
   void SetDatabaseLanguage(const std::string &Language);
   // Closes every other connection on the entry's database and returns once

@@ -39,8 +39,7 @@ class TRegistryStore {
 public:
   // Loads FileName; a missing file is an empty store. Throws
   // platform::EIniError when the file exists but cannot be read.
-  explicit TRegistryStore(const std::string &FileName,
-                          std::string RootKey = "HKEY_LOCAL_MACHINE");
+  explicit TRegistryStore(const std::string &FileName, std::string RootKey = "HKEY_LOCAL_MACHINE");
   ~TRegistryStore();
 
   bool KeyExists(const std::string &Key) const;
@@ -100,9 +99,9 @@ private:
 
 // What one run of the import did.
 struct TLegacyImportResult {
-  bool Ran = false;     // false: LoadedOldDBRegs was already set
-  int Imported = 0;     // entries added to the registry
-  std::string Error;    // why the import ended early; empty when it did not
+  bool Ran = false;  // false: LoadedOldDBRegs was already set
+  int Imported = 0;  // entries added to the registry
+  std::string Error; // why the import ended early; empty when it did not
 };
 
 // The import, run once at the service's setup before the server starts:

@@ -87,8 +87,9 @@ void TZELLinkService::BindEvents() {
     Module->UpdateDB(P, {DBInfo.Host, DBInfo.Path, DBInfo.User, DBInfo.Password}, ToVersion,
                      UpdateType, Success);
   };
-  S.OnUserCommand = [this](TFBBridgeServer &, TFBClientProcessor &Client, const std::string &Command,
-                           protocol::TArch &Request, protocol::TArch &Reply, bool &Handled) {
+  S.OnUserCommand = [this](TFBBridgeServer &, TFBClientProcessor &Client,
+                           const std::string &Command, protocol::TArch &Request,
+                           protocol::TArch &Reply, bool &Handled) {
     if (FUserCommands)
       Handled = FUserCommands->Handle(Command, Request, Reply, Client.PeerIsLocal());
   };
@@ -115,8 +116,8 @@ void TZELLinkService::Setup() {
     FLogger->Log("Service create", "bs.IniFileName = ", FSettingsFile, protocol::lkMessage, 0);
     FLogger->Log("Service create", "Logger.LogFileName = ", FLogger->LogFileName(),
                  protocol::lkMessage, 0);
-    FUserCommands = std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile,
-                                                           nullptr);
+    FUserCommands =
+        std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile, nullptr);
 
     Step = 7;
     try {
@@ -124,7 +125,8 @@ void TZELLinkService::Setup() {
       TServiceSettings Settings;
       Settings.LoadFromIni(Ini);
       FLogger->SetMinCode(Settings.LogLevel);
-      FServer->DatabaseLogLevel = static_cast<db::TFBDatabaseLogLevel>(Settings.DatabaseLogLevel != 0);
+      FServer->DatabaseLogLevel =
+          static_cast<db::TFBDatabaseLogLevel>(Settings.DatabaseLogLevel != 0);
       FServer->AuthenticationPassword = Settings.ServerPassword;
       FServer->Port = FOptions.Port ? *FOptions.Port : Settings.Port;
       FServer->KeepAliveInterval = Settings.KeepAliveInterval;
@@ -133,7 +135,8 @@ void TZELLinkService::Setup() {
       FServer->SSLKeyPath = Settings.KeyFolder(FDataFolder);
       FServer->BackupDBPath = Settings.BackupFolder(FDataFolder);
       platform::ForceDirectories(FServer->BackupDBPath, 0750);
-      FLogger->Log("Service create", "bs.SSLKeyPath = ", FServer->SSLKeyPath, protocol::lkMessage, 0);
+      FLogger->Log("Service create", "bs.SSLKeyPath = ", FServer->SSLKeyPath, protocol::lkMessage,
+                   0);
 
       // 8: the old registry store, once
       if (!Settings.LoadedOldDBRegs) {
@@ -144,8 +147,9 @@ void TZELLinkService::Setup() {
       }
 
       // 9: the mail dispatcher
-      FMailSender = std::make_unique<TMailSender>(static_cast<TMailSenderHost &>(*this), FDataFolder + MimeTypesFileName,
-                                                  FOptions.MimeTypesFile);
+      FMailSender =
+          std::make_unique<TMailSender>(static_cast<TMailSenderHost &>(*this),
+                                        FDataFolder + MimeTypesFileName, FOptions.MimeTypesFile);
       FMailSender->MailClient().SetProperties(Settings.Smtp);
       FMailSender->DispatchPeriod = Settings.DispatchPeriod;
       FMailSender->MaxAttachmentSize = Settings.MaxAttachmentSize;

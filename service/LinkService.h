@@ -70,7 +70,8 @@ private:
 
   // TMailSenderHost
   protocol::TFBCustomLogger *MailLogger() override;
-  std::unique_ptr<db::TFBCustomDatabaseProcessor> CreateMailProcessor(const std::string &Name) override;
+  std::unique_ptr<db::TFBCustomDatabaseProcessor>
+  CreateMailProcessor(const std::string &Name) override;
   std::vector<TMailDatabase> MailDatabases() override;
   void OpenMailDatabase(db::TFBCustomDatabaseProcessor &Processor, const std::string &ID) override;
 

@@ -110,9 +110,9 @@ void TMailClient::SetupHandle() {
   curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!P.CAFile.empty())
     curl_easy_setopt(C, CURLOPT_CAINFO, P.CAFile.c_str());
-  curl_easy_setopt(C, CURLOPT_USE_SSL,
-                   static_cast<long>(P.AuthenticationType == satLoginTLS ? CURLUSESSL_ALL
-                                                                         : CURLUSESSL_NONE));
+  curl_easy_setopt(
+      C, CURLOPT_USE_SSL,
+      static_cast<long>(P.AuthenticationType == satLoginTLS ? CURLUSESSL_ALL : CURLUSESSL_NONE));
   if (P.AuthenticationType == satLogin || P.AuthenticationType == satLoginTLS) {
     curl_easy_setopt(C, CURLOPT_USERNAME, P.Username.c_str());
     curl_easy_setopt(C, CURLOPT_PASSWORD, P.Password.c_str());

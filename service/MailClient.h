@@ -15,8 +15,8 @@
 namespace zel::service {
 
 // Writes one log line (source and time are the caller's).
-using TMailLogFunc =
-    std::function<void(const std::string &Message, const std::string &Details, uint8_t Kind, int Code)>;
+using TMailLogFunc = std::function<void(const std::string &Message, const std::string &Details,
+                                        uint8_t Kind, int Code)>;
 
 // The mail client: the SMTP settings under their lock, the MIME map, and
 // while connected one SMTP session with the relay.
@@ -79,8 +79,8 @@ private:
   TSmtpProperties FProperties;
 
   // the dispatcher's thread only
-  void *FCurl = nullptr;       // CURL*
-  TSmtpProperties FSession;    // the settings the session was opened with
+  void *FCurl = nullptr;    // CURL*
+  TSmtpProperties FSession; // the settings the session was opened with
   std::string FErrorBuffer;
   const std::atomic<bool> *FAbort = nullptr;
 };

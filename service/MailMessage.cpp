@@ -66,7 +66,8 @@ bool ValidAddress(const std::string &A) {
     return false;
   for (char C : A) {
     const auto U = static_cast<unsigned char>(C);
-    if (U <= 0x20 || U == 0x7F || std::string_view("\"<>(),;[]\\").find(C) != std::string_view::npos)
+    if (U <= 0x20 || U == 0x7F ||
+        std::string_view("\"<>(),;[]\\").find(C) != std::string_view::npos)
       return false;
   }
   return true;
@@ -424,7 +425,8 @@ std::string EncodeHeaderText(const std::string &Text) {
   size_t I = 0;
   while (I < Text.size()) {
     size_t End = std::min(Text.size(), I + 45);
-    while (End < Text.size() && End > I + 1 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80)
+    while (End < Text.size() && End > I + 1 &&
+           (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80)
       --End;
     if (!Out.empty())
       Out += "\r\n ";

@@ -215,8 +215,8 @@ std::vector<TMailMessagePart> TMailSender::GetParts(db::TFBCustomDatabaseProcess
         A.First();
         const protocol::TField *Data = A.FindField("DATA");
         const size_t Limit = static_cast<size_t>(std::max<int32_t>(0, MaxAttachmentSize));
-        const bool Usable = A.RecordCount() > 0 && Data && !Data->IsNull() &&
-                            Data->AsString().size() <= Limit;
+        const bool Usable =
+            A.RecordCount() > 0 && Data && !Data->IsNull() && Data->AsString().size() <= Limit;
         if (Usable)
           R.Part.Data = Data->AsString();
         P.CloseDataSet();

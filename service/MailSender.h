@@ -43,13 +43,15 @@ public:
   // The server's logger, or none.
   virtual protocol::TFBCustomLogger *MailLogger() = 0;
   // A new database processor named Name (none when the server has no builder).
-  virtual std::unique_ptr<db::TFBCustomDatabaseProcessor> CreateMailProcessor(const std::string &Name) = 0;
+  virtual std::unique_ptr<db::TFBCustomDatabaseProcessor>
+  CreateMailProcessor(const std::string &Name) = 0;
   // The registered databases in list order, copied under the registry lock.
   virtual std::vector<TMailDatabase> MailDatabases() = 0;
   // Opens database ID on Processor exactly as a login does (blocked, being
   // updated, corrupted and version checks). Throws EFBException when it
   // may not or cannot be opened.
-  virtual void OpenMailDatabase(db::TFBCustomDatabaseProcessor &Processor, const std::string &ID) = 0;
+  virtual void OpenMailDatabase(db::TFBCustomDatabaseProcessor &Processor,
+                                const std::string &ID) = 0;
 };
 
 // The dispatcher. Created running; the destructor stops the thread and

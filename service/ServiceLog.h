@@ -23,16 +23,16 @@ inline constexpr int DefaultLogLevel = 150;
 
 // Codes of the service's log events, shared by every writer.
 enum TFBLogCode : int {
-  lcTrace = 0,              // information and traces
-  lcMessageRead = 100,      // message read
-  lcMessageWritten = 101,   // message written
-  lcDatabaseOpened = 150,   // database opened for a login (also SMTP failures)
-  lcLoginFailed = 151,      // login failed
-  lcDatabaseClosed = 152,   // database closed at disconnect
-  lcCloseFailed = 153,      // the command "close" failed
-  lcClientConnected = 200,  // client connected
+  lcTrace = 0,                // information and traces
+  lcMessageRead = 100,        // message read
+  lcMessageWritten = 101,     // message written
+  lcDatabaseOpened = 150,     // database opened for a login (also SMTP failures)
+  lcLoginFailed = 151,        // login failed
+  lcDatabaseClosed = 152,     // database closed at disconnect
+  lcCloseFailed = 153,        // the command "close" failed
+  lcClientConnected = 200,    // client connected
   lcClientDisconnected = 201, // client disconnected
-  lcError = 99999           // error
+  lcError = 99999             // error
 };
 
 // The file logger. MinCode starts at DefaultLogLevel. It is active when its

@@ -13,10 +13,8 @@ bool IsDatabaseLogCode(int Code) {
   case 151:
   case 152:
   case 200:
-  case 201:
-    return true;
-  default:
-    return false;
+  case 201: return true;
+  default: return false;
   }
 }
 

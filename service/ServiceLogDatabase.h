@@ -73,8 +73,7 @@ public:
                     const db::TFBDatabaseAddress &Address, TDbNameOf DbNameOf);
   // The same on a processor made by the caller, used when it is connected.
   TFBLoggerDatabase(protocol::TFBCustomLogger &Logger,
-                    std::unique_ptr<db::TFBCustomDatabaseProcessor> Processor,
-                    TDbNameOf DbNameOf);
+                    std::unique_ptr<db::TFBCustomDatabaseProcessor> Processor, TDbNameOf DbNameOf);
   // Puts the earlier OnLog handler back, writes the rows already queued and
   // stops the writer.
   ~TFBLoggerDatabase();

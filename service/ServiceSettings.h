@@ -45,9 +45,9 @@ std::string GetSettingsFileName(const std::optional<std::string> &DataDir = std:
 
 // What the service reads from its settings file at start. A value type.
 struct TServiceSettings {
-  int LogLevel = 150;           // [Logging] LogLevel: the log's MinCode
-  int DatabaseLogLevel = 0;     // [Logging] DatabaseLogLevel
-  std::string ServerPassword;   // [Common] ServerPassword
+  int LogLevel = 150;            // [Logging] LogLevel: the log's MinCode
+  int DatabaseLogLevel = 0;      // [Logging] DatabaseLogLevel
+  std::string ServerPassword;    // [Common] ServerPassword
   int Port = 6725;               // [Common] Port
   int KeepAliveInterval = 15000; // [Common] KeepAliveInterval
   int KeepAliveTimeout = 2000;   // [Common] KeepAliveTimeout
@@ -56,10 +56,10 @@ struct TServiceSettings {
   // [Common] KeyPassword: the password of the service's private key.
   std::string KeyPassword = "7305";
 
-  TSmtpProperties Smtp;                // [SmtpProps]
-  int32_t DispatchPeriod = 600000;     // [SmtpProps] DispatchPeriod
+  TSmtpProperties Smtp;                 // [SmtpProps]
+  int32_t DispatchPeriod = 600000;      // [SmtpProps] DispatchPeriod
   int32_t MaxAttachmentSize = 10485760; // [SmtpProps] MaxAttachmentSize
-  bool SmtpActive = false;             // [SmtpProps] Active
+  bool SmtpActive = false;              // [SmtpProps] Active
 
   // Absent or unreadable values keep their defaults.
   void LoadFromIni(const platform::TIniFile &Ini);

@@ -20,7 +20,8 @@ class TServiceUserCommands {
 public:
   // ProgramFolder holds "client_setup.exe"; SettingsFile is "DBRegInfo.ini";
   // MailSender may be none (the SMTP commands then answer int32 0).
-  TServiceUserCommands(std::string ProgramFolder, std::string SettingsFile, TMailSender *MailSender);
+  TServiceUserCommands(std::string ProgramFolder, std::string SettingsFile,
+                       TMailSender *MailSender);
 
   // Handles Command (any letter case) and returns true, or returns false
   // for any other name. Request is positioned after the command name;

@@ -57,7 +57,8 @@ void TActionPropertyItem::ActionUpdate(TCommandAction &Sender) {
 
 // ---- TActionPropertiesHelper
 
-void TActionPropertiesHelper::RegisterCommand(std::int32_t ID, TNotify OnUpdate, TNotify OnExecute) {
+void TActionPropertiesHelper::RegisterCommand(std::int32_t ID, TNotify OnUpdate,
+                                              TNotify OnExecute) {
   std::unique_ptr<TActionPropertyItem> &Item = FCommands[ID];
   if (!Item)
     Item = std::make_unique<TActionPropertyItem>(*this, ID);

@@ -24,7 +24,8 @@ class TActionPropertyItem {
 public:
   using TNotify = TCommandAction::TNotify;
 
-  TActionPropertyItem(TActionPropertiesHelper &Helper, std::int32_t ID) : FHelper(&Helper), FID(ID) {}
+  TActionPropertyItem(TActionPropertiesHelper &Helper, std::int32_t ID)
+      : FHelper(&Helper), FID(ID) {}
   // Clears the events of an action still bound to it.
   ~TActionPropertyItem();
   TActionPropertyItem(const TActionPropertyItem &) = delete;

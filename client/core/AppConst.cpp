@@ -26,12 +26,12 @@ template <size_t N> std::vector<std::string> Translate(const char *const (&Texts
 
 void LoadVocabularies() {
   static const char *const PeriodsA[] = {
-      QT_TRANSLATE_NOOP("AppConst", "Last Year"),  QT_TRANSLATE_NOOP("AppConst", "Last Month"),
-      QT_TRANSLATE_NOOP("AppConst", "Last Week"),  QT_TRANSLATE_NOOP("AppConst", "Yesterday"),
-      QT_TRANSLATE_NOOP("AppConst", "This Year"),  QT_TRANSLATE_NOOP("AppConst", "This Month"),
-      QT_TRANSLATE_NOOP("AppConst", "This Week"),  QT_TRANSLATE_NOOP("AppConst", "Today"),
-      QT_TRANSLATE_NOOP("AppConst", "Next Year"),  QT_TRANSLATE_NOOP("AppConst", "Next Month"),
-      QT_TRANSLATE_NOOP("AppConst", "Next Week"),  QT_TRANSLATE_NOOP("AppConst", "Tomorrow")};
+      QT_TRANSLATE_NOOP("AppConst", "Last Year"), QT_TRANSLATE_NOOP("AppConst", "Last Month"),
+      QT_TRANSLATE_NOOP("AppConst", "Last Week"), QT_TRANSLATE_NOOP("AppConst", "Yesterday"),
+      QT_TRANSLATE_NOOP("AppConst", "This Year"), QT_TRANSLATE_NOOP("AppConst", "This Month"),
+      QT_TRANSLATE_NOOP("AppConst", "This Week"), QT_TRANSLATE_NOOP("AppConst", "Today"),
+      QT_TRANSLATE_NOOP("AppConst", "Next Year"), QT_TRANSLATE_NOOP("AppConst", "Next Month"),
+      QT_TRANSLATE_NOOP("AppConst", "Next Week"), QT_TRANSLATE_NOOP("AppConst", "Tomorrow")};
   static const char *const PeriodsB[] = {
       QT_TRANSLATE_NOOP("AppConst", "Yesterday"),  QT_TRANSLATE_NOOP("AppConst", "Today"),
       QT_TRANSLATE_NOOP("AppConst", "Tomorrow"),   QT_TRANSLATE_NOOP("AppConst", "Last Week"),
@@ -51,16 +51,23 @@ void LoadVocabularies() {
       QT_TRANSLATE_NOOP("AppConst", "Count"), QT_TRANSLATE_NOOP("AppConst", "Sum"),
       QT_TRANSLATE_NOOP("AppConst", "Average"), QT_TRANSLATE_NOOP("AppConst", "Min"),
       QT_TRANSLATE_NOOP("AppConst", "Max")};
-  static const char *const LogCaptions[] = {
-      QT_TRANSLATE_NOOP("AppConst", "Name"),          QT_TRANSLATE_NOOP("AppConst", "Priority"),
-      QT_TRANSLATE_NOOP("AppConst", "Task group"),    QT_TRANSLATE_NOOP("AppConst", "Status"),
-      QT_TRANSLATE_NOOP("AppConst", "Complete"),      QT_TRANSLATE_NOOP("AppConst", "Start time"),
-      QT_TRANSLATE_NOOP("AppConst", "Finish time"),   QT_TRANSLATE_NOOP("AppConst", "Due date"),
-      QT_TRANSLATE_NOOP("AppConst", "Note"),          QT_TRANSLATE_NOOP("AppConst", "Assigned"),
-      QT_TRANSLATE_NOOP("AppConst", "Unassigned"),    QT_TRANSLATE_NOOP("AppConst", "General"),
-      QT_TRANSLATE_NOOP("AppConst", "Estimated time"), QT_TRANSLATE_NOOP("AppConst", "Actual time"),
-      QT_TRANSLATE_NOOP("AppConst", "Attachment"),    QT_TRANSLATE_NOOP("AppConst", "Comment"),
-      QT_TRANSLATE_NOOP("AppConst", "Mail")};
+  static const char *const LogCaptions[] = {QT_TRANSLATE_NOOP("AppConst", "Name"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Priority"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Task group"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Status"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Complete"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Start time"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Finish time"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Due date"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Note"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Assigned"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Unassigned"),
+                                            QT_TRANSLATE_NOOP("AppConst", "General"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Estimated time"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Actual time"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Attachment"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Comment"),
+                                            QT_TRANSLATE_NOOP("AppConst", "Mail")};
   static const char *const PriorityNames[] = {
       QT_TRANSLATE_NOOP("AppConst", "Lowest"),  QT_TRANSLATE_NOOP("AppConst", "Low"),
       QT_TRANSLATE_NOOP("AppConst", "Normal"),  QT_TRANSLATE_NOOP("AppConst", "High"),

@@ -31,9 +31,9 @@ std::string PriorityToText(std::int32_t Value);
 // The change-log field keys in their fixed order (stored in the change
 // log's field_name column).
 inline constexpr std::array<const char *, 17> TaskLogFieldKeys{
-    "name",      "priority",   "id_parent", "id_status",      "complete",    "begin_date",
-    "end_date",  "due_date",   "note",      "assigned",       "unassigned",  "_global_",
-    "estimated_time", "actual_time", "attachment", "comment", "mail"};
+    "name",           "priority",    "id_parent",  "id_status", "complete",   "begin_date",
+    "end_date",       "due_date",    "note",       "assigned",  "unassigned", "_global_",
+    "estimated_time", "actual_time", "attachment", "comment",   "mail"};
 
 // The translated word lists; each index is the one their users rely on.
 struct TVocabularies {

@@ -18,15 +18,18 @@ constexpr const char *AutoRunName = "Orvane Professional";
 
 void CreateFolder(const std::string &Folder) {
   if (!platform::ForceDirectories(Folder, 0700))
-    throw std::runtime_error("Cannot create the folder \"" + Folder + "\": " + std::strerror(errno));
+    throw std::runtime_error("Cannot create the folder \"" + Folder +
+                             "\": " + std::strerror(errno));
 }
 
-std::int32_t ReadInt32(const TSettings &S, const char *Section, const char *Key, std::int32_t Default) {
+std::int32_t ReadInt32(const TSettings &S, const char *Section, const char *Key,
+                       std::int32_t Default) {
   long long V = S.ReadInteger(Section, Key, Default);
   return V < INT32_MIN || V > INT32_MAX ? 0 : static_cast<std::int32_t>(V);
 }
 
-std::uint8_t ReadByte(const TSettings &S, const char *Section, const char *Key, std::uint8_t Default) {
+std::uint8_t ReadByte(const TSettings &S, const char *Section, const char *Key,
+                      std::uint8_t Default) {
   return static_cast<std::uint8_t>(S.ReadInteger(Section, Key, Default) & 0xFF);
 }
 
@@ -96,7 +99,8 @@ void TOVAppPropertiesMng::Load() {
   FReminderSoundEnable = S.ReadBool("General", "ReminderSoundEnable", true);
   FReminderSoundFile = S.ReadString("General", "ReminderSoundFile", FSoundFolder + "reminder.wav");
   FNotificationSoundEnable = S.ReadBool("General", "NotificationSoundEnable", true);
-  FNotificationSoundFile = S.ReadString("General", "NotificationSoundFile", FSoundFolder + "notification.wav");
+  FNotificationSoundFile =
+      S.ReadString("General", "NotificationSoundFile", FSoundFolder + "notification.wav");
   FCheckNotificationPeriod = ReadInt32(S, "General", "CheckNotificationPeriod", 60000);
   FCheckReminderPeriod = ReadInt32(S, "General", "CheckReminderPeriod", 60000);
   FArchiveMode = S.ReadBool("General", "ArchiveMode", false);
@@ -159,8 +163,10 @@ void TOVAppPropertiesMng::Save() {
   S.Write("TaskList", "OverdueTaskColor", FOverdueTaskColor);
   S.Write("TaskList", "OverdueTaskColorBefore1", FOverdueTaskColorBefore1);
   S.Write("TaskList", "OverdueTaskColorBefore2", FOverdueTaskColorBefore2);
-  S.Write("TaskList", "DurationOverdue1", static_cast<long long>(std::llround(FDurationOverdue1 * 1440)));
-  S.Write("TaskList", "DurationOverdue2", static_cast<long long>(std::llround(FDurationOverdue2 * 1440)));
+  S.Write("TaskList", "DurationOverdue1",
+          static_cast<long long>(std::llround(FDurationOverdue1 * 1440)));
+  S.Write("TaskList", "DurationOverdue2",
+          static_cast<long long>(std::llround(FDurationOverdue2 * 1440)));
   S.Write("TaskList", "HighlightTaskGroup", FHighlightTaskGroup);
   S.Write("TaskList", "TaskGroupColor", FTaskGroupColor);
   S.Write("TaskList", "ViewNoteAsPlainText", FViewNoteAsPlainText);
@@ -224,8 +230,12 @@ void TOVAppPropertiesMng::SetMinimizeToTray(bool V) { SetAnnounced(FMinimizeToTr
 void TOVAppPropertiesMng::SetRowHeight(std::int32_t V) { SetAnnounced(FRowHeight, V); }
 void TOVAppPropertiesMng::SetDTRoundType(std::uint8_t V) { SetAnnounced(FDTRoundType, V); }
 void TOVAppPropertiesMng::SetArchiveMode(bool V) { SetAnnounced(FArchiveMode, V); }
-void TOVAppPropertiesMng::SetHighlightOverdueTask(bool V) { SetAnnounced(FHighlightOverdueTask, V); }
-void TOVAppPropertiesMng::SetOverdueTaskColor(std::int32_t V) { SetAnnounced(FOverdueTaskColor, V); }
+void TOVAppPropertiesMng::SetHighlightOverdueTask(bool V) {
+  SetAnnounced(FHighlightOverdueTask, V);
+}
+void TOVAppPropertiesMng::SetOverdueTaskColor(std::int32_t V) {
+  SetAnnounced(FOverdueTaskColor, V);
+}
 void TOVAppPropertiesMng::SetDurationOverdue1(double V) { SetAnnounced(FDurationOverdue1, V); }
 void TOVAppPropertiesMng::SetDurationOverdue2(double V) { SetAnnounced(FDurationOverdue2, V); }
 void TOVAppPropertiesMng::SetHighlightTaskGroup(bool V) { SetAnnounced(FHighlightTaskGroup, V); }

@@ -192,7 +192,8 @@ private:
   std::int32_t FCheckNotificationPeriod = 60000, FCheckReminderPeriod = 60000;
   bool FArchiveMode = false, FAssigneToOwner = false, FHideInactiveStatusesInFilter = true;
   bool FHighlightOverdueTask = true;
-  std::int32_t FOverdueTaskColor = 4629503, FOverdueTaskColorBefore1 = 0, FOverdueTaskColorBefore2 = 0;
+  std::int32_t FOverdueTaskColor = 4629503, FOverdueTaskColorBefore1 = 0,
+               FOverdueTaskColorBefore2 = 0;
   double FDurationOverdue1 = 0, FDurationOverdue2 = 0;
   bool FHighlightTaskGroup = false;
   std::int32_t FTaskGroupColor = 0;

@@ -41,33 +41,24 @@ void TArchXML::WriteString(const std::string &Name, const std::string &Text) {
 
 void TArchXML::WriteVariant(const std::string &Name, const TVariant &Value) {
   switch (Value.Type()) {
-  case TVariantType::vtString:
-    WriteString(Name, Value.AsString());
-    break;
-  case TVariantType::vtDate:
-    WriteDateTime(Name, Value.AsFloat());
-    break;
+  case TVariantType::vtString: WriteString(Name, Value.AsString()); break;
+  case TVariantType::vtDate: WriteDateTime(Name, Value.AsFloat()); break;
   case TVariantType::vtFloat:
-  case TVariantType::vtCurrency:
-    WriteFloat(Name, Value.AsFloat());
-    break;
-  case TVariantType::vtInteger:
-    WriteInteger(Name, Value.AsInteger());
-    break;
-  case TVariantType::vtBoolean:
-    WriteBool(Name, Value.AsBool());
-    break;
-  case TVariantType::vtNull:
-    FNode.AddElement(Name);
-    break;
-  case TVariantType::vtEmpty:
-    break;
+  case TVariantType::vtCurrency: WriteFloat(Name, Value.AsFloat()); break;
+  case TVariantType::vtInteger: WriteInteger(Name, Value.AsInteger()); break;
+  case TVariantType::vtBoolean: WriteBool(Name, Value.AsBool()); break;
+  case TVariantType::vtNull: FNode.AddElement(Name); break;
+  case TVariantType::vtEmpty: break;
   }
 }
 
-bool TArchXML::ReadBool(const std::string &Name) const { return FNode.FirstChild(Name).Text() == "1"; }
+bool TArchXML::ReadBool(const std::string &Name) const {
+  return FNode.FirstChild(Name).Text() == "1";
+}
 
-std::string TArchXML::ReadString(const std::string &Name) const { return FNode.FirstChild(Name).Text(); }
+std::string TArchXML::ReadString(const std::string &Name) const {
+  return FNode.FirstChild(Name).Text();
+}
 
 std::string TArchXML::RequiredText(const std::string &Name) const {
   TXmlNode C = FNode.FirstChild(Name);

@@ -63,7 +63,8 @@ bool ReadDigits(const std::string &Part, size_t MaxDigits, int &Value) {
   return true;
 }
 
-bool SplitAt(const std::string &Text, char Sep, std::string Parts[], size_t MaxParts, size_t &Count) {
+bool SplitAt(const std::string &Text, char Sep, std::string Parts[], size_t MaxParts,
+             size_t &Count) {
   Count = 0;
   size_t Pos = 0;
   while (true) {
@@ -120,19 +121,19 @@ bool TryParseTime(const std::string &Text, double &Value) {
 } // namespace
 
 double EncodeDate(int Year, int Month, int Day) {
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+      Day > DaysInMonth(Year, Month))
     throw EConvertError("Invalid date " + std::to_string(Year) + "-" + std::to_string(Month) + "-" +
                         std::to_string(Day));
-  return static_cast<double>(DaysFromCivil(Year, static_cast<unsigned>(Month),
-                                           static_cast<unsigned>(Day)) -
-                             DayZero);
+  return static_cast<double>(
+      DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - DayZero);
 }
 
 double EncodeTime(int Hour, int Minute, int Second, int MSec) {
   if (Hour < 0 || Hour > 23 || Minute < 0 || Minute > 59 || Second < 0 || Second > 59 || MSec < 0 ||
       MSec > 999)
-    throw EConvertError("Invalid time " + std::to_string(Hour) + ":" + std::to_string(Minute) + ":" +
-                        std::to_string(Second));
+    throw EConvertError("Invalid time " + std::to_string(Hour) + ":" + std::to_string(Minute) +
+                        ":" + std::to_string(Second));
   return static_cast<double>(((Hour * 60LL + Minute) * 60 + Second) * 1000 + MSec) / MSecsPerDay;
 }
 
@@ -218,7 +219,8 @@ std::string FloatToText(double Value) {
     return "0";
   char Buf[64];
   // 15 significant digits: one before the point, 14 after.
-  auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, 14);
+  auto Res =
+      std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, 14);
   std::string Sci(Buf, Res.ptr);
   size_t EPos = Sci.find('e');
   int Exp = std::atoi(Sci.c_str() + EPos + 1);

@@ -13,7 +13,8 @@ namespace zel::client {
 
 class TOVEventListener {
 public:
-  using THandler = std::function<void(std::uint8_t Kind, std::intptr_t Data, const std::string &Text)>;
+  using THandler =
+      std::function<void(std::uint8_t Kind, std::intptr_t Data, const std::string &Text)>;
 
   TOVEventListener() = default;
   // Leaves its manager (also safely in the middle of a dispatch round).

@@ -119,7 +119,8 @@ void TOVEventManager::DispatchRound(std::vector<TOVEvent> &Queue, std::exception
     for (const auto &[Kind, E] : Round) {
       if (FListeners[I] != L)
         break; // the listener was freed or detached by a handler
-      if (auto Handler = L->FindHandler(Kind); Handler && !Call([&] { Handler(Kind, E.Data, E.Text); }))
+      if (auto Handler = L->FindHandler(Kind);
+          Handler && !Call([&] { Handler(Kind, E.Data, E.Text); }))
         return;
     }
     if (FListeners[I] != L)

@@ -18,13 +18,12 @@ TCivil CivilFromDay(TDay Day) {
   return c;
 }
 
-bool IsLeapYear(int Year) {
-  return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-}
+bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
 
 int DaysInMonth(int Year, int Month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (Month < 1 || Month > 12) return 0;
+  if (Month < 1 || Month > 12)
+    return 0;
   return Month == 2 && IsLeapYear(Year) ? 29 : kDays[Month - 1];
 }
 
@@ -35,10 +34,12 @@ int IsoWeekday(TDay Day) {
 }
 
 std::optional<TDay> DayOf(double DateTime) {
-  if (!std::isfinite(DateTime)) return std::nullopt;
+  if (!std::isfinite(DateTime))
+    return std::nullopt;
   const double whole = std::trunc(DateTime);
-  if (whole < static_cast<double>(kMinDay) || whole > static_cast<double>(kMaxDay)) return std::nullopt;
+  if (whole < static_cast<double>(kMinDay) || whole > static_cast<double>(kMaxDay))
+    return std::nullopt;
   return static_cast<TDay>(whole);
 }
 
-}  // namespace zel::client::recurcal
+} // namespace zel::client::recurcal

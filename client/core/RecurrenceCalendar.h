@@ -12,8 +12,8 @@ using TDay = int64_t;
 
 struct TCivil {
   int Year = 0;
-  int Month = 0;  // 1..12
-  int Day = 0;    // 1..31
+  int Month = 0; // 1..12
+  int Day = 0;   // 1..31
 };
 
 // 0001-01-01 and 9999-12-31: a walk over days never leaves this span.
@@ -46,4 +46,4 @@ int IsoWeekday(TDay Day);
 // it); none for a value that is not a number or lies outside kMinDay..kMaxDay.
 std::optional<TDay> DayOf(double DateTime);
 
-}  // namespace zel::client::recurcal
+} // namespace zel::client::recurcal

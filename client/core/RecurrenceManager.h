@@ -20,7 +20,7 @@ namespace zel::client {
 // When a series starts and how it ends. Dates are days since 1899-12-30;
 // the setters keep the date part. Owned by its manager.
 class TRecurrenceRangeOptions {
- public:
+public:
   // Start and EndDate today, no end, Count 1.
   TRecurrenceRangeOptions();
 
@@ -35,9 +35,9 @@ class TRecurrenceRangeOptions {
   void SetEndDate(double Value);
 
   // Copies Kind, Count, Start and EndDate.
-  void Assign(const TRecurrenceRangeOptions& Source);
+  void Assign(const TRecurrenceRangeOptions &Source);
 
- private:
+private:
   friend class TRecurrenceManager;
   double FStart;
   TRecurrenceRangeKind FKind = trrNoEndDate;
@@ -52,11 +52,11 @@ constexpr int64_t kMaxRecurrenceDocumentSize = int64_t(1) << 20;
 // The recurrence of one task: the range, the weekend days, seven rules of
 // which one is active. Main thread only; not copyable (use Assign).
 class TRecurrenceManager {
- public:
+public:
   TRecurrenceManager();
   ~TRecurrenceManager();
-  TRecurrenceManager(const TRecurrenceManager&) = delete;
-  TRecurrenceManager& operator=(const TRecurrenceManager&) = delete;
+  TRecurrenceManager(const TRecurrenceManager &) = delete;
+  TRecurrenceManager &operator=(const TRecurrenceManager &) = delete;
 
   // Default {6,7}. Setting all seven days stores {2..7}, so Monday stays a
   // working day and a working day always exists.
@@ -67,35 +67,35 @@ class TRecurrenceManager {
   TRecurrenceRuleKind ActiveRuleKind() const { return FActiveRuleKind; }
   void SetActiveRuleKind(TRecurrenceRuleKind Value);
 
-  TRecurrenceRangeOptions& Range() { return FRange; }
-  const TRecurrenceRangeOptions& Range() const { return FRange; }
+  TRecurrenceRangeOptions &Range() { return FRange; }
+  const TRecurrenceRangeOptions &Range() const { return FRange; }
 
   // The rule of a kind; nullptr for a kind outside 0..6. Owned by the manager.
-  TRecurrenceBaseRule* GetRule(TRecurrenceRuleKind Kind) const;
+  TRecurrenceBaseRule *GetRule(TRecurrenceRuleKind Kind) const;
   // The rule of ActiveRuleKind.
-  TRecurrenceBaseRule* ActiveRule() const { return GetRule(FActiveRuleKind); }
-  TRecurrenceRuleDayly1& RuleDayly1() const;
-  TRecurrenceRuleDayly2& RuleDayly2() const;
-  TRecurrenceRuleWeekly& RuleWeekly() const;
-  TRecurrenceRuleMonthly1& RuleMonthly1() const;
-  TRecurrenceRuleMonthly2& RuleMonthly2() const;
-  TRecurrenceRuleYearly1& RuleYearly1() const;
-  TRecurrenceRuleYearly2& RuleYearly2() const;
+  TRecurrenceBaseRule *ActiveRule() const { return GetRule(FActiveRuleKind); }
+  TRecurrenceRuleDayly1 &RuleDayly1() const;
+  TRecurrenceRuleDayly2 &RuleDayly2() const;
+  TRecurrenceRuleWeekly &RuleWeekly() const;
+  TRecurrenceRuleMonthly1 &RuleMonthly1() const;
+  TRecurrenceRuleMonthly2 &RuleMonthly2() const;
+  TRecurrenceRuleYearly1 &RuleYearly1() const;
+  TRecurrenceRuleYearly2 &RuleYearly2() const;
 
   // Copies the weekend days, the active kind, the range and every rule.
-  void Assign(const TRecurrenceManager& Source);
+  void Assign(const TRecurrenceManager &Source);
 
   // The document through which the manager stores itself; not owned. It
   // must outlive the manager or be set back to nullptr before it goes.
-  TXmlDoc* XMLDoc() const { return FXMLDoc; }
-  void SetXMLDoc(TXmlDoc* Value) { FXMLDoc = Value; }
+  TXmlDoc *XMLDoc() const { return FXMLDoc; }
+  void SetXMLDoc(TXmlDoc *Value) { FXMLDoc = Value; }
 
   // Builds the "Recurrence" document (all seven rules, not only the active
   // one) in XMLDoc and writes its text, compressed with zlib at the default
   // level, at Stream's position; the caller rewinds the stream. False, with
   // nothing written, without a stream or XMLDoc. Throws EConvertError for a
   // range date outside the years 1..9999.
-  bool SaveToStream(protocol::TMemoryStream* Stream) const;
+  bool SaveToStream(protocol::TMemoryStream *Stream) const;
   // Reads a stored document from Stream's position to its end through
   // XMLDoc. True once the rules were read. False, with the manager
   // unchanged, without a stream or XMLDoc, for an empty stream, and for a
@@ -106,7 +106,7 @@ class TRecurrenceManager {
   // EConvertError for a missing or malformed value or an active kind outside
   // 0..6. Rule elements without Kind, or with a Kind outside 0..6, are skipped;
   // a later Rule of a kind overrides an earlier one.
-  bool LoadFromStream(protocol::TMemoryStream* Stream);
+  bool LoadFromStream(protocol::TMemoryStream *Stream);
 
   // The active rule's sentence, " effective " and the first occurrence (the
   // range's Start when there is none) in the user's short date format; for a
@@ -115,12 +115,12 @@ class TRecurrenceManager {
   // day and month names and the date format of QLocale(), the user's locale.
   std::string Text() const;
 
- private:
+private:
   TRWeekDaysSet FWeekendDays{6, 7};
   TRecurrenceRuleKind FActiveRuleKind = trkDayly1;
   TRecurrenceRangeOptions FRange;
   std::array<std::unique_ptr<TRecurrenceBaseRule>, kRecurrenceRuleKindCount> FRules;
-  TXmlDoc* FXMLDoc = nullptr;
+  TXmlDoc *FXMLDoc = nullptr;
 };
 
-}  // namespace zel::client
+} // namespace zel::client

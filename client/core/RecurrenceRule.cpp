@@ -35,16 +35,19 @@ bool SufixInRange(TRSufixKind Sufix) { return Sufix >= trsDay && Sufix <= trsW7;
 // month has no such day.
 std::optional<TDay> NthDayOfMonth(TROrderPrefixKind Prefix, TRSufixKind Sufix,
                                   TRWeekDaysSet Weekend, TDay Day) {
-  if (!PrefixInRange(Prefix) || !SufixInRange(Sufix)) return std::nullopt;
+  if (!PrefixInRange(Prefix) || !SufixInRange(Sufix))
+    return std::nullopt;
   const recurcal::TCivil c = recurcal::CivilFromDay(Day);
   const TDay firstDay = Day - (c.Day - 1);
   const TDay lastDay = firstDay + recurcal::DaysInMonth(c.Year, c.Month) - 1;
-  if (Sufix == trsDay) return Prefix == troLast ? lastDay : firstDay + Prefix;
+  if (Sufix == trsDay)
+    return Prefix == troLast ? lastDay : firstDay + Prefix;
 
   TRWeekDaysSet days;
   if (Sufix == trsWeekDay) {
     for (TRWeekDays d = 1; d <= 7; ++d)
-      if (!Weekend.Contains(d)) days.Include(d);
+      if (!Weekend.Contains(d))
+        days.Include(d);
   } else if (Sufix == trsWeekendDay) {
     days = Weekend;
   } else {
@@ -52,19 +55,23 @@ std::optional<TDay> NthDayOfMonth(TROrderPrefixKind Prefix, TRSufixKind Sufix,
   }
   if (Prefix == troLast) {
     for (TDay d = lastDay; d >= firstDay; --d)
-      if (days.Contains(recurcal::IsoWeekday(d))) return d;
+      if (days.Contains(recurcal::IsoWeekday(d)))
+        return d;
     return std::nullopt;
   }
   int seen = 0;
   for (TDay d = firstDay; d <= lastDay; ++d)
-    if (days.Contains(recurcal::IsoWeekday(d)) && seen++ == Prefix) return d;
+    if (days.Contains(recurcal::IsoWeekday(d)) && seen++ == Prefix)
+      return d;
   return std::nullopt;
 }
 
 // A rule on the Nth day of a kind can only work when that kind of day exists.
 bool NthDayKindExists(TRSufixKind Sufix, TRWeekDaysSet Weekend) {
-  if (Sufix == trsWeekDay) return Weekend != TRWeekDaysSet::AllDays();
-  if (Sufix == trsWeekendDay) return !Weekend.Empty();
+  if (Sufix == trsWeekDay)
+    return Weekend != TRWeekDaysSet::AllDays();
+  if (Sufix == trsWeekendDay)
+    return !Weekend.Empty();
   return true;
 }
 
@@ -78,26 +85,28 @@ int64_t MonthlyLookAhead(int32_t EveryNMonth, int64_t CycleMonths) {
 }
 
 std::string DayName(TRWeekDays Day) {
-  if (Day < 1 || Day > 7) return {};
+  if (Day < 1 || Day > 7)
+    return {};
   return QLocale().dayName(Day, QLocale::LongFormat).toStdString();
 }
 
 std::string MonthName(TRMonthKind Month) {
-  if (Month < 1 || Month > 12) return {};
+  if (Month < 1 || Month > 12)
+    return {};
   return QLocale().monthName(Month, QLocale::LongFormat).toStdString();
 }
 
 std::string PrefixWord(TROrderPrefixKind Prefix) {
-  static const char* const kWords[] = {"first", "second", "third", "fourth", "last"};
+  static const char *const kWords[] = {"first", "second", "third", "fourth", "last"};
   return PrefixInRange(Prefix) ? kWords[Prefix] : "";
 }
 
 std::string SufixWord(TRSufixKind Sufix) {
   switch (Sufix) {
-    case trsDay: return "day";
-    case trsWeekDay: return "weekday";
-    case trsWeekendDay: return "weekend day";
-    default: return SufixInRange(Sufix) ? DayName(Sufix - trsW1 + 1) : "";
+  case trsDay: return "day";
+  case trsWeekDay: return "weekday";
+  case trsWeekendDay: return "weekend day";
+  default: return SufixInRange(Sufix) ? DayName(Sufix - trsW1 + 1) : "";
   }
 }
 
@@ -106,36 +115,41 @@ std::string EveryMonths(int32_t EveryNMonth) {
 }
 
 // Finds the first matching day from a range start; none past 9999-12-31.
-std::optional<TDay> FindFirstDay(const TRecurrenceBaseRule& Rule) {
-  if (!Rule.IsValid()) return std::nullopt;
+std::optional<TDay> FindFirstDay(const TRecurrenceBaseRule &Rule) {
+  if (!Rule.IsValid())
+    return std::nullopt;
   const std::optional<TDay> start = recurcal::DayOf(Rule.Manager()->Range().Start());
-  if (!start) return std::nullopt;
+  if (!start)
+    return std::nullopt;
   for (TDay d = *start; d <= recurcal::kMaxDay; ++d)
-    if (Rule.IsMatchDay(d, d)) return d;
+    if (Rule.IsMatchDay(d, d))
+      return d;
   return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 // --- iterator
 
 bool TRecurrenceIterator::Eof() const {
-  if (Rule == nullptr || Exhausted || !Rule->IsValid()) return true;
-  const TRecurrenceRangeOptions& range = Rule->Manager()->Range();
+  if (Rule == nullptr || Exhausted || !Rule->IsValid())
+    return true;
+  const TRecurrenceRangeOptions &range = Rule->Manager()->Range();
   switch (range.Kind()) {
-    case trrNoEndDate: return false;
-    case trrEndAfterNOccurrences: return Count >= range.Count();
-    case trrEndByDate: return Current > range.EndDate();
+  case trrNoEndDate: return false;
+  case trrEndAfterNOccurrences: return Count >= range.Count();
+  case trrEndByDate: return Current > range.EndDate();
   }
-  return true;  // a range kind outside the enumeration admits nothing
+  return true; // a range kind outside the enumeration admits nothing
 }
 
 bool TRecurrenceIterator::Next() {
-  if (Rule == nullptr || Eof()) return false;
+  if (Rule == nullptr || Eof())
+    return false;
   ++Count;
   const std::optional<TDay> first = recurcal::DayOf(First);
   const std::optional<TDay> current = recurcal::DayOf(Current);
-  if (!first || !current) {  // fields set by hand to no day at all
+  if (!first || !current) { // fields set by hand to no day at all
     Exhausted = true;
     return false;
   }
@@ -155,7 +169,8 @@ bool TRecurrenceIterator::Next() {
 bool TRecurrenceBaseRule::Active() const { return FManager->ActiveRuleKind() == GetKind(); }
 
 void TRecurrenceBaseRule::SetActive(bool Value) {
-  if (Value) FManager->SetActiveRuleKind(GetKind());
+  if (Value)
+    FManager->SetActiveRuleKind(GetKind());
 }
 
 double TRecurrenceBaseRule::FindFirst() const {
@@ -169,7 +184,7 @@ bool TRecurrenceBaseRule::IsMatch(double Date, double First) const {
   return date && first && IsMatchDay(*date, *first);
 }
 
-void TRecurrenceBaseRule::InitIterator(TRecurrenceIterator& Iterator) const {
+void TRecurrenceBaseRule::InitIterator(TRecurrenceIterator &Iterator) const {
   Iterator.Rule = this;
   Iterator.Count = 0;
   const std::optional<TDay> first = FindFirstDay(*this);
@@ -185,12 +200,14 @@ double TRecurrenceBaseRule::GetFirstOccurrence() const {
 }
 
 double TRecurrenceBaseRule::GetLastOccurrence() const {
-  if (FManager->Range().Kind() == trrNoEndDate) return 0;
+  if (FManager->Range().Kind() == trrNoEndDate)
+    return 0;
   TRecurrenceIterator it;
   InitIterator(it);
   double last = 0;
   while (!it.Eof()) {
-    if (it.Current > last) last = it.Current;
+    if (it.Current > last)
+      last = it.Current;
     it.Next();
   }
   return last;
@@ -199,14 +216,16 @@ double TRecurrenceBaseRule::GetLastOccurrence() const {
 int32_t TRecurrenceBaseRule::GetMinInterval() const {
   TRecurrenceIterator it;
   InitIterator(it);
-  if (it.Eof()) return 0;
+  if (it.Eof())
+    return 0;
   double prev = it.Current;
   const double limit = prev + static_cast<double>(std::min(LookAheadDays(), kMaxLookAhead));
   it.Next();
   int32_t result = 0;
   while (!it.Eof() && it.Current <= limit) {
     const auto gap = static_cast<int32_t>(it.Current - prev);
-    if (result == 0 || result > gap) result = gap;
+    if (result == 0 || result > gap)
+      result = gap;
     prev = it.Current;
     it.Next();
   }
@@ -215,12 +234,14 @@ int32_t TRecurrenceBaseRule::GetMinInterval() const {
 
 // --- the seven rules
 
-void TRecurrenceRuleDayly1::AssignRule(const TRecurrenceBaseRule& Source) {
-  if (auto* s = dynamic_cast<const TRecurrenceRuleDayly1*>(&Source)) FEveryNDay = s->FEveryNDay;
+void TRecurrenceRuleDayly1::AssignRule(const TRecurrenceBaseRule &Source) {
+  if (auto *s = dynamic_cast<const TRecurrenceRuleDayly1 *>(&Source))
+    FEveryNDay = s->FEveryNDay;
 }
 
 std::string TRecurrenceRuleDayly1::GetText() const {
-  return FEveryNDay < 2 ? "Occurs every day" : "Occurs every " + std::to_string(FEveryNDay) + " days";
+  return FEveryNDay < 2 ? "Occurs every day"
+                        : "Occurs every " + std::to_string(FEveryNDay) + " days";
 }
 
 bool TRecurrenceRuleDayly1::IsMatchDay(int64_t Day, int64_t First) const {
@@ -237,8 +258,8 @@ bool TRecurrenceRuleDayly2::IsMatchDay(int64_t Day, int64_t) const {
   return !Manager()->WeekendDays().Contains(recurcal::IsoWeekday(Day));
 }
 
-void TRecurrenceRuleWeekly::AssignRule(const TRecurrenceBaseRule& Source) {
-  if (auto* s = dynamic_cast<const TRecurrenceRuleWeekly*>(&Source)) {
+void TRecurrenceRuleWeekly::AssignRule(const TRecurrenceBaseRule &Source) {
+  if (auto *s = dynamic_cast<const TRecurrenceRuleWeekly *>(&Source)) {
     FEveryNWeek = s->FEveryNWeek;
     FWeekDays = s->FWeekDays;
   }
@@ -246,28 +267,32 @@ void TRecurrenceRuleWeekly::AssignRule(const TRecurrenceBaseRule& Source) {
 
 std::string TRecurrenceRuleWeekly::GetText() const {
   std::string text = "Occurs every ";
-  if (FEveryNWeek > 1) text += std::to_string(FEveryNWeek) + " weeks on ";
+  if (FEveryNWeek > 1)
+    text += std::to_string(FEveryNWeek) + " weeks on ";
   std::string list;
   size_t lastComma = std::string::npos;
   for (TRWeekDays d = 1; d <= 7; ++d) {
-    if (!FWeekDays.Contains(d)) continue;
+    if (!FWeekDays.Contains(d))
+      continue;
     if (!list.empty()) {
       lastComma = list.size();
       list += ",";
     }
     list += DayName(d);
   }
-  if (lastComma != std::string::npos) list.replace(lastComma, 1, " and ");
+  if (lastComma != std::string::npos)
+    list.replace(lastComma, 1, " and ");
   return text + list;
 }
 
 bool TRecurrenceRuleWeekly::IsMatchDay(int64_t Day, int64_t First) const {
-  if (FEveryNWeek <= 0 || !FWeekDays.Contains(recurcal::IsoWeekday(Day))) return false;
+  if (FEveryNWeek <= 0 || !FWeekDays.Contains(recurcal::IsoWeekday(Day)))
+    return false;
   return (MondayOf(Day) - MondayOf(First)) / 7 % FEveryNWeek == 0;
 }
 
-void TRecurrenceRuleMonthly1::AssignRule(const TRecurrenceBaseRule& Source) {
-  if (auto* s = dynamic_cast<const TRecurrenceRuleMonthly1*>(&Source)) {
+void TRecurrenceRuleMonthly1::AssignRule(const TRecurrenceBaseRule &Source) {
+  if (auto *s = dynamic_cast<const TRecurrenceRuleMonthly1 *>(&Source)) {
     FEveryNMonth = s->FEveryNMonth;
     FAtDay = s->FAtDay;
   }
@@ -277,27 +302,32 @@ bool TRecurrenceRuleMonthly1::IsValid() const {
   return FEveryNMonth > 0 && FAtDay >= 1 && FAtDay <= 31;
 }
 
-int64_t TRecurrenceRuleMonthly1::LookAheadDays() const { return MonthlyLookAhead(FEveryNMonth, 48); }
+int64_t TRecurrenceRuleMonthly1::LookAheadDays() const {
+  return MonthlyLookAhead(FEveryNMonth, 48);
+}
 
 std::string TRecurrenceRuleMonthly1::GetText() const {
   return "Occurs day " + std::to_string(FAtDay) + " of every " + EveryMonths(FEveryNMonth);
 }
 
 bool TRecurrenceRuleMonthly1::IsMatchDay(int64_t Day, int64_t First) const {
-  if (FEveryNMonth <= 0) return false;
+  if (FEveryNMonth <= 0)
+    return false;
   const recurcal::TCivil c = recurcal::CivilFromDay(Day);
   const int last = recurcal::DaysInMonth(c.Year, c.Month);
-  if (c.Day != FAtDay && !(c.Day == last && last < FAtDay)) return false;
+  if (c.Day != FAtDay && !(c.Day == last && last < FAtDay))
+    return false;
   return MonthsBetween(Day, First) % FEveryNMonth == 0;
 }
 
-void TRecurrenceNthDayRule::AssignNthDay(const TRecurrenceNthDayRule& Source) {
+void TRecurrenceNthDayRule::AssignNthDay(const TRecurrenceNthDayRule &Source) {
   FPrefix = Source.FPrefix;
   FSufix = Source.FSufix;
 }
 
 bool TRecurrenceNthDayRule::IsNthDayValid() const {
-  return PrefixInRange(FPrefix) && SufixInRange(FSufix) && NthDayKindExists(FSufix, Manager()->WeekendDays());
+  return PrefixInRange(FPrefix) && SufixInRange(FSufix) &&
+         NthDayKindExists(FSufix, Manager()->WeekendDays());
 }
 
 bool TRecurrenceNthDayRule::IsNthDay(int64_t Day) const {
@@ -305,10 +335,12 @@ bool TRecurrenceNthDayRule::IsNthDay(int64_t Day) const {
   return nth && *nth == Day;
 }
 
-std::string TRecurrenceNthDayRule::NthDayText() const { return PrefixWord(FPrefix) + " " + SufixWord(FSufix); }
+std::string TRecurrenceNthDayRule::NthDayText() const {
+  return PrefixWord(FPrefix) + " " + SufixWord(FSufix);
+}
 
-void TRecurrenceRuleMonthly2::AssignRule(const TRecurrenceBaseRule& Source) {
-  if (auto* s = dynamic_cast<const TRecurrenceRuleMonthly2*>(&Source)) {
+void TRecurrenceRuleMonthly2::AssignRule(const TRecurrenceBaseRule &Source) {
+  if (auto *s = dynamic_cast<const TRecurrenceRuleMonthly2 *>(&Source)) {
     FEveryNMonth = s->FEveryNMonth;
     AssignNthDay(*s);
   }
@@ -328,8 +360,8 @@ bool TRecurrenceRuleMonthly2::IsMatchDay(int64_t Day, int64_t First) const {
   return FEveryNMonth > 0 && MonthsBetween(Day, First) % FEveryNMonth == 0 && IsNthDay(Day);
 }
 
-void TRecurrenceRuleYearly1::AssignRule(const TRecurrenceBaseRule& Source) {
-  if (auto* s = dynamic_cast<const TRecurrenceRuleYearly1*>(&Source)) {
+void TRecurrenceRuleYearly1::AssignRule(const TRecurrenceBaseRule &Source) {
+  if (auto *s = dynamic_cast<const TRecurrenceRuleYearly1 *>(&Source)) {
     FDay = s->FDay;
     FMonth = s->FMonth;
   }
@@ -345,19 +377,22 @@ std::string TRecurrenceRuleYearly1::GetText() const {
 
 bool TRecurrenceRuleYearly1::IsMatchDay(int64_t Day, int64_t) const {
   const recurcal::TCivil c = recurcal::CivilFromDay(Day);
-  if (c.Month != FMonth) return false;
+  if (c.Month != FMonth)
+    return false;
   const int last = recurcal::DaysInMonth(c.Year, c.Month);
   return c.Day == FDay || (last < FDay && c.Day == last);
 }
 
-void TRecurrenceRuleYearly2::AssignRule(const TRecurrenceBaseRule& Source) {
-  if (auto* s = dynamic_cast<const TRecurrenceRuleYearly2*>(&Source)) {
+void TRecurrenceRuleYearly2::AssignRule(const TRecurrenceBaseRule &Source) {
+  if (auto *s = dynamic_cast<const TRecurrenceRuleYearly2 *>(&Source)) {
     FMonth = s->FMonth;
     AssignNthDay(*s);
   }
 }
 
-bool TRecurrenceRuleYearly2::IsValid() const { return FMonth >= 1 && FMonth <= 12 && IsNthDayValid(); }
+bool TRecurrenceRuleYearly2::IsValid() const {
+  return FMonth >= 1 && FMonth <= 12 && IsNthDayValid();
+}
 
 // Weekdays of a date repeat every 28 years; 29 years hold every yearly gap.
 int64_t TRecurrenceRuleYearly2::LookAheadDays() const { return Sufix() == trsDay ? 731 : 29 * 366; }
@@ -370,7 +405,7 @@ bool TRecurrenceRuleYearly2::IsMatchDay(int64_t Day, int64_t) const {
   return recurcal::CivilFromDay(Day).Month == FMonth && IsNthDay(Day);
 }
 
-}  // namespace zel::client
+} // namespace zel::client
 
 // --- stored fields
 
@@ -379,72 +414,78 @@ namespace zel::client {
 using recurstore::ReadInt32;
 
 void TRecurrenceBaseRule::SaveToNode(TXmlNode Element) const {
-  if (!Element) return;
+  if (!Element)
+    return;
   TArchXML writer(Element);
   writer.WriteInteger("Kind", GetKind());
   SaveFields(writer);
 }
 
 void TRecurrenceBaseRule::LoadFromNode(TXmlNode Element) {
-  if (!Element) return;
+  if (!Element)
+    return;
   LoadFields(TArchXML(Element));
 }
 
-void TRecurrenceRuleDayly1::SaveFields(TArchXML& Writer) const { Writer.WriteInteger("EveryNDay", FEveryNDay); }
-void TRecurrenceRuleDayly1::LoadFields(const TArchXML& Reader) { FEveryNDay = ReadInt32(Reader, "EveryNDay"); }
+void TRecurrenceRuleDayly1::SaveFields(TArchXML &Writer) const {
+  Writer.WriteInteger("EveryNDay", FEveryNDay);
+}
+void TRecurrenceRuleDayly1::LoadFields(const TArchXML &Reader) {
+  FEveryNDay = ReadInt32(Reader, "EveryNDay");
+}
 
-void TRecurrenceRuleWeekly::SaveFields(TArchXML& Writer) const {
+void TRecurrenceRuleWeekly::SaveFields(TArchXML &Writer) const {
   Writer.WriteInteger("EveryNWeek", FEveryNWeek);
   Writer.WriteString("WeekDays", recurstore::WeekDaysToText(FWeekDays));
 }
-void TRecurrenceRuleWeekly::LoadFields(const TArchXML& Reader) {
+void TRecurrenceRuleWeekly::LoadFields(const TArchXML &Reader) {
   FEveryNWeek = ReadInt32(Reader, "EveryNWeek");
   FWeekDays = recurstore::TextToWeekDays(Reader.ReadString("WeekDays"));
 }
 
-void TRecurrenceRuleMonthly1::SaveFields(TArchXML& Writer) const {
+void TRecurrenceRuleMonthly1::SaveFields(TArchXML &Writer) const {
   Writer.WriteInteger("EveryNMonth", FEveryNMonth);
   Writer.WriteInteger("atDay", FAtDay);
 }
-void TRecurrenceRuleMonthly1::LoadFields(const TArchXML& Reader) {
+void TRecurrenceRuleMonthly1::LoadFields(const TArchXML &Reader) {
   FEveryNMonth = ReadInt32(Reader, "EveryNMonth");
   FAtDay = ReadInt32(Reader, "atDay");
 }
 
-void TRecurrenceNthDayRule::SaveNthDay(TArchXML& Writer) const {
+void TRecurrenceNthDayRule::SaveNthDay(TArchXML &Writer) const {
   Writer.WriteInteger("Prefix", FPrefix);
   Writer.WriteInteger("Sufix", FSufix);
 }
-void TRecurrenceNthDayRule::LoadNthDay(const TArchXML& Reader) {
+void TRecurrenceNthDayRule::LoadNthDay(const TArchXML &Reader) {
   FPrefix = static_cast<TROrderPrefixKind>(ReadInt32(Reader, "Prefix"));
   FSufix = static_cast<TRSufixKind>(ReadInt32(Reader, "Sufix"));
 }
 
-void TRecurrenceRuleMonthly2::SaveFields(TArchXML& Writer) const {
+void TRecurrenceRuleMonthly2::SaveFields(TArchXML &Writer) const {
   Writer.WriteInteger("EveryNMonth", FEveryNMonth);
   SaveNthDay(Writer);
 }
-void TRecurrenceRuleMonthly2::LoadFields(const TArchXML& Reader) {
+void TRecurrenceRuleMonthly2::LoadFields(const TArchXML &Reader) {
   FEveryNMonth = ReadInt32(Reader, "EveryNMonth");
   LoadNthDay(Reader);
 }
 
-void TRecurrenceRuleYearly1::SaveFields(TArchXML& Writer) const {
+void TRecurrenceRuleYearly1::SaveFields(TArchXML &Writer) const {
   Writer.WriteInteger("Day", FDay);
   Writer.WriteInteger("Month", FMonth);
 }
-void TRecurrenceRuleYearly1::LoadFields(const TArchXML& Reader) {
+void TRecurrenceRuleYearly1::LoadFields(const TArchXML &Reader) {
   FDay = ReadInt32(Reader, "Day");
   FMonth = ReadInt32(Reader, "Month");
 }
 
-void TRecurrenceRuleYearly2::SaveFields(TArchXML& Writer) const {
+void TRecurrenceRuleYearly2::SaveFields(TArchXML &Writer) const {
   Writer.WriteInteger("Month", FMonth);
   SaveNthDay(Writer);
 }
-void TRecurrenceRuleYearly2::LoadFields(const TArchXML& Reader) {
+void TRecurrenceRuleYearly2::LoadFields(const TArchXML &Reader) {
   FMonth = ReadInt32(Reader, "Month");
   LoadNthDay(Reader);
 }
 
-}  // namespace zel::client
+} // namespace zel::client

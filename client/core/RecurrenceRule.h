@@ -18,13 +18,13 @@ class TRecurrenceBaseRule;
 
 // Stored in the recurrence document as their integer values.
 enum TRecurrenceRuleKind : int32_t {
-  trkDayly1 = 0,    // every N days
-  trkDayly2 = 1,    // every working day
-  trkWeekly = 2,    // on some weekdays every N weeks
-  trkMonthly1 = 3,  // day D of every N months
-  trkMonthly2 = 4,  // the Nth day of a kind of every N months
-  trkYearly1 = 5,   // a day of a month every year
-  trkYearly2 = 6,   // the Nth day of a kind in a month every year
+  trkDayly1 = 0,   // every N days
+  trkDayly2 = 1,   // every working day
+  trkWeekly = 2,   // on some weekdays every N weeks
+  trkMonthly1 = 3, // day D of every N months
+  trkMonthly2 = 4, // the Nth day of a kind of every N months
+  trkYearly1 = 5,  // a day of a month every year
+  trkYearly2 = 6,  // the Nth day of a kind in a month every year
 };
 constexpr int kRecurrenceRuleKindCount = 7;
 
@@ -44,15 +44,15 @@ enum TROrderPrefixKind : int32_t {
 
 enum TRSufixKind : int32_t {
   trsDay = 0,
-  trsWeekDay = 1,      // a working day
+  trsWeekDay = 1, // a working day
   trsWeekendDay = 2,
-  trsW1 = 3,           // Monday
+  trsW1 = 3, // Monday
   trsW2 = 4,
   trsW3 = 5,
   trsW4 = 6,
   trsW5 = 7,
   trsW6 = 8,
-  trsW7 = 9,           // Sunday
+  trsW7 = 9, // Sunday
 };
 
 // ISO weekday: Monday 1 ... Sunday 7.
@@ -63,11 +63,12 @@ using TRMonthKind = int32_t;
 // A set of ISO weekdays held in one byte whose bit n stands for day n (bit 0
 // is never set): {6,7} is 192, {1} is 2, all seven days are 254.
 class TRWeekDaysSet {
- public:
+public:
   constexpr TRWeekDaysSet() = default;
   constexpr explicit TRWeekDaysSet(uint8_t Bits) : FBits(static_cast<uint8_t>(Bits & 0xFE)) {}
   constexpr TRWeekDaysSet(std::initializer_list<TRWeekDays> Days) {
-    for (TRWeekDays d : Days) Include(d);
+    for (TRWeekDays d : Days)
+      Include(d);
   }
   static constexpr TRWeekDaysSet AllDays() { return TRWeekDaysSet(uint8_t{254}); }
 
@@ -76,16 +77,18 @@ class TRWeekDaysSet {
   }
   // Days outside 1..7 are ignored.
   constexpr void Include(TRWeekDays Day) {
-    if (Day >= 1 && Day <= 7) FBits = static_cast<uint8_t>(FBits | 1u << Day);
+    if (Day >= 1 && Day <= 7)
+      FBits = static_cast<uint8_t>(FBits | 1u << Day);
   }
   constexpr void Exclude(TRWeekDays Day) {
-    if (Day >= 1 && Day <= 7) FBits = static_cast<uint8_t>(FBits & ~(1u << Day));
+    if (Day >= 1 && Day <= 7)
+      FBits = static_cast<uint8_t>(FBits & ~(1u << Day));
   }
   constexpr bool Empty() const { return FBits == 0; }
   constexpr uint8_t Bits() const { return FBits; }
-  constexpr bool operator==(const TRWeekDaysSet&) const = default;
+  constexpr bool operator==(const TRWeekDaysSet &) const = default;
 
- private:
+private:
   uint8_t FBits = 0;
 };
 
@@ -93,10 +96,10 @@ class TRWeekDaysSet {
 // Next moves to the following one. A plain record; the rule is not owned and
 // must outlive the walk.
 struct TRecurrenceIterator {
-  const TRecurrenceBaseRule* Rule = nullptr;
-  double Current = 0;   // the occurrence reached
-  int32_t Count = 0;    // occurrences passed so far
-  double First = 0;     // the first occurrence, fixed for the walk
+  const TRecurrenceBaseRule *Rule = nullptr;
+  double Current = 0; // the occurrence reached
+  int32_t Count = 0;  // occurrences passed so far
+  double First = 0;   // the first occurrence, fixed for the walk
   // Set when the walk ran out of days (no first occurrence, or 9999-12-31 passed).
   bool Exhausted = false;
 
@@ -111,13 +114,13 @@ struct TRecurrenceIterator {
 // The base of the seven rules. A rule is created, owned and destroyed by its
 // manager and reads the manager's weekend days and range.
 class TRecurrenceBaseRule {
- public:
-  explicit TRecurrenceBaseRule(TRecurrenceManager* Manager) : FManager(Manager) {}
+public:
+  explicit TRecurrenceBaseRule(TRecurrenceManager *Manager) : FManager(Manager) {}
   virtual ~TRecurrenceBaseRule() = default;
-  TRecurrenceBaseRule(const TRecurrenceBaseRule&) = delete;
-  TRecurrenceBaseRule& operator=(const TRecurrenceBaseRule&) = delete;
+  TRecurrenceBaseRule(const TRecurrenceBaseRule &) = delete;
+  TRecurrenceBaseRule &operator=(const TRecurrenceBaseRule &) = delete;
 
-  TRecurrenceManager* Manager() const { return FManager; }
+  TRecurrenceManager *Manager() const { return FManager; }
 
   // Whether this rule's kind is the manager's active kind; setting True makes
   // it the active one, setting False does nothing.
@@ -126,8 +129,8 @@ class TRecurrenceBaseRule {
 
   // Copies the rule's own fields from a rule of the same class; a rule of
   // another class changes nothing.
-  void Assign(const TRecurrenceBaseRule& Source) { AssignRule(Source); }
-  virtual void AssignRule(const TRecurrenceBaseRule& Source) = 0;
+  void Assign(const TRecurrenceBaseRule &Source) { AssignRule(Source); }
+  virtual void AssignRule(const TRecurrenceBaseRule &Source) = 0;
 
   // Whether the rule can produce occurrences at all.
   virtual bool IsValid() const { return true; }
@@ -151,7 +154,7 @@ class TRecurrenceBaseRule {
   // The smallest gap in whole days between consecutive occurrences, 0 when
   // fewer than two occurrences exist.
   int32_t GetMinInterval() const;
-  void InitIterator(TRecurrenceIterator& Iterator) const;
+  void InitIterator(TRecurrenceIterator &Iterator) const;
 
   // IsMatch on whole day numbers (1899-12-30 is day 0).
   virtual bool IsMatchDay(int64_t Day, int64_t First) const = 0;
@@ -160,44 +163,44 @@ class TRecurrenceBaseRule {
   // takes the values as they stand, without the setters' limits (a value no
   // setter would give makes the rule not valid). Throw EConvertError for a
   // missing or malformed value.
-  virtual void SaveFields(TArchXML&) const {}
-  virtual void LoadFields(const TArchXML&) {}
+  virtual void SaveFields(TArchXML &) const {}
+  virtual void LoadFields(const TArchXML &) {}
   // Writes "Kind", then the fields, into Element; nothing for none.
   void SaveToNode(TXmlNode Element) const;
   // Reads the fields from Element; nothing for none.
   void LoadFromNode(TXmlNode Element);
 
- private:
-  TRecurrenceManager* FManager;
+private:
+  TRecurrenceManager *FManager;
 };
 
 // Every N days.
 class TRecurrenceRuleDayly1 final : public TRecurrenceBaseRule {
- public:
+public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
   int32_t EveryNDay() const { return FEveryNDay; }
   // 0 or below becomes 1.
   void SetEveryNDay(int32_t Value) { FEveryNDay = Value <= 0 ? 1 : Value; }
 
-  void AssignRule(const TRecurrenceBaseRule& Source) override;
+  void AssignRule(const TRecurrenceBaseRule &Source) override;
   bool IsValid() const override { return FEveryNDay > 0; }
   TRecurrenceRuleKind GetKind() const override { return trkDayly1; }
   int64_t LookAheadDays() const override { return FEveryNDay; }
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
-  void SaveFields(TArchXML& Writer) const override;
-  void LoadFields(const TArchXML& Reader) override;
+  void SaveFields(TArchXML &Writer) const override;
+  void LoadFields(const TArchXML &Reader) override;
 
- private:
+private:
   friend class TRecurrenceManager;
   int32_t FEveryNDay = 1;
 };
 
 // Every working day: every day whose weekday is not a weekend day.
 class TRecurrenceRuleDayly2 final : public TRecurrenceBaseRule {
- public:
+public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
-  void AssignRule(const TRecurrenceBaseRule&) override {}
+  void AssignRule(const TRecurrenceBaseRule &) override {}
   bool IsValid() const override;
   TRecurrenceRuleKind GetKind() const override { return trkDayly2; }
   int64_t LookAheadDays() const override { return 14; }
@@ -207,23 +210,23 @@ class TRecurrenceRuleDayly2 final : public TRecurrenceBaseRule {
 
 // On the days of WeekDays every N weeks, weeks counted from Monday to Sunday.
 class TRecurrenceRuleWeekly final : public TRecurrenceBaseRule {
- public:
+public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
   int32_t EveryNWeek() const { return FEveryNWeek; }
   void SetEveryNWeek(int32_t Value) { FEveryNWeek = Value <= 0 ? 1 : Value; }
   TRWeekDaysSet WeekDays() const { return FWeekDays; }
   void SetWeekDays(TRWeekDaysSet Value) { FWeekDays = Value; }
 
-  void AssignRule(const TRecurrenceBaseRule& Source) override;
+  void AssignRule(const TRecurrenceBaseRule &Source) override;
   bool IsValid() const override { return FEveryNWeek > 0 && !FWeekDays.Empty(); }
   TRecurrenceRuleKind GetKind() const override { return trkWeekly; }
   int64_t LookAheadDays() const override { return 7 * static_cast<int64_t>(FEveryNWeek) + 1; }
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
-  void SaveFields(TArchXML& Writer) const override;
-  void LoadFields(const TArchXML& Reader) override;
+  void SaveFields(TArchXML &Writer) const override;
+  void LoadFields(const TArchXML &Reader) override;
 
- private:
+private:
   friend class TRecurrenceManager;
   int32_t FEveryNWeek = 1;
   TRWeekDaysSet FWeekDays{1};
@@ -231,7 +234,7 @@ class TRecurrenceRuleWeekly final : public TRecurrenceBaseRule {
 
 // Day atDay of every N months; a month with fewer days falls on its last day.
 class TRecurrenceRuleMonthly1 final : public TRecurrenceBaseRule {
- public:
+public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
   int32_t EveryNMonth() const { return FEveryNMonth; }
   void SetEveryNMonth(int32_t Value) { FEveryNMonth = Value <= 0 ? 1 : Value; }
@@ -239,16 +242,16 @@ class TRecurrenceRuleMonthly1 final : public TRecurrenceBaseRule {
   // Clamped to 1..31.
   void SetAtDay(int32_t Value) { FAtDay = Value < 1 ? 1 : Value > 31 ? 31 : Value; }
 
-  void AssignRule(const TRecurrenceBaseRule& Source) override;
+  void AssignRule(const TRecurrenceBaseRule &Source) override;
   bool IsValid() const override;
   TRecurrenceRuleKind GetKind() const override { return trkMonthly1; }
   int64_t LookAheadDays() const override;
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
-  void SaveFields(TArchXML& Writer) const override;
-  void LoadFields(const TArchXML& Reader) override;
+  void SaveFields(TArchXML &Writer) const override;
+  void LoadFields(const TArchXML &Reader) override;
 
- private:
+private:
   friend class TRecurrenceManager;
   int32_t FEveryNMonth = 1;
   int32_t FAtDay = 1;
@@ -257,15 +260,15 @@ class TRecurrenceRuleMonthly1 final : public TRecurrenceBaseRule {
 // The part of the monthly and yearly rules that names "the first .. fourth
 // or last day of a kind" of a month.
 class TRecurrenceNthDayRule : public TRecurrenceBaseRule {
- public:
+public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
   TROrderPrefixKind Prefix() const { return FPrefix; }
   void SetPrefix(TROrderPrefixKind Value) { FPrefix = Value; }
   TRSufixKind Sufix() const { return FSufix; }
   void SetSufix(TRSufixKind Value) { FSufix = Value; }
 
- protected:
-  void AssignNthDay(const TRecurrenceNthDayRule& Source);
+protected:
+  void AssignNthDay(const TRecurrenceNthDayRule &Source);
   // Prefix and Sufix in their enumerations, and the kind of day exists
   // under the manager's weekend days.
   bool IsNthDayValid() const;
@@ -273,10 +276,10 @@ class TRecurrenceNthDayRule : public TRecurrenceBaseRule {
   bool IsNthDay(int64_t Day) const;
   // "first weekday", "last Friday" ...
   std::string NthDayText() const;
-  void SaveNthDay(TArchXML& Writer) const;
-  void LoadNthDay(const TArchXML& Reader);
+  void SaveNthDay(TArchXML &Writer) const;
+  void LoadNthDay(const TArchXML &Reader);
 
- private:
+private:
   friend class TRecurrenceManager;
   TROrderPrefixKind FPrefix = troFirst;
   TRSufixKind FSufix = trsDay;
@@ -284,21 +287,21 @@ class TRecurrenceNthDayRule : public TRecurrenceBaseRule {
 
 // The first .. fourth or last day of a kind of every N months.
 class TRecurrenceRuleMonthly2 final : public TRecurrenceNthDayRule {
- public:
+public:
   using TRecurrenceNthDayRule::TRecurrenceNthDayRule;
   int32_t EveryNMonth() const { return FEveryNMonth; }
   void SetEveryNMonth(int32_t Value) { FEveryNMonth = Value <= 0 ? 1 : Value; }
 
-  void AssignRule(const TRecurrenceBaseRule& Source) override;
+  void AssignRule(const TRecurrenceBaseRule &Source) override;
   bool IsValid() const override;
   TRecurrenceRuleKind GetKind() const override { return trkMonthly2; }
   int64_t LookAheadDays() const override;
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
-  void SaveFields(TArchXML& Writer) const override;
-  void LoadFields(const TArchXML& Reader) override;
+  void SaveFields(TArchXML &Writer) const override;
+  void LoadFields(const TArchXML &Reader) override;
 
- private:
+private:
   friend class TRecurrenceManager;
   int32_t FEveryNMonth = 1;
 };
@@ -306,7 +309,7 @@ class TRecurrenceRuleMonthly2 final : public TRecurrenceNthDayRule {
 // Day Day of month Month every year; 29 February falls on 28 February in
 // common years.
 class TRecurrenceRuleYearly1 final : public TRecurrenceBaseRule {
- public:
+public:
   using TRecurrenceBaseRule::TRecurrenceBaseRule;
   int32_t Day() const { return FDay; }
   // Clamped to 1..31.
@@ -314,7 +317,7 @@ class TRecurrenceRuleYearly1 final : public TRecurrenceBaseRule {
   TRMonthKind Month() const { return FMonth; }
   void SetMonth(TRMonthKind Value) { FMonth = Value; }
 
-  void AssignRule(const TRecurrenceBaseRule& Source) override;
+  void AssignRule(const TRecurrenceBaseRule &Source) override;
   // Day is at most the length of Month in a leap year: 29 February is valid,
   // 30 February is not.
   bool IsValid() const override;
@@ -322,10 +325,10 @@ class TRecurrenceRuleYearly1 final : public TRecurrenceBaseRule {
   int64_t LookAheadDays() const override { return 731; }
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
-  void SaveFields(TArchXML& Writer) const override;
-  void LoadFields(const TArchXML& Reader) override;
+  void SaveFields(TArchXML &Writer) const override;
+  void LoadFields(const TArchXML &Reader) override;
 
- private:
+private:
   friend class TRecurrenceManager;
   int32_t FDay = 1;
   TRMonthKind FMonth = 1;
@@ -333,23 +336,23 @@ class TRecurrenceRuleYearly1 final : public TRecurrenceBaseRule {
 
 // The first .. fourth or last day of a kind in month Month every year.
 class TRecurrenceRuleYearly2 final : public TRecurrenceNthDayRule {
- public:
+public:
   using TRecurrenceNthDayRule::TRecurrenceNthDayRule;
   TRMonthKind Month() const { return FMonth; }
   void SetMonth(TRMonthKind Value) { FMonth = Value; }
 
-  void AssignRule(const TRecurrenceBaseRule& Source) override;
+  void AssignRule(const TRecurrenceBaseRule &Source) override;
   bool IsValid() const override;
   TRecurrenceRuleKind GetKind() const override { return trkYearly2; }
   int64_t LookAheadDays() const override;
   std::string GetText() const override;
   bool IsMatchDay(int64_t Day, int64_t First) const override;
-  void SaveFields(TArchXML& Writer) const override;
-  void LoadFields(const TArchXML& Reader) override;
+  void SaveFields(TArchXML &Writer) const override;
+  void LoadFields(const TArchXML &Reader) override;
 
- private:
+private:
   friend class TRecurrenceManager;
   TRMonthKind FMonth = 1;
 };
 
-}  // namespace zel::client
+} // namespace zel::client

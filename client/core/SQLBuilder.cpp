@@ -47,7 +47,8 @@ void TSQLBuilder::AddInteger(const std::string &Field, std::int32_t Value) {
   SetField(Field, {IntToText(Value)});
 }
 
-void TSQLBuilder::AddFloat(const std::string &Field, bool IsDateTime, std::uint8_t Kind, double Value) {
+void TSQLBuilder::AddFloat(const std::string &Field, bool IsDateTime, std::uint8_t Kind,
+                           double Value) {
   if (!IsDateTime) {
     SetField(Field, {FloatToText(Value)});
     return;
@@ -69,25 +70,14 @@ void TSQLBuilder::AddCurrency(const std::string &Field, double Value) {
 
 void TSQLBuilder::AddValue(const std::string &Field, const TVariant &Value) {
   switch (Value.Type()) {
-  case TVariantType::vtString:
-    AddString(Field, Value.AsString());
-    break;
-  case TVariantType::vtDate:
-    AddFloat(Field, true, 3, Value.AsFloat());
-    break;
+  case TVariantType::vtString: AddString(Field, Value.AsString()); break;
+  case TVariantType::vtDate: AddFloat(Field, true, 3, Value.AsFloat()); break;
   case TVariantType::vtFloat:
-  case TVariantType::vtCurrency:
-    AddFloat(Field, false, 3, Value.AsFloat());
-    break;
+  case TVariantType::vtCurrency: AddFloat(Field, false, 3, Value.AsFloat()); break;
   case TVariantType::vtInteger:
-  case TVariantType::vtBoolean:
-    SetField(Field, {IntToText(Value.AsInteger())});
-    break;
-  case TVariantType::vtNull:
-    SetField(Field, {"NULL"});
-    break;
-  case TVariantType::vtEmpty:
-    break;
+  case TVariantType::vtBoolean: SetField(Field, {IntToText(Value.AsInteger())}); break;
+  case TVariantType::vtNull: SetField(Field, {"NULL"}); break;
+  case TVariantType::vtEmpty: break;
   }
 }
 

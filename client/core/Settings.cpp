@@ -27,7 +27,8 @@ bool YNToBool(const std::string &Text) { return Text == "Y"; }
 
 std::string BoolToYN(bool Value) { return Value ? "Y" : "N"; }
 
-TSettings::TSettings(const std::string &FileName) : FIni(FileName.empty() ? DefaultFileName() : FileName) {}
+TSettings::TSettings(const std::string &FileName)
+    : FIni(FileName.empty() ? DefaultFileName() : FileName) {}
 
 TSettings::~TSettings() {
   try {
@@ -36,31 +37,25 @@ TSettings::~TSettings() {
   }
 }
 
-TVariant TSettings::Read(const std::string &Section, const std::string &Key, const TVariant &Default) const {
+TVariant TSettings::Read(const std::string &Section, const std::string &Key,
+                         const TVariant &Default) const {
   if (!FIni.ValueExists(Section, Key))
     return Default;
   const std::string Text = FIni.ReadString(Section, Key, {});
   switch (Default.Type()) {
-  case TVariantType::vtString:
-    return Text;
-  case TVariantType::vtInteger:
-    return StrToIntDef0(Text);
-  case TVariantType::vtFloat:
-    return StrToFloatDef0(Text);
-  case TVariantType::vtCurrency:
-    return TVariant::Currency(StrToCurrDef0(Text));
+  case TVariantType::vtString: return Text;
+  case TVariantType::vtInteger: return StrToIntDef0(Text);
+  case TVariantType::vtFloat: return StrToFloatDef0(Text);
+  case TVariantType::vtCurrency: return TVariant::Currency(StrToCurrDef0(Text));
   case TVariantType::vtDate: {
     long long Day = 0;
     if (!TryTextToInt(Text, Day) || Day < 1 || Day > 3652059)
       return {};
     return TVariant::Date(static_cast<double>(Day - DateDelta));
   }
-  case TVariantType::vtBoolean:
-    return YNToBool(Text);
-  case TVariantType::vtNull:
-    return Text.empty() ? TVariant() : TVariant(Text);
-  case TVariantType::vtEmpty:
-    break;
+  case TVariantType::vtBoolean: return YNToBool(Text);
+  case TVariantType::vtNull: return Text.empty() ? TVariant() : TVariant(Text);
+  case TVariantType::vtEmpty: break;
   }
   return {};
 }
@@ -70,7 +65,8 @@ std::string TSettings::ReadString(const std::string &Section, const std::string 
   return Read(Section, Key, Default).AsString();
 }
 
-long long TSettings::ReadInteger(const std::string &Section, const std::string &Key, long long Default) const {
+long long TSettings::ReadInteger(const std::string &Section, const std::string &Key,
+                                 long long Default) const {
   return Read(Section, Key, Default).AsInteger();
 }
 
@@ -78,34 +74,28 @@ bool TSettings::ReadBool(const std::string &Section, const std::string &Key, boo
   return Read(Section, Key, Default).AsBool();
 }
 
-double TSettings::ReadFloat(const std::string &Section, const std::string &Key, double Default) const {
+double TSettings::ReadFloat(const std::string &Section, const std::string &Key,
+                            double Default) const {
   return Read(Section, Key, Default).AsFloat();
 }
 
 void TSettings::Write(const std::string &Section, const std::string &Key, const TVariant &Value) {
   std::string Text;
   switch (Value.Type()) {
-  case TVariantType::vtString:
-    Text = Value.AsString();
-    break;
-  case TVariantType::vtInteger:
-    Text = IntToText(Value.AsInteger());
-    break;
+  case TVariantType::vtString: Text = Value.AsString(); break;
+  case TVariantType::vtInteger: Text = IntToText(Value.AsInteger()); break;
   case TVariantType::vtFloat:
-  case TVariantType::vtCurrency:
-    Text = FloatToText(Value.AsFloat());
-    break;
+  case TVariantType::vtCurrency: Text = FloatToText(Value.AsFloat()); break;
   case TVariantType::vtDate:
     Text = IntToText(DateDelta + static_cast<long long>(std::trunc(Value.AsFloat())));
     break;
-  case TVariantType::vtBoolean:
-    Text = BoolToYN(Value.AsBool());
-    break;
+  case TVariantType::vtBoolean: Text = BoolToYN(Value.AsBool()); break;
   case TVariantType::vtEmpty:
   case TVariantType::vtNull: {
     char Code[8];
     std::snprintf(Code, sizeof Code, "%04X", Value.IsNull() ? 1 : 0);
-    throw platform::EIniError("Unsupported value type 0x" + std::string(Code) + " for [" + Section + "] " + Key);
+    throw platform::EIniError("Unsupported value type 0x" + std::string(Code) + " for [" + Section +
+                              "] " + Key);
   }
   }
   FIni.WriteString(Section, Key, Text);

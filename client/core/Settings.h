@@ -38,8 +38,10 @@ public:
   // does not convert to a date, an empty text for a null default and an
   // empty default give an empty value. Never throws.
   TVariant Read(const std::string &Section, const std::string &Key, const TVariant &Default) const;
-  std::string ReadString(const std::string &Section, const std::string &Key, const std::string &Default) const;
-  long long ReadInteger(const std::string &Section, const std::string &Key, long long Default) const;
+  std::string ReadString(const std::string &Section, const std::string &Key,
+                         const std::string &Default) const;
+  long long ReadInteger(const std::string &Section, const std::string &Key,
+                        long long Default) const;
   bool ReadBool(const std::string &Section, const std::string &Key, bool Default) const;
   double ReadFloat(const std::string &Section, const std::string &Key, double Default) const;
 

@@ -29,15 +29,15 @@ class TOVStatusData;
 // One workflow. Lists its statuses in the order in which they joined it;
 // does not own them. Owned by TOVStatusManager.
 class TOVStatusGroup {
- public:
+public:
   TOVStatusGroup() = default;
   ~TOVStatusGroup();
-  TOVStatusGroup(const TOVStatusGroup&) = delete;
-  TOVStatusGroup& operator=(const TOVStatusGroup&) = delete;
+  TOVStatusGroup(const TOVStatusGroup &) = delete;
+  TOVStatusGroup &operator=(const TOVStatusGroup &) = delete;
 
   int32_t Id() const { return FId; }
   void SetId(int32_t Value) { FId = Value; }
-  const std::string& Name() const { return FName; }
+  const std::string &Name() const { return FName; }
   void SetName(std::string Value) { FName = std::move(Value); }
   // The sort position.
   int32_t Follow() const { return FFollow; }
@@ -46,35 +46,35 @@ class TOVStatusGroup {
   void SetActive(bool Value) { FActive = Value; }
 
   // nullptr outside 0..StatusCount()-1.
-  TOVStatusData* GetStatus(int Index) const;
+  TOVStatusData *GetStatus(int Index) const;
   int StatusCount() const { return static_cast<int>(FStatuses.size()); }
   int ActiveStatusCount() const;
   // -1 when no listed status has that id.
   int IndexOfStatus(int32_t Id) const;
   // The new index; -1 for no status or one whose id is already listed.
-  int AddStatus(TOVStatusData* Status);
+  int AddStatus(TOVStatusData *Status);
   // Removes the entry of the status's id; nothing when absent.
-  void RemoveStatus(const TOVStatusData* Status);
+  void RemoveStatus(const TOVStatusData *Status);
 
- private:
+private:
   int32_t FId = 0;
   std::string FName;
   int32_t FFollow = 0;
   bool FActive = false;
-  std::vector<TOVStatusData*> FStatuses;
+  std::vector<TOVStatusData *> FStatuses;
 };
 
 // One status. Owned by TOVStatusManager.
 class TOVStatusData {
- public:
+public:
   TOVStatusData() = default;
   ~TOVStatusData();
-  TOVStatusData(const TOVStatusData&) = delete;
-  TOVStatusData& operator=(const TOVStatusData&) = delete;
+  TOVStatusData(const TOVStatusData &) = delete;
+  TOVStatusData &operator=(const TOVStatusData &) = delete;
 
   int32_t Id() const { return FId; }
   void SetId(int32_t Value) { FId = Value; }
-  const std::string& Name() const { return FName; }
+  const std::string &Name() const { return FName; }
   void SetName(std::string Value) { FName = std::move(Value); }
   // Percent complete 0..100, CompleteMin <= CompleteMax, both 0 until set.
   int32_t CompleteMin() const { return FCompleteMin; }
@@ -98,12 +98,12 @@ class TOVStatusData {
   int32_t Value() const { return FValue; }
   void SetValue(int32_t Value) { FValue = Value; }
   // The stored 16 x 16 picture (a bitmap stream); empty when there is none.
-  const std::string& Bitmap() const { return FBitmap; }
+  const std::string &Bitmap() const { return FBitmap; }
   void SetBitmap(std::string Value) { FBitmap = std::move(Value); }
 
-  TOVStatusGroup* Group() const { return FGroup; }
+  TOVStatusGroup *Group() const { return FGroup; }
   // Leaves the old group's list and joins the end of Value's (none: no group).
-  void SetGroup(TOVStatusGroup* Value);
+  void SetGroup(TOVStatusGroup *Value);
 
   // "(group name)status name"; an empty group name without a group.
   std::string GetDisplayText() const;
@@ -112,7 +112,7 @@ class TOVStatusData {
   // A valid range of one value.
   bool IsStrongValue() const { return IsRangeValid() && FCompleteMin == FCompleteMax; }
 
- private:
+private:
   friend class TOVStatusGroup;
   int32_t FId = -1;
   std::string FName;
@@ -125,18 +125,18 @@ class TOVStatusData {
   TOVColor FColor = clNone;
   int32_t FValue = 0;
   std::string FBitmap;
-  TOVStatusGroup* FGroup = nullptr;
+  TOVStatusGroup *FGroup = nullptr;
 };
 
 // Every workflow and status, in load order. Objects handed out stay valid
 // until the next Reload or the manager's destruction; hold ids to survive a
 // reload. Empty until the first Reload.
 class TOVStatusManager {
- public:
+public:
   TOVStatusManager() = default;
   ~TOVStatusManager();
-  TOVStatusManager(const TOVStatusManager&) = delete;
-  TOVStatusManager& operator=(const TOVStatusManager&) = delete;
+  TOVStatusManager(const TOVStatusManager &) = delete;
+  TOVStatusManager &operator=(const TOVStatusManager &) = delete;
 
   // Replaces everything with the rows of qStatusGroups (id, name, follow,
   // is_active) and qWorkflow (id, name, complete_min, complete_max, follow,
@@ -145,39 +145,39 @@ class TOVStatusManager {
   // cursors are not moved. Throws protocol::Exception "Field 'x' not found"
   // for a missing column, or "'x' is not a valid number"; the manager is then
   // unchanged.
-  void Reload(const protocol::TMemData& StatusGroups, const protocol::TMemData& Workflow);
+  void Reload(const protocol::TMemData &StatusGroups, const protocol::TMemData &Workflow);
 
   // Linear searches; nullptr when absent.
-  TOVStatusGroup* FindGroup(int32_t Id) const;
-  TOVStatusData* FindStatus(int32_t Id) const;
+  TOVStatusGroup *FindGroup(int32_t Id) const;
+  TOVStatusData *FindStatus(int32_t Id) const;
   int GroupCount() const { return static_cast<int>(FGroups.size()); }
   // nullptr outside the range.
-  TOVStatusGroup* GetGroup(int Index) const;
+  TOVStatusGroup *GetGroup(int Index) const;
   int StatusCount() const { return static_cast<int>(FStatuses.size()); }
-  TOVStatusData* GetStatus(int Index) const;
+  TOVStatusData *GetStatus(int Index) const;
 
   // The pictures of the statuses that have one, in load order: the image list.
-  const std::vector<std::string>& Images() const { return FImages; }
+  const std::vector<std::string> &Images() const { return FImages; }
   // Index into Images(); -1 when the status has no picture.
   int GetImageIndex(int32_t StatusId) const;
 
   // Fills List with every group, or with ActiveOnly the Active groups that
   // have an active status, sorted by Follow; true when List is not empty.
-  bool GetGroups(std::vector<TOVStatusGroup*>& List, bool ActiveOnly) const;
+  bool GetGroups(std::vector<TOVStatusGroup *> &List, bool ActiveOnly) const;
   // Fills List with the statuses of group GroupId (the active ones with
   // ActiveOnly) sorted by Follow; true when not empty. False at once for an
   // inactive group with ActiveOnly.
-  bool GetGroupStatuses(std::vector<TOVStatusData*>& List, int32_t GroupId, bool ActiveOnly) const;
+  bool GetGroupStatuses(std::vector<TOVStatusData *> &List, int32_t GroupId, bool ActiveOnly) const;
   // Among the group's completion-related statuses whose valid range holds
   // Percent: the first with a strong value, else the last one; when none
   // qualifies, the group's first status; nullptr for no group or an empty one.
-  static TOVStatusData* GetStatusByComplete(double Percent, const TOVStatusGroup* Group);
+  static TOVStatusData *GetStatusByComplete(double Percent, const TOVStatusGroup *Group);
 
- private:
+private:
   std::vector<std::unique_ptr<TOVStatusData>> FStatuses;
   std::vector<std::unique_ptr<TOVStatusGroup>> FGroups;
   std::vector<std::string> FImages;
   std::map<int32_t, int> FImageIndex;
 };
 
-}  // namespace zel::client
+} // namespace zel::client

@@ -77,7 +77,8 @@ void CheckAutoRunName(const std::string &Name) {
     throw std::runtime_error("Invalid autostart entry name \"" + Name + "\"");
 }
 
-void FindFilesIn(std::vector<std::string> &List, const std::string &Folder, const std::string &Mask) {
+void FindFilesIn(std::vector<std::string> &List, const std::string &Folder,
+                 const std::string &Mask) {
   DIR *D = opendir(Folder.c_str());
   if (!D)
     return;
@@ -130,7 +131,9 @@ std::vector<std::string> GetCmdLineArgs() {
   return Args;
 }
 
-std::string GetCmdLineParam(const std::string &Prefix) { return GetCmdLineParam(GetCmdLineArgs(), Prefix); }
+std::string GetCmdLineParam(const std::string &Prefix) {
+  return GetCmdLineParam(GetCmdLineArgs(), Prefix);
+}
 
 void ParseIDList(const std::string &Text, TIDList &List) {
   List.clear();
@@ -173,7 +176,9 @@ void AppendMissingIDs(const TIDList &IDs, TIDList &List) {
 
 void RemoveIDs(const TIDList &IDs, TIDList &List) {
   List.erase(std::remove_if(List.begin(), List.end(),
-                            [&](std::int32_t ID) { return std::find(IDs.begin(), IDs.end(), ID) != IDs.end(); }),
+                            [&](std::int32_t ID) {
+                              return std::find(IDs.begin(), IDs.end(), ID) != IDs.end();
+                            }),
              List.end());
 }
 
@@ -266,7 +271,8 @@ std::string ShortenText(const std::string &Text, int MaxLen) {
   return T.substr(0, Pos) + "...";
 }
 
-void SplitText(const std::string &Text, const std::string &Delimiters, std::vector<std::string> &List) {
+void SplitText(const std::string &Text, const std::string &Delimiters,
+               std::vector<std::string> &List) {
   List.clear();
   std::string Piece;
   for (char C : Text) {
@@ -302,16 +308,13 @@ std::string FormatDuration(int Style, double Days) {
     if (M != 0)
       Out += " " + std::to_string(M) + "m";
     break;
-  case 1:
-    Out += std::to_string(D * 24 + H) + "h " + std::to_string(M) + "m";
-    break;
+  case 1: Out += std::to_string(D * 24 + H) + "h " + std::to_string(M) + "m"; break;
   case 2: {
     long long Hours = static_cast<long long>(std::nearbyint(static_cast<double>(Ms) / MsPerHour));
     Out += std::to_string(Hours / 24) + "d " + std::to_string(Hours % 24) + "h";
     break;
   }
-  default:
-    break;
+  default: break;
   }
   return Out;
 }
@@ -333,7 +336,8 @@ long long GetFileSizeByName(const std::string &FileName) {
   return static_cast<long long>(St.st_size);
 }
 
-void FindFilesRecursive(std::vector<std::string> &List, const std::string &Folder, const std::string &Mask) {
+void FindFilesRecursive(std::vector<std::string> &List, const std::string &Folder,
+                        const std::string &Mask) {
   FindFilesIn(List, platform::IncludeTrailingSlash(Folder), Mask == "*.*" ? "*" : Mask);
 }
 
@@ -388,8 +392,12 @@ void SetAutoRun(const std::string &Name, const std::string &Command) {
     throw std::runtime_error(SystemError("Cannot create the folder", Folder));
   std::string Entry = "[Desktop Entry]\n"
                       "Type=Application\n"
-                      "Name=" + Name + "\n"
-                      "Exec=" + Command + "\n"
+                      "Name=" +
+                      Name +
+                      "\n"
+                      "Exec=" +
+                      Command +
+                      "\n"
                       "Terminal=false\n"
                       "X-GNOME-Autostart-enabled=true\n";
   try {

@@ -58,7 +58,8 @@ std::string DecodeBase64(const std::string &Text);
 std::string ShortenText(const std::string &Text, int MaxLen);
 // Empties List and appends the non-empty pieces of Text between any of the
 // Delimiters (bytes), not trimmed.
-void SplitText(const std::string &Text, const std::string &Delimiters, std::vector<std::string> &List);
+void SplitText(const std::string &Text, const std::string &Delimiters,
+               std::vector<std::string> &List);
 
 // A duration in days as text. Style 0: "1d 2h 5m" (each part only when not
 // 0, hours and minutes each preceded by a blank); style 1: total hours and
@@ -75,7 +76,8 @@ long long GetFileSizeByName(const std::string &FileName);
 // pattern, "*.*" meaning every file, letter case ignored), then does the same
 // in every subfolder whose name does not begin with "." (depth first, in the
 // order the file system lists them). Links to folders are not followed.
-void FindFilesRecursive(std::vector<std::string> &List, const std::string &Folder, const std::string &Mask);
+void FindFilesRecursive(std::vector<std::string> &List, const std::string &Folder,
+                        const std::string &Mask);
 
 // The running program's full path (from /proc/self/exe); "" when unknown.
 std::string GetProgramPath();

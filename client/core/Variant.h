@@ -8,7 +8,16 @@
 
 namespace zel::client {
 
-enum class TVariantType { vtEmpty, vtNull, vtBoolean, vtInteger, vtFloat, vtCurrency, vtDate, vtString };
+enum class TVariantType {
+  vtEmpty,
+  vtNull,
+  vtBoolean,
+  vtInteger,
+  vtFloat,
+  vtCurrency,
+  vtDate,
+  vtString
+};
 
 class TVariant {
 public:
@@ -38,10 +47,13 @@ public:
   bool IsEmpty() const { return FType == TVariantType::vtEmpty; }
 
   // The stored value of the matching kind; other kinds give 0, false or "".
-  long long AsInteger() const { return FType == TVariantType::vtInteger || FType == TVariantType::vtBoolean ? FInt : 0; }
+  long long AsInteger() const {
+    return FType == TVariantType::vtInteger || FType == TVariantType::vtBoolean ? FInt : 0;
+  }
   bool AsBool() const { return FType == TVariantType::vtBoolean && FInt != 0; }
   double AsFloat() const {
-    return FType == TVariantType::vtFloat || FType == TVariantType::vtCurrency || FType == TVariantType::vtDate
+    return FType == TVariantType::vtFloat || FType == TVariantType::vtCurrency ||
+                   FType == TVariantType::vtDate
                ? FFloat
                : 0.0;
   }

@@ -17,7 +17,9 @@ namespace {
 
 const xmlChar *X(const std::string &S) { return reinterpret_cast<const xmlChar *>(S.c_str()); }
 
-std::string FromX(const xmlChar *S) { return S ? reinterpret_cast<const char *>(S) : std::string(); }
+std::string FromX(const xmlChar *S) {
+  return S ? reinterpret_cast<const char *>(S) : std::string();
+}
 
 void CheckName(const std::string &Name) {
   if (Name.empty() || xmlValidateName(X(Name), 0) != 0)
@@ -278,12 +280,14 @@ void TXmlDoc::LoadFromString(const std::string &Text) {
     return;
   if (Text.size() > static_cast<size_t>(INT_MAX))
     throw EXmlError("XML document too large");
-  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> Ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> Ctxt(xmlNewParserCtxt(),
+                                                                  xmlFreeParserCtxt);
   if (!Ctxt)
     throw std::bad_alloc();
   // No network, no DTD loading, no entity substitution: an outside document
   // can neither reach a file or a host nor grow through its entities.
-  const int Options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const int Options =
+      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlDoc *D = xmlCtxtReadMemory(Ctxt.get(), Text.data(), static_cast<int>(Text.size()), nullptr,
                                 nullptr, Options);
   if (!D || !Ctxt->wellFormed) {

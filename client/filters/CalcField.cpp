@@ -414,8 +414,7 @@ std::string BuildCalcProcedure(TCFCalculationManager &Calc, const TCFManager &De
   std::vector<TCFProcedureField> Fields;
   for (int I = 0; I < Definitions.GetFieldCount(); ++I) {
     const TCFField &Field = *Definitions.GetField(I);
-    Fields.push_back(
-        {Field.ID(), Field.GetMCode(), Field.Kind(), Field.Formula(), Field.Active()});
+    Fields.push_back({Field.ID(), Field.GetMCode(), Field.Kind(), Field.Formula(), Field.Active()});
   }
   return BuildCalcProcedure(Calc, Fields);
 }

@@ -229,7 +229,9 @@ void TCFField::SaveToXML(TXmlNode Fields) const {
     double Number = 0;
     VariantNumber(FDefaultValue, Number);
     switch (FKind) {
-    case TCFFieldKind::cfkInteger: Arch.WriteInteger("DefaultValue", VariantInteger(FDefaultValue)); break;
+    case TCFFieldKind::cfkInteger:
+      Arch.WriteInteger("DefaultValue", VariantInteger(FDefaultValue));
+      break;
     case TCFFieldKind::cfkString:
     case TCFFieldKind::cfkList: Arch.WriteString("DefaultValue", VariantText(FDefaultValue)); break;
     case TCFFieldKind::cfkDate: Arch.WriteDate("DefaultValue", Number); break;
@@ -258,7 +260,9 @@ void TCFField::LoadFromXML(TXmlNode FieldElement) {
     if (FieldElement.FirstChild("DefaultValue")) {
       switch (FKind) {
       case TCFFieldKind::cfkInteger:
-      case TCFFieldKind::cfkList: Default = TVariant(TextToInt(Arch.ReadString("DefaultValue"))); break;
+      case TCFFieldKind::cfkList:
+        Default = TVariant(TextToInt(Arch.ReadString("DefaultValue")));
+        break;
       case TCFFieldKind::cfkString: Default = TVariant(Arch.ReadString("DefaultValue")); break;
       case TCFFieldKind::cfkDate: Default = TVariant::Date(Arch.ReadDate("DefaultValue")); break;
       case TCFFieldKind::cfkTime: Default = TVariant::Date(Arch.ReadTime("DefaultValue")); break;
@@ -282,7 +286,8 @@ void TCFField::LoadFromXML(TXmlNode FieldElement) {
     for (TXmlNode Element : FieldElement.FirstChild("ListItems").Elements("Item")) {
       const TArchXML ItemArch(Element);
       TCFFieldArrayItem &Item = AddItem(ItemArch.ReadString("Value"), ItemArch.ReadString("Title"));
-      const QByteArray Image = QByteArray::fromBase64(QByteArray::fromStdString(ItemArch.ReadString("Image")));
+      const QByteArray Image =
+          QByteArray::fromBase64(QByteArray::fromStdString(ItemArch.ReadString("Image")));
       Item.FImage = Image.toStdString();
     }
   } catch (...) {
@@ -298,8 +303,7 @@ std::string TCFField::ValueToText(const TVariant &Value, bool Quote) const {
   const QLocale Locale;
   double Number = 0;
   switch (FKind) {
-  case TCFFieldKind::cfkString:
-    return Quoted(VariantText(Value), Quote);
+  case TCFFieldKind::cfkString: return Quoted(VariantText(Value), Quote);
   case TCFFieldKind::cfkList: {
     const std::string Text = VariantText(Value);
     for (const auto &Item : FItems)
@@ -307,24 +311,18 @@ std::string TCFField::ValueToText(const TVariant &Value, bool Quote) const {
         return Quoted(Item->Title(), Quote);
     return {};
   }
-  default:
-    break;
+  default: break;
   }
   if (!VariantNumber(Value, Number))
     return VariantText(Value);
   switch (FKind) {
-  case TCFFieldKind::cfkDate:
-    return ShortDateText(Number);
+  case TCFFieldKind::cfkDate: return ShortDateText(Number);
   case TCFFieldKind::cfkTime:
     return Locale.toString(ToQTime(Number), QLocale::ShortFormat).toStdString();
-  case TCFFieldKind::cfkDateTime:
-    return DateTimeToText(Number);
-  case TCFFieldKind::cfkCurrency:
-    return Locale.toCurrencyString(Number).toStdString();
-  case TCFFieldKind::cfkDuration:
-    return DurationDisplayText(Number);
-  default:
-    return FormatNumberMask(FMask, Number);
+  case TCFFieldKind::cfkDateTime: return DateTimeToText(Number);
+  case TCFFieldKind::cfkCurrency: return Locale.toCurrencyString(Number).toStdString();
+  case TCFFieldKind::cfkDuration: return DurationDisplayText(Number);
+  default: return FormatNumberMask(FMask, Number);
   }
 }
 
@@ -434,7 +432,8 @@ void TCFManager::Clear() {
 }
 
 TCFField *TCFManager::GetField(int Index) const {
-  return Index >= 0 && Index < GetFieldCount() ? FFields[static_cast<size_t>(Index)].get() : nullptr;
+  return Index >= 0 && Index < GetFieldCount() ? FFields[static_cast<size_t>(Index)].get()
+                                               : nullptr;
 }
 
 TCFField *TCFManager::FindField(const std::string &ID) const {

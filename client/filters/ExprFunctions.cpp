@@ -27,8 +27,7 @@ bool CastAllowed(T To, T From) {
   case T::etDate: return From == T::etString || From == T::etDate || From == T::etDateTime;
   case T::etTime: return From == T::etString || From == T::etTime || From == T::etDateTime;
   case T::etDateTime:
-    return From == T::etString || From == T::etDate || From == T::etTime ||
-           From == T::etDateTime;
+    return From == T::etString || From == T::etDate || From == T::etTime || From == T::etDateTime;
   case T::etNone: break;
   }
   return false;
@@ -54,11 +53,11 @@ T IifType(const TYLNode &Call, const TExprTypeMap &Map) {
   Call.GetChild(0)->CheckType(Map);
   const T A = Call.GetChild(1)->CheckType(Map);
   const T B = Call.GetChild(2)->CheckType(Map);
-  const bool Numeric = (A == T::etInteger || A == T::etFloat) &&
-                       (B == T::etInteger || B == T::etFloat);
+  const bool Numeric =
+      (A == T::etInteger || A == T::etFloat) && (B == T::etInteger || B == T::etFloat);
   if (A != B && !Numeric)
-    RaiseTypeError(std::string("There are different type in 'iif' function('") +
-                   ExprTypeName(A) + "' and '" + ExprTypeName(B) + "').");
+    RaiseTypeError(std::string("There are different type in 'iif' function('") + ExprTypeName(A) +
+                   "' and '" + ExprTypeName(B) + "').");
   return A;
 }
 
@@ -71,9 +70,12 @@ std::string IifSQL(const TYLNode &Call, const TExprTypeMap &Map) {
 
 const std::vector<TCastFunctionRecord> &CastFunctions() {
   static const std::vector<TCastFunctionRecord> Casts = {
-      {"ToInteger", T::etInteger, T::etInteger},   {"ToString", T::etString, T::etString},
-      {"ToDate", T::etDate, T::etDate},            {"ToTime", T::etTime, T::etTime},
-      {"ToDateTime", T::etDateTime, T::etDateTime}, {"ToFloat", T::etFloat, T::etFloat},
+      {"ToInteger", T::etInteger, T::etInteger},
+      {"ToString", T::etString, T::etString},
+      {"ToDate", T::etDate, T::etDate},
+      {"ToTime", T::etTime, T::etTime},
+      {"ToDateTime", T::etDateTime, T::etDateTime},
+      {"ToFloat", T::etFloat, T::etFloat},
   };
   return Casts;
 }

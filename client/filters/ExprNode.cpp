@@ -11,17 +11,17 @@ namespace {
 
 using T = TExprType;
 constexpr T xx = T::etNone;
-constexpr T I = T::etInteger, S = T::etString, D = T::etDate, Ti = T::etTime,
-            DT = T::etDateTime, F = T::etFloat;
+constexpr T I = T::etInteger, S = T::etString, D = T::etDate, Ti = T::etTime, DT = T::etDateTime,
+            F = T::etFloat;
 
 // Rows: left operand, columns: right operand, in the order I S D T DT F.
 constexpr T AddTable[6][6] = {
-    {I, xx, D, Ti, DT, F},     {xx, S, xx, xx, xx, xx},  {D, xx, xx, DT, xx, D},
-    {Ti, xx, DT, Ti, DT, Ti},  {DT, xx, xx, DT, xx, DT}, {F, xx, D, Ti, DT, F},
+    {I, xx, D, Ti, DT, F},    {xx, S, xx, xx, xx, xx},  {D, xx, xx, DT, xx, D},
+    {Ti, xx, DT, Ti, DT, Ti}, {DT, xx, xx, DT, xx, DT}, {F, xx, D, Ti, DT, F},
 };
 constexpr T SubtractTable[6][6] = {
-    {I, xx, xx, xx, xx, F},    {xx, xx, xx, xx, xx, xx}, {D, xx, I, xx, xx, D},
-    {Ti, xx, xx, F, xx, Ti},   {DT, xx, xx, xx, F, DT},  {F, xx, xx, xx, xx, F},
+    {I, xx, xx, xx, xx, F},  {xx, xx, xx, xx, xx, xx}, {D, xx, I, xx, xx, D},
+    {Ti, xx, xx, F, xx, Ti}, {DT, xx, xx, xx, F, DT},  {F, xx, xx, xx, xx, F},
 };
 
 bool Known(T Type) { return Type >= T::etInteger && Type <= T::etFloat; }
@@ -133,12 +133,9 @@ TYLNode *TYLNode::AddChild(std::unique_ptr<TYLNode> Node) {
 
 TExprType TYLNode::CheckType(const TExprTypeMap &Map) const {
   switch (FKind) {
-  case TYLNodeKind::nkNumber:
-    return F;
-  case TYLNodeKind::nkString:
-    return S;
-  case TYLNodeKind::nkParens:
-    return GetChild(0)->CheckType(Map);
+  case TYLNodeKind::nkNumber: return F;
+  case TYLNodeKind::nkString: return S;
+  case TYLNodeKind::nkParens: return GetChild(0)->CheckType(Map);
   case TYLNodeKind::nkField: {
     auto It = Map.find(Text());
     if (It == Map.end())
@@ -170,8 +167,7 @@ TExprType TYLNode::CheckType(const TExprTypeMap &Map) const {
       RaiseTypeError("Invalid type of expession for '^' operand.");
     return Left == F || Right == F ? F : I;
   }
-  default:
-    break;
+  default: break;
   }
 
   // The binary operators: a pair that is not allowed names the right
@@ -218,11 +214,9 @@ std::string TYLNode::ToSQL(const TExprTypeMap &Map) const {
     return "case when ((" + Sql(0) + "<>0) and (" + Sql(1) + "<>0)) then 1 else 0 end";
   case TYLNodeKind::nkOr:
     return "case when ((" + Sql(0) + "<>0) or (" + Sql(1) + "<>0)) then 1 else 0 end";
-  case TYLNodeKind::nkNot:
-    return "case when (not (" + Sql(0) + "<>0)) then 1 else 0 end";
+  case TYLNodeKind::nkNot: return "case when (not (" + Sql(0) + "<>0)) then 1 else 0 end";
   case TYLNodeKind::nkPower: return "dpower( " + Sql(0) + ", " + Sql(1) + " )";
-  default:
-    break;
+  default: break;
   }
   return "case when (" + Sql(0) + " " + ComparisonOperator(FKind) + " " + Sql(1) +
          ") then 1 else 0 end";

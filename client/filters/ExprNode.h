@@ -13,26 +13,26 @@
 namespace zel::client {
 
 enum class TYLNodeKind : std::uint8_t {
-  nkAdd = 1,          // a + b
-  nkSubtract = 2,     // a - b
-  nkMultiply = 3,     // a * b
-  nkDivide = 4,       // a / b
-  nkNumber = 5,       // number literal (a double)
-  nkParens = 6,       // ( a )
-  nkNegate = 7,       // - a
-  nkField = 8,        // $name
-  nkString = 9,       // "text"
-  nkFunction = 10,    // name(arguments...)
-  nkGreater = 11,     // a > b
-  nkLess = 12,        // a < b
-  nkEqual = 13,       // a = b
-  nkNotEqual = 14,    // a <> b
+  nkAdd = 1,           // a + b
+  nkSubtract = 2,      // a - b
+  nkMultiply = 3,      // a * b
+  nkDivide = 4,        // a / b
+  nkNumber = 5,        // number literal (a double)
+  nkParens = 6,        // ( a )
+  nkNegate = 7,        // - a
+  nkField = 8,         // $name
+  nkString = 9,        // "text"
+  nkFunction = 10,     // name(arguments...)
+  nkGreater = 11,      // a > b
+  nkLess = 12,         // a < b
+  nkEqual = 13,        // a = b
+  nkNotEqual = 14,     // a <> b
   nkGreaterEqual = 15, // a >= b
-  nkLessEqual = 16,   // a <= b
-  nkAnd = 17,         // a and b
-  nkOr = 18,          // a or b
-  nkNot = 19,         // not a
-  nkPower = 20,       // a ^ b
+  nkLessEqual = 16,    // a <= b
+  nkAnd = 17,          // a and b
+  nkOr = 18,           // a or b
+  nkNot = 19,          // not a
+  nkPower = 20,        // a ^ b
 };
 
 // Unassigned for operators; the double of a number; the name of a field or

@@ -70,7 +70,7 @@ private:
 
   const std::string &FText;
   TReadState FState;
-  size_t FCol = 0;           // characters of the current line consumed
+  size_t FCol = 0; // characters of the current line consumed
   bool FHaveLine = false;
   std::string &FLine = FState.Line;
   int &FLineNo = FState.LineNo;
@@ -85,10 +85,8 @@ bool TScanner::ReadLine(TReadState &State) const {
     End = FText.size();
     State.NextStart = End;
   } else {
-    State.NextStart = End + (FText[End] == '\r' && End + 1 < FText.size() &&
-                                     FText[End + 1] == '\n'
-                                 ? 2
-                                 : 1);
+    State.NextStart =
+        End + (FText[End] == '\r' && End + 1 < FText.size() && FText[End + 1] == '\n' ? 2 : 1);
   }
   if (End - Start > MaxLineLength)
     throw std::runtime_error("LexLib: input buffer overflow");
@@ -121,13 +119,20 @@ TToken TScanner::Next() {
     return Token;
   };
 
-  if (C == '>' && Next == '=') return Take(TTokenKind::tkGreaterEqual, 2);
-  if (C == '<' && Next == '=') return Take(TTokenKind::tkLessEqual, 2);
-  if (C == '<' && Next == '>') return Take(TTokenKind::tkNotEqual, 2);
-  if (C == '>') return Take(TTokenKind::tkGreater, 1);
-  if (C == '<') return Take(TTokenKind::tkLess, 1);
-  if (C == '=') return Take(TTokenKind::tkEqual, 1);
-  if (C == '\n') return Take(TTokenKind::tkLineBreak, 1);
+  if (C == '>' && Next == '=')
+    return Take(TTokenKind::tkGreaterEqual, 2);
+  if (C == '<' && Next == '=')
+    return Take(TTokenKind::tkLessEqual, 2);
+  if (C == '<' && Next == '>')
+    return Take(TTokenKind::tkNotEqual, 2);
+  if (C == '>')
+    return Take(TTokenKind::tkGreater, 1);
+  if (C == '<')
+    return Take(TTokenKind::tkLess, 1);
+  if (C == '=')
+    return Take(TTokenKind::tkEqual, 1);
+  if (C == '\n')
+    return Take(TTokenKind::tkLineBreak, 1);
 
   if (IsLetter(C)) {
     size_t End = Start + 1;
@@ -136,9 +141,12 @@ TToken TScanner::Next() {
     CheckTokenLength(End - Start);
     Token.Text = FLine.substr(Start, End - Start);
     // Keywords are lower case only.
-    if (Token.Text == "and") return Take(TTokenKind::tkAnd, End - Start);
-    if (Token.Text == "or") return Take(TTokenKind::tkOr, End - Start);
-    if (Token.Text == "not") return Take(TTokenKind::tkNot, End - Start);
+    if (Token.Text == "and")
+      return Take(TTokenKind::tkAnd, End - Start);
+    if (Token.Text == "or")
+      return Take(TTokenKind::tkOr, End - Start);
+    if (Token.Text == "not")
+      return Take(TTokenKind::tkNot, End - Start);
     return Take(TTokenKind::tkIdentifier, End - Start);
   }
 
@@ -231,8 +239,16 @@ public:
   std::unique_ptr<TYLNode> Parse();
 
 private:
-  enum : int { lvOr = 1, lvAnd = 2, lvNot = 3, lvCompare = 4, lvAdd = 5, lvMultiply = 6,
-               lvPower = 7, lvNegate = 8 };
+  enum : int {
+    lvOr = 1,
+    lvAnd = 2,
+    lvNot = 3,
+    lvCompare = 4,
+    lvAdd = 5,
+    lvMultiply = 6,
+    lvPower = 7,
+    lvNegate = 8
+  };
 
   // Counts the states the original parser's stack would hold.
   class TDepth {
@@ -299,8 +315,7 @@ TYLNodeKind TParser::BinaryOperator(int &Level) const {
     default: break;
     }
     break;
-  default:
-    break;
+  default: break;
   }
   return TYLNodeKind{};
 }
@@ -338,10 +353,9 @@ std::unique_ptr<TYLNode> TParser::ParseOperand() {
   }
   case TTokenKind::tkField:
   case TTokenKind::tkString: {
-    auto Node = std::make_unique<TYLNode>(FToken.Kind == TTokenKind::tkField
-                                              ? TYLNodeKind::nkField
-                                              : TYLNodeKind::nkString,
-                                          std::move(FToken.Text));
+    auto Node = std::make_unique<TYLNode>(
+        FToken.Kind == TTokenKind::tkField ? TYLNodeKind::nkField : TYLNodeKind::nkString,
+        std::move(FToken.Text));
     Advance();
     return Node;
   }
@@ -352,8 +366,7 @@ std::unique_ptr<TYLNode> TParser::ParseOperand() {
       Fail("syntax error"); // an identifier only names a function
     return ParseCall(std::move(Name));
   }
-  default:
-    break;
+  default: break;
   }
   if (IsChar('-')) {
     Advance();

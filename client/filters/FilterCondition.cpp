@@ -2,9 +2,9 @@
 
 #include "client/core/ArchXML.h"
 #include "client/filters/FilterFormats.h"
-#include "protocol/Param.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
+#include "protocol/Param.h"
 
 namespace zel::client {
 

@@ -111,9 +111,7 @@ bool GetDateRangePeriod(int Kind, double Today, double &Begin, double &End) {
     First = Monday(Day.addDays(-7));
     Last = First.addDays(6);
     break;
-  case drkYesterday:
-    First = Last = Day.addDays(-1);
-    break;
+  case drkYesterday: First = Last = Day.addDays(-1); break;
   case drkThisYear:
     First = YearStart;
     Last = YearStart.addYears(1).addDays(-1);
@@ -126,9 +124,7 @@ bool GetDateRangePeriod(int Kind, double Today, double &Begin, double &End) {
     First = Monday(Day);
     Last = First.addDays(6);
     break;
-  case drkToday:
-    First = Last = Day;
-    break;
+  case drkToday: First = Last = Day; break;
   case drkNextYear:
     First = YearStart.addYears(1);
     Last = YearStart.addYears(2).addDays(-1);
@@ -141,11 +137,8 @@ bool GetDateRangePeriod(int Kind, double Today, double &Begin, double &End) {
     First = Monday(Day.addDays(7));
     Last = First.addDays(6);
     break;
-  case drkTomorrow:
-    First = Last = Day.addDays(1);
-    break;
-  default:
-    return false;
+  case drkTomorrow: First = Last = Day.addDays(1); break;
+  default: return false;
   }
   Begin = DayNumber(First);
   End = DayNumber(Last) + KLastMillisecond;
@@ -201,9 +194,9 @@ void TOVFilterCondition_Integer::SaveValue(TXmlNode Condition) const {
 }
 
 void TOVFilterCondition_Integer::LoadValue(TXmlNode Condition) {
-  FIntValue = static_cast<int32_t>(ChildInt(Condition, "IntValue",
-                                            std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max()));
+  FIntValue =
+      static_cast<int32_t>(ChildInt(Condition, "IntValue", std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<int32_t>::max()));
   FNull = TArchXML(Condition).ReadBool("Null");
 }
 
@@ -273,7 +266,8 @@ void TOVFilterCondition_Array::DeleteValue(int Index) {
 }
 
 std::string TOVFilterCondition_Array::GetValue(int Index) const {
-  return Index < 0 || Index >= GetValueCount() ? std::string() : FValues[static_cast<size_t>(Index)];
+  return Index < 0 || Index >= GetValueCount() ? std::string()
+                                               : FValues[static_cast<size_t>(Index)];
 }
 
 std::string TOVFilterCondition_Array::GetDescription(int Index) const {
@@ -290,7 +284,9 @@ bool TOVFilterCondition_Array::HasValue(const std::string &Value) const {
 
 void TOVFilterCondition_Array::SetShowNull(bool Value) { SetValueField(FShowNull, Value); }
 void TOVFilterCondition_Array::SetQuoteValues(bool Value) { SetValueField(FQuoteValues, Value); }
-void TOVFilterCondition_Array::SetReplaseSQLChar(bool Value) { SetValueField(FReplaseSQLChar, Value); }
+void TOVFilterCondition_Array::SetReplaseSQLChar(bool Value) {
+  SetValueField(FReplaseSQLChar, Value);
+}
 
 std::string TOVFilterCondition_Array::GetValueText() const {
   if (FValues.empty() && !FShowNull)
@@ -440,24 +436,12 @@ std::string TOVFilterCondition_Date::DatePredicate(const std::string &F) const {
   const std::string NextDay = Quoted(DateToSQL(D + 1));
   std::string S;
   switch (FDateRangeKind) {
-  case drkEqual:
-    S = F + ">=" + Day + " and " + F + "<" + NextDay;
-    break;
-  case drkNotEqual:
-    S = "not (" + F + ">=" + Day + " and " + F + "<" + NextDay + ")";
-    break;
-  case drkLess:
-    S = F + "<" + Day;
-    break;
-  case drkLessOrEqual:
-    S = F + "<" + NextDay;
-    break;
-  case drkGreater:
-    S = F + ">=" + NextDay;
-    break;
-  case drkGreaterOrEqual:
-    S = F + ">=" + Day;
-    break;
+  case drkEqual: S = F + ">=" + Day + " and " + F + "<" + NextDay; break;
+  case drkNotEqual: S = "not (" + F + ">=" + Day + " and " + F + "<" + NextDay + ")"; break;
+  case drkLess: S = F + "<" + Day; break;
+  case drkLessOrEqual: S = F + "<" + NextDay; break;
+  case drkGreater: S = F + ">=" + NextDay; break;
+  case drkGreaterOrEqual: S = F + ">=" + Day; break;
   default: {
     double Begin = 0, End = 0;
     if (!GetPeriod(Begin, End))
@@ -518,7 +502,8 @@ void TOVFilterCondition_Date::AssignValue(const TOVFilterCondition &Other) {
 void TOVFilterCondition_Date::SaveValue(TXmlNode Condition) const {
   TArchXML Arch(Condition);
   Arch.WriteBool("ShowTasksWithoutDates", FShowTasksWithoutDates);
-  Condition.AddTextElement("CustomDateBegin", DateTimeToFixedText(ClampDate(FCustomDateBegin), ' '));
+  Condition.AddTextElement("CustomDateBegin",
+                           DateTimeToFixedText(ClampDate(FCustomDateBegin), ' '));
   Condition.AddTextElement("CustomDateEnd", DateTimeToFixedText(ClampDate(FCustomDateEnd), ' '));
   Condition.AddTextElement("CustomDateOne", DateTimeToFixedText(ClampDate(FCustomDateOne), ' '));
   Arch.WriteInteger("DateRangeKind", FDateRangeKind);
@@ -530,7 +515,8 @@ void TOVFilterCondition_Date::LoadValue(TXmlNode Condition) {
   SetCustomDateEnd(ChildDay(Condition, "CustomDateEnd"));
   SetCustomDateOne(ChildDay(Condition, "CustomDateOne"));
   // A kind this version does not know leaves the condition empty.
-  SetDateRangeKind(static_cast<uint8_t>(ChildInt(Condition, "DateRangeKind", 0, drkGreaterOrEqual)));
+  SetDateRangeKind(
+      static_cast<uint8_t>(ChildInt(Condition, "DateRangeKind", 0, drkGreaterOrEqual)));
 }
 
 // ---- Date3 ------------------------------------------------------------------
@@ -562,18 +548,10 @@ std::string TOVFilterCondition_Date3::GetValueSQL(const TOVFieldNames &Names) co
     Template = "not ((%start>=%one and %start<=%oneplus1) or (%finish>=%one and "
                "%finish<=%oneplus1) or (%start<=%one and %finish>=%oneplus1))";
     break;
-  case drkLess:
-    Template = "(%start<%one and %finish<%one)";
-    break;
-  case drkLessOrEqual:
-    Template = "(%start<%oneplus1 and %finish<%oneplus1)";
-    break;
-  case drkGreater:
-    Template = "(%start>=%oneplus1 and %finish>=%oneplus1)";
-    break;
-  case drkGreaterOrEqual:
-    Template = "(%start>=%one and %finish>=%one)";
-    break;
+  case drkLess: Template = "(%start<%one and %finish<%one)"; break;
+  case drkLessOrEqual: Template = "(%start<%oneplus1 and %finish<%oneplus1)"; break;
+  case drkGreater: Template = "(%start>=%oneplus1 and %finish>=%oneplus1)"; break;
+  case drkGreaterOrEqual: Template = "(%start>=%one and %finish>=%one)"; break;
   default:
     Template = "(%start between %begin and %end) or (%finish between %begin and %end)  "
                "or (%start<=%begin and %finish>=%end)";
@@ -615,12 +593,9 @@ std::string TOVFilterCondition_Date3::GetValueSQL(const TOVFieldNames &Names) co
   if (GetShowTasksWithoutDates())
     R = "(" + R + ") or (" + Start + " is null or " + Finish + " is null)";
   switch (FFilterDateApplyScope) {
-  case 1:
-    return S;
-  case 2:
-    return R;
-  default:
-    return "(" + S + ") or (" + R + ")";
+  case 1: return S;
+  case 2: return R;
+  default: return "(" + S + ") or (" + R + ")";
   }
 }
 
@@ -692,10 +667,8 @@ std::string TOVFilterCondition_Float::GetValueText() const {
            FormatFilterText(FilterTr("between %s and %s"),
                             {ValueDisplayText(FFloatValue), ValueDisplayText(FFloatValue2)}) +
            " ";
-  case nfkIsEmpty:
-    return FilterTr("is empty");
-  case nfkIsNotEmpty:
-    return FilterTr("is not empty");
+  case nfkIsEmpty: return FilterTr("is empty");
+  case nfkIsNotEmpty: return FilterTr("is not empty");
   default:
     if (FKind >= nfkEqual && FKind <= nfkGreaterOrEqual)
       return Ops[FKind - nfkEqual] + ValueDisplayText(FFloatValue);
@@ -709,26 +682,16 @@ std::string TOVFilterCondition_Float::GetValueSQL(const TOVFieldNames &Names) co
     return {};
   const std::string V = FloatToText(FFloatValue);
   switch (FKind) {
-  case nfkEqual:
-    return F + "=" + V;
-  case nfkNotEqual:
-    return "(" + F + "<>" + V + " or " + F + " is null" + ")";
-  case nfkLess:
-    return F + "<" + V;
-  case nfkLessOrEqual:
-    return F + "<=" + V;
-  case nfkGreater:
-    return F + ">" + V;
-  case nfkGreaterOrEqual:
-    return F + ">=" + V;
-  case nfkBetween:
-    return F + " between " + V + " and " + FloatToText(FFloatValue2);
-  case nfkIsEmpty:
-    return F + " is null ";
-  case nfkIsNotEmpty:
-    return F + " is not null ";
-  default:
-    return {};
+  case nfkEqual: return F + "=" + V;
+  case nfkNotEqual: return "(" + F + "<>" + V + " or " + F + " is null" + ")";
+  case nfkLess: return F + "<" + V;
+  case nfkLessOrEqual: return F + "<=" + V;
+  case nfkGreater: return F + ">" + V;
+  case nfkGreaterOrEqual: return F + ">=" + V;
+  case nfkBetween: return F + " between " + V + " and " + FloatToText(FFloatValue2);
+  case nfkIsEmpty: return F + " is null ";
+  case nfkIsNotEmpty: return F + " is not null ";
+  default: return {};
   }
 }
 

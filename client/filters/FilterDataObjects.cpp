@@ -12,9 +12,9 @@ namespace {
 
 // The date kind of each relative period in the dialog's order ("Yesterday",
 // "Today", "Tomorrow", "Last Week", ...).
-const uint8_t KRelativeKinds[12] = {drkYesterday, drkToday,     drkTomorrow,  drkLastWeek,
-                                    drkLastMonth, drkLastYear,  drkThisWeek,  drkThisMonth,
-                                    drkThisYear,  drkNextWeek,  drkNextMonth, drkNextYear};
+const uint8_t KRelativeKinds[12] = {drkYesterday, drkToday,    drkTomorrow,  drkLastWeek,
+                                    drkLastMonth, drkLastYear, drkThisWeek,  drkThisMonth,
+                                    drkThisYear,  drkNextWeek, drkNextMonth, drkNextYear};
 std::string Entry(const std::vector<std::string> &List, int32_t Index) {
   return Index < 0 || Index >= static_cast<int32_t>(List.size()) ? std::string()
                                                                  : List[static_cast<size_t>(Index)];
@@ -95,17 +95,12 @@ TOVDateFilterDataObject::TOVDateFilterDataObject()
 std::string TOVDateFilterDataObject::ToString() const {
   std::string Text;
   switch (Kind) {
-  case 1:
-    Text = Entry(Vocabularies().RelativePeriodsB, RelativeIndex);
-    break;
+  case 1: Text = Entry(Vocabularies().RelativePeriodsB, RelativeIndex); break;
   case 2:
     Text = Entry(Vocabularies().Comparisons, CompareIndex) + " " + ShortDateText(OneDate);
     break;
-  case 3:
-    Text = ShortDateText(BeginDate) + " - " + ShortDateText(EndDate);
-    break;
-  default:
-    return {};
+  case 3: Text = ShortDateText(BeginDate) + " - " + ShortDateText(EndDate); break;
+  default: return {};
   }
   if (ShowEmpty && AllowEmpty)
     Text += "+" + FilterTr("Empty date");
@@ -126,20 +121,21 @@ std::string TOVDateFilterDataObject_Date3::ToString() const {
 // ---- Numbers ----------------------------------------------------------------------
 
 std::string TOVNumFilterDataObject::ToString() const {
-  static const char *const Formats[] = {"equal %s",   "not equal %s",   "less %s",
-                                        "less or equal %s", "greater %s", "greater or equal %s"};
+  static const char *const Formats[] = {"equal %s",         "not equal %s", "less %s",
+                                        "less or equal %s", "greater %s",   "greater or equal %s"};
   switch (Kind) {
-  case 1: case 2: case 3: case 4: case 5: case 6:
-    return " " + FormatFilterText(FilterTr(Formats[Kind - 1]), {ValueToText(Value1)});
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+  case 6: return " " + FormatFilterText(FilterTr(Formats[Kind - 1]), {ValueToText(Value1)});
   case 7:
     return " " + FormatFilterText(FilterTr("between %s and %s"),
                                   {ValueToText(Value1), ValueToText(Value2)});
-  case 8:
-    return " " + FilterTr("is empty");
-  case 9:
-    return " " + FilterTr("is not empty");
-  default:
-    return {};
+  case 8: return " " + FilterTr("is empty");
+  case 9: return " " + FilterTr("is not empty");
+  default: return {};
   }
 }
 

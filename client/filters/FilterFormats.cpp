@@ -53,8 +53,7 @@ std::string FilterTr(const char *Source) {
   return QCoreApplication::translate("zel::client::Filter", Source).toStdString();
 }
 
-std::string FormatFilterText(const std::string &Pattern,
-                             std::initializer_list<std::string> Args) {
+std::string FormatFilterText(const std::string &Pattern, std::initializer_list<std::string> Args) {
   std::string Out;
   auto Next = Args.begin();
   for (size_t I = 0; I < Pattern.size(); ++I) {

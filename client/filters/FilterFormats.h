@@ -17,8 +17,7 @@ std::string FilterTr(const char *Source);
 // Pattern with each "%s" replaced, in order, by the next of Args ("%%" gives
 // "%"). Inserted texts are never scanned again, so a value holding "%s"
 // stays as it is. Missing arguments give empty texts.
-std::string FormatFilterText(const std::string &Pattern,
-                             std::initializer_list<std::string> Args);
+std::string FormatFilterText(const std::string &Pattern, std::initializer_list<std::string> Args);
 
 // Today's local calendar day (days since 1899-12-30, no time), or the day
 // of the function set by SetFilterTodayFunc.

@@ -1,8 +1,8 @@
 #include "client/filters/FilterItem.h"
 
 #include "client/filters/FilterFormats.h"
-#include "protocol/Param.h"
 #include "client/filters/FilterManager.h"
+#include "protocol/Param.h"
 
 namespace zel::client {
 
@@ -169,7 +169,8 @@ void TOVFilterItem::Assign(const TOVFilterItem &Source, bool WithHard) {
   for (const auto &From : Source.FConditions) {
     if (!WithHard && From->GetHard())
       continue;
-    if (TOVFilterCondition *Condition = CreateCondition(From->GetName(), From->ConditionClassName())) {
+    if (TOVFilterCondition *Condition =
+            CreateCondition(From->GetName(), From->ConditionClassName())) {
       Condition->Assign(From.get());
       Changed();
     }
@@ -262,8 +263,8 @@ void TOVFilterItem::LoadFromXML(TXmlNode Item) {
   if (TXmlNode Conditions = Item.FirstChild("Conditions")) {
     DeleteConditions(true);
     for (TXmlNode Node : Conditions.Elements("Condition")) {
-      TOVFilterCondition *Condition = AddCondition(Node.FirstChild("Name").Text(),
-                                                   Node.FirstChild("ClassName").Text());
+      TOVFilterCondition *Condition =
+          AddCondition(Node.FirstChild("Name").Text(), Node.FirstChild("ClassName").Text());
       if (Condition)
         Condition->LoadFromXML(Node);
     }

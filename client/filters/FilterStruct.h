@@ -25,8 +25,7 @@ public:
   // A new field appended and returned (owned here); none when a field Name
   // with a non-empty condition class exists.
   TOVFilterStructItem *AddField(const std::string &Name, const std::string &Title, int32_t ID,
-                                const std::string &EditorClass,
-                                const std::string &ConditionClass);
+                                const std::string &EditorClass, const std::string &ConditionClass);
   int GetCount() const { return static_cast<int>(FFields.size()); }
   // None outside 0..count-1.
   TOVFilterStructItem *GetField(int Index) const;

@@ -46,8 +46,7 @@ std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) con
   return Args;
 }
 
-std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version,
-                                              bool Blocked) {
+std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version, bool Blocked) {
   const std::string Path = MakeSchemaDatabase(Name, Version);
   RegisterDatabase(Name, Path, Blocked);
   return Path;

@@ -19,8 +19,8 @@ TEST(TableCheckData, SetCellGrowsRowsAndCells) {
 }
 
 TEST(TableCheckData, CellTextsReadBackExactly) {
-  const std::vector<std::string> Texts = {
-      "",   " lead", "in ner", "trail ", "a,b", "say \"hi\"", "\"", ",", "\t\ttab", "ünï", "x"};
+  const std::vector<std::string> Texts = {"",   " lead", "in ner",  "trail ", "a,b", "say \"hi\"",
+                                          "\"", ",",     "\t\ttab", "ünï",    "x"};
   TTableCheckData T;
   for (size_t I = 0; I < Texts.size(); ++I)
     T.SetCell(0, static_cast<int>(I), Texts[I]);

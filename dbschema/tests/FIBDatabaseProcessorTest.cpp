@@ -531,7 +531,8 @@ TEST(FIBDatabaseProcessorTest, AProcessorCreatesFillsReadsAndBacksUpThroughAServ
   Rows.First();
   EXPECT_EQ(Rows.FieldByName("S").AsString(), "seven");
 
-  const std::string File = P->BackupDatabase(A.Host, A.Path, A.User, A.Password, Server.Dir().Path());
+  const std::string File =
+      P->BackupDatabase(A.Host, A.Path, A.User, A.Password, Server.Dir().Path());
   struct stat St {};
   ASSERT_EQ(::stat(File.c_str(), &St), 0) << File;
   EXPECT_GT(St.st_size, 0);

@@ -25,26 +25,35 @@ const char *const kMetadataQueries[] = {
     "select 'relation ' || trim(rdb$relation_name) || iif(rdb$view_blr is null, ' table', ' view')"
     " from rdb$relations where coalesce(rdb$system_flag, 0) = 0",
     "select 'column ' || trim(rf.rdb$relation_name) || ' ' || trim(rf.rdb$field_name) || ' '"
-    " || iif(rf.rdb$field_source starting with 'RDB$', f.rdb$field_type || '/' || coalesce(f.rdb$field_sub_type, 0)"
+    " || iif(rf.rdb$field_source starting with 'RDB$', f.rdb$field_type || '/' || "
+    "coalesce(f.rdb$field_sub_type, 0)"
     " || '/' || coalesce(f.rdb$character_length, 0), trim(rf.rdb$field_source))"
     " || iif(coalesce(rf.rdb$null_flag, 0) = 1, ' not null', '')"
     " from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
     " join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"
     " where coalesce(r.rdb$system_flag, 0) = 0",
-    "select 'procedure ' || trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0",
-    "select 'param ' || trim(p.rdb$procedure_name) || ' ' || p.rdb$parameter_type || ' ' || p.rdb$parameter_number"
-    " || ' ' || trim(p.rdb$parameter_name) || ' ' || f.rdb$field_type || '/' || coalesce(f.rdb$field_sub_type, 0)"
+    "select 'procedure ' || trim(rdb$procedure_name) from rdb$procedures where "
+    "coalesce(rdb$system_flag, 0) = 0",
+    "select 'param ' || trim(p.rdb$procedure_name) || ' ' || p.rdb$parameter_type || ' ' || "
+    "p.rdb$parameter_number"
+    " || ' ' || trim(p.rdb$parameter_name) || ' ' || f.rdb$field_type || '/' || "
+    "coalesce(f.rdb$field_sub_type, 0)"
     " from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name = p.rdb$field_source"
     " where coalesce(p.rdb$system_flag, 0) = 0",
-    "select 'trigger ' || trim(rdb$trigger_name) || ' ' || coalesce(trim(rdb$relation_name), '') || ' '"
-    " || rdb$trigger_type || ' ' || coalesce(rdb$trigger_sequence, 0) || ' ' || coalesce(rdb$trigger_inactive, 0)"
+    "select 'trigger ' || trim(rdb$trigger_name) || ' ' || coalesce(trim(rdb$relation_name), '') "
+    "|| ' '"
+    " || rdb$trigger_type || ' ' || coalesce(rdb$trigger_sequence, 0) || ' ' || "
+    "coalesce(rdb$trigger_inactive, 0)"
     " from rdb$triggers where coalesce(rdb$system_flag, 0) = 0",
     "select 'constraint ' || trim(rdb$constraint_name) || ' ' || trim(rdb$relation_name) || ' '"
-    " || trim(rdb$constraint_type) from rdb$relation_constraints where rdb$constraint_name not starting with 'INTEG_'",
+    " || trim(rdb$constraint_type) from rdb$relation_constraints where rdb$constraint_name not "
+    "starting with 'INTEG_'",
     "select 'index ' || trim(i.rdb$index_name) || ' ' || trim(i.rdb$relation_name) || ' '"
     " || coalesce(i.rdb$unique_flag, 0) || ' ' || coalesce(i.rdb$index_type, 0)"
-    " from rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0 and i.rdb$index_name not starting with 'RDB$'",
-    "select 'segment ' || trim(s.rdb$index_name) || ' ' || s.rdb$field_position || ' ' || trim(s.rdb$field_name)"
+    " from rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0 and i.rdb$index_name not "
+    "starting with 'RDB$'",
+    "select 'segment ' || trim(s.rdb$index_name) || ' ' || s.rdb$field_position || ' ' || "
+    "trim(s.rdb$field_name)"
     " from rdb$index_segments s join rdb$indices i on i.rdb$index_name = s.rdb$index_name"
     " where coalesce(i.rdb$system_flag, 0) = 0 and i.rdb$index_name not starting with 'RDB$'",
     "select 'domain ' || trim(rdb$field_name) || ' ' || rdb$field_type from rdb$fields"
@@ -74,8 +83,9 @@ protected:
   static void SetUpTestSuite() {
     Fresh = new TTempDatabase("fresh.fdb");
     auto P = TTempDatabase::NewProcessor();
-    CreateSchemaDatabase(*P, Fresh->Address(),
-                         PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Fresh", {{"%%ADMIN_PSWD%%", "x"}}));
+    CreateSchemaDatabase(
+        *P, Fresh->Address(),
+        PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Fresh", {{"%%ADMIN_PSWD%%", "x"}}));
     FreshMetadata = new std::set<std::string>(Metadata(*Fresh));
   }
   static void TearDownTestSuite() {
@@ -96,8 +106,8 @@ TEST_F(SchemaHistoryTest, EveryStepHasTheLayoutOfAnUpdateScript) {
       continue;
     }
     EXPECT_EQ(S.rfind("SET SQL DIALECT 3;\n\nSET AUTODDL ON;\n", 0), 0u) << V;
-    const std::string End =
-        "update DB_PROP set DATA='" + std::to_string(V) + "' where NAME='meta_version';\n\ncommit;\n\n";
+    const std::string End = "update DB_PROP set DATA='" + std::to_string(V) +
+                            "' where NAME='meta_version';\n\ncommit;\n\n";
     ASSERT_GE(S.size(), End.size());
     EXPECT_EQ(S.substr(S.size() - End.size()), End) << V;
   }
@@ -147,7 +157,8 @@ commit;
 )");
   // a layout as step 69 stored it, before it had a kind
   auto P = TTempDatabase::NewProcessor();
-  RunUpdateWalk(*P, Db.Address(), 5, 69, DefaultUpdateWalkEvents(*P->DataModule(), *P, Db.Address()));
+  RunUpdateWalk(*P, Db.Address(), 5, 69,
+                DefaultUpdateWalkEvents(*P->DataModule(), *P, Db.Address()));
   {
     auto Q = Db.Connect();
     Q->SetSQL("insert into layouts (id, id_user, name, data) values (31, 2, 'Grid', :data)");
@@ -159,8 +170,10 @@ commit;
   EXPECT_EQ(Version(Db), "99");
   auto Q = Db.Connect();
   TDbValue V;
-  Q->ExecuteScalar("select sg.is_active from statuses s join status_groups sg on sg.id = s.id_status_group"
-                   " where s.id = 11", V);
+  Q->ExecuteScalar(
+      "select sg.is_active from statuses s join status_groups sg on sg.id = s.id_status_group"
+      " where s.id = 11",
+      V);
   EXPECT_EQ(V.AsInteger(), 1);
   Q->ExecuteScalar("select layout_type from layouts where id = 31", V);
   EXPECT_EQ(V.AsInteger(), 1);

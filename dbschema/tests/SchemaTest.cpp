@@ -10,9 +10,9 @@
 #include <firebird/Interface.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <map>
@@ -35,7 +35,8 @@ using TRows = std::vector<TRow>;
 const char *const DatabaseName = "Bob's team";
 
 std::string ReplaceAll(std::string Text, const std::string &From, const std::string &To) {
-  for (std::size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+  for (std::size_t At = Text.find(From); At != std::string::npos;
+       At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
 }
@@ -51,12 +52,14 @@ std::string RunIsql(const zel::testing::TTempDir &Dir, const std::string &Script
   posix_spawn_file_actions_adddup2(&Actions, 1, 2);
   std::vector<std::string> Args = {"isql-fb", "-q", "-i", In};
   std::vector<char *> Argv;
-  for (auto &A : Args) Argv.push_back(A.data());
+  for (auto &A : Args)
+    Argv.push_back(A.data());
   Argv.push_back(nullptr);
   pid_t Pid = 0;
   const int Rc = posix_spawnp(&Pid, "isql-fb", &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Rc != 0) throw std::runtime_error("cannot start isql-fb");
+  if (Rc != 0)
+    throw std::runtime_error("cannot start isql-fb");
   int Status = 0;
   waitpid(Pid, &Status, 0);
   const std::string Printed = zel::testing::ReadTextFile(Out);
@@ -72,10 +75,11 @@ public:
   explicit TTestDb(const std::string &Path)
       : FMaster(Firebird::fb_get_master_interface()), FStatus(FMaster->getStatus()) {
     try {
-      auto *Dpb = FMaster->getUtilInterface()->getXpbBuilder(&FStatus, Firebird::IXpbBuilder::DPB, nullptr, 0);
+      auto *Dpb = FMaster->getUtilInterface()->getXpbBuilder(&FStatus, Firebird::IXpbBuilder::DPB,
+                                                             nullptr, 0);
       Dpb->insertString(&FStatus, isc_dpb_user_name, "SYSDBA");
-      FAtt = FMaster->getDispatcher()->attachDatabase(&FStatus, Path.c_str(), Dpb->getBufferLength(&FStatus),
-                                                      Dpb->getBuffer(&FStatus));
+      FAtt = FMaster->getDispatcher()->attachDatabase(
+          &FStatus, Path.c_str(), Dpb->getBufferLength(&FStatus), Dpb->getBuffer(&FStatus));
       Dpb->dispose();
     } catch (const Firebird::FbException &E) {
       throw std::runtime_error(Message(E));
@@ -83,7 +87,8 @@ public:
   }
   ~TTestDb() {
     try {
-      if (FAtt) FAtt->detach(&FStatus);
+      if (FAtt)
+        FAtt->detach(&FStatus);
     } catch (...) {
     }
     FStatus.dispose();
@@ -120,7 +125,8 @@ public:
 
 private:
   TRows Fetch(Firebird::ITransaction *Tra, const std::string &Sql) {
-    auto *Stmt = FAtt->prepare(&FStatus, Tra, 0, Sql.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    auto *Stmt = FAtt->prepare(&FStatus, Tra, 0, Sql.c_str(), 3,
+                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     auto *Meta = Stmt->getOutputMetadata(&FStatus);
     const unsigned Count = Meta->getCount(&FStatus);
     auto *Builder = Meta->getBuilder(&FStatus);
@@ -138,7 +144,8 @@ private:
     while (Cursor->fetchNext(&FStatus, Buffer.data()) == Firebird::IStatus::RESULT_OK) {
       TRow Row;
       for (unsigned i = 0; i < Count; ++i) {
-        const auto *Null = reinterpret_cast<const short *>(&Buffer[Text->getNullOffset(&FStatus, i)]);
+        const auto *Null =
+            reinterpret_cast<const short *>(&Buffer[Text->getNullOffset(&FStatus, i)]);
         const auto *Field = &Buffer[Text->getOffset(&FStatus, i)];
         if (*Null) {
           Row.emplace_back();
@@ -187,26 +194,32 @@ std::string TypeText(int Type, int SubType, int CharLength, int Scale) {
 int Int(const std::optional<std::string> &Text) { return Text ? std::stoi(*Text) : 0; }
 
 std::string Lower(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+  std::transform(Text.begin(), Text.end(), Text.begin(),
+                 [](unsigned char C) { return char(std::tolower(C)); });
   return Text;
 }
 
 // "DEFAULT 'now'" -> " default 'now'"; nothing for none.
 std::string DefaultText(const std::optional<std::string> &Source) {
-  if (!Source) return {};
+  if (!Source)
+    return {};
   std::string Text = Lower(*Source);
-  if (Text.rfind("default", 0) == 0) Text.erase(0, 7);
+  if (Text.rfind("default", 0) == 0)
+    Text.erase(0, 7);
   Text.erase(0, Text.find_first_not_of(' '));
   return " default " + Text;
 }
 
 // "CHECK (VALUE IN (0, 1))" -> " check valuein0,1".
 std::string CheckText(const std::optional<std::string> &Source) {
-  if (!Source) return {};
+  if (!Source)
+    return {};
   std::string Text;
   for (char C : Lower(*Source))
-    if (C != ' ' && C != '(' && C != ')' && C != '\n' && C != '\r' && C != '\t') Text += C;
-  if (Text.rfind("check", 0) == 0) Text.erase(0, 5);
+    if (C != ' ' && C != '(' && C != ')' && C != '\n' && C != '\r' && C != '\t')
+      Text += C;
+  if (Text.rfind("check", 0) == 0)
+    Text.erase(0, 5);
   return " check " + Text;
 }
 
@@ -216,9 +229,11 @@ std::set<std::string> DumpMetadata(TTestDb &Db) {
   std::set<std::string> Lines;
   for (const auto &R : Db.Query(
            "select trim(rdb$field_name), rdb$field_type, coalesce(rdb$field_sub_type, 0),"
-           " coalesce(rdb$character_length, 0), coalesce(rdb$field_scale, 0), coalesce(rdb$null_flag, 0),"
+           " coalesce(rdb$character_length, 0), coalesce(rdb$field_scale, 0), "
+           "coalesce(rdb$null_flag, 0),"
            " cast(rdb$default_source as varchar(500)), cast(rdb$validation_source as varchar(500))"
-           " from rdb$fields where coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$'"))
+           " from rdb$fields where coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not "
+           "starting with 'RDB$'"))
     Lines.insert("domain " + *R[0] + " " + TypeText(Int(R[1]), Int(R[2]), Int(R[3]), Int(R[4])) +
                  DefaultText(R[6]) + (Int(R[5]) ? " not null" : "") + CheckText(R[7]));
 
@@ -226,12 +241,16 @@ std::set<std::string> DumpMetadata(TTestDb &Db) {
                                 " iif(rdb$view_blr is null, 0, 1)"
                                 " from rdb$relations where coalesce(rdb$system_flag, 0) = 0"))
     Lines.insert((Int(R[2]) ? "view " : "table ") + *R[0] +
-                 (Int(R[1]) == 5 ? " temporary" : Int(R[1]) == 4 ? " temporary preserve" : ""));
+                 (Int(R[1]) == 5   ? " temporary"
+                  : Int(R[1]) == 4 ? " temporary preserve"
+                                   : ""));
 
   for (const auto &R : Db.Query(
            "select trim(rf.rdb$relation_name), rf.rdb$field_position + 1, trim(rf.rdb$field_name),"
-           " trim(rf.rdb$field_source), coalesce(rf.rdb$null_flag, 0), cast(rf.rdb$default_source as varchar(500)),"
-           " f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$character_length, 0),"
+           " trim(rf.rdb$field_source), coalesce(rf.rdb$null_flag, 0), cast(rf.rdb$default_source "
+           "as varchar(500)),"
+           " f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$character_length, "
+           "0),"
            " coalesce(f.rdb$field_scale, 0), iif(r.rdb$view_blr is null, 0, 1)"
            " from rdb$relation_fields rf"
            " join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"
@@ -241,57 +260,73 @@ std::set<std::string> DumpMetadata(TTestDb &Db) {
       Lines.insert("viewcolumn " + *R[0] + " " + *R[1] + " " + *R[2]);
       continue;
     }
-    const std::string Type = R[3]->rfind("RDB$", 0) == 0 ? TypeText(Int(R[6]), Int(R[7]), Int(R[8]), Int(R[9])) : *R[3];
+    const std::string Type =
+        R[3]->rfind("RDB$", 0) == 0 ? TypeText(Int(R[6]), Int(R[7]), Int(R[8]), Int(R[9])) : *R[3];
     Lines.insert("column " + *R[0] + " " + *R[1] + " " + *R[2] + " " + Type + DefaultText(R[5]) +
                  (Int(R[4]) ? " not null" : ""));
   }
 
   std::map<std::string, std::string> Segments;
-  for (const auto &R : Db.Query("select trim(rdb$index_name), trim(rdb$field_name)"
-                                " from rdb$index_segments order by rdb$index_name, rdb$field_position")) {
+  for (const auto &R :
+       Db.Query("select trim(rdb$index_name), trim(rdb$field_name)"
+                " from rdb$index_segments order by rdb$index_name, rdb$field_position")) {
     auto &Cols = Segments[*R[0]];
     Cols += (Cols.empty() ? "" : ",") + *R[1];
   }
   std::map<std::string, std::string> Referenced, Rules;
-  for (const auto &R : Db.Query("select trim(ref.rdb$constraint_name), trim(uq.rdb$relation_name),"
-                                " trim(ref.rdb$delete_rule) from rdb$ref_constraints ref"
-                                " join rdb$relation_constraints uq on uq.rdb$constraint_name = ref.rdb$const_name_uq")) {
+  for (const auto &R : Db.Query(
+           "select trim(ref.rdb$constraint_name), trim(uq.rdb$relation_name),"
+           " trim(ref.rdb$delete_rule) from rdb$ref_constraints ref"
+           " join rdb$relation_constraints uq on uq.rdb$constraint_name = ref.rdb$const_name_uq")) {
     Referenced[*R[0]] = *R[1];
     std::string Rule = Lower(*R[2]);
-    if (Rule == "restrict") Rule = "no action";
+    if (Rule == "restrict")
+      Rule = "no action";
     Rules[*R[0]] = ReplaceAll(Rule, " ", "_");
   }
-  for (const auto &R : Db.Query("select trim(rc.rdb$constraint_type), trim(rc.rdb$relation_name),"
-                                " trim(rc.rdb$index_name), trim(rc.rdb$constraint_name)"
-                                " from rdb$relation_constraints rc"
-                                " join rdb$relations r on r.rdb$relation_name = rc.rdb$relation_name"
-                                " where coalesce(r.rdb$system_flag, 0) = 0"
-                                " and rc.rdb$constraint_type in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY')")) {
+  for (const auto &R :
+       Db.Query("select trim(rc.rdb$constraint_type), trim(rc.rdb$relation_name),"
+                " trim(rc.rdb$index_name), trim(rc.rdb$constraint_name)"
+                " from rdb$relation_constraints rc"
+                " join rdb$relations r on r.rdb$relation_name = rc.rdb$relation_name"
+                " where coalesce(r.rdb$system_flag, 0) = 0"
+                " and rc.rdb$constraint_type in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY')")) {
     const std::string &Cols = Segments[*R[2]];
-    if (*R[0] == "PRIMARY KEY") Lines.insert("pk " + *R[1] + " " + Cols);
-    else if (*R[0] == "UNIQUE") Lines.insert("unique " + *R[1] + " " + Cols);
-    else Lines.insert("fk " + *R[1] + " " + Cols + " " + Referenced[*R[3]] + " " + Rules[*R[3]]);
+    if (*R[0] == "PRIMARY KEY")
+      Lines.insert("pk " + *R[1] + " " + Cols);
+    else if (*R[0] == "UNIQUE")
+      Lines.insert("unique " + *R[1] + " " + Cols);
+    else
+      Lines.insert("fk " + *R[1] + " " + Cols + " " + Referenced[*R[3]] + " " + Rules[*R[3]]);
   }
-  for (const auto &R : Db.Query("select trim(i.rdb$index_name), trim(i.rdb$relation_name),"
-                                " coalesce(i.rdb$unique_flag, 0), coalesce(i.rdb$index_type, 0) from rdb$indices i"
-                                " where coalesce(i.rdb$system_flag, 0) = 0 and not exists (select 1 from"
-                                " rdb$relation_constraints rc where rc.rdb$index_name = i.rdb$index_name)"))
+  for (const auto &R :
+       Db.Query("select trim(i.rdb$index_name), trim(i.rdb$relation_name),"
+                " coalesce(i.rdb$unique_flag, 0), coalesce(i.rdb$index_type, 0) from rdb$indices i"
+                " where coalesce(i.rdb$system_flag, 0) = 0 and not exists (select 1 from"
+                " rdb$relation_constraints rc where rc.rdb$index_name = i.rdb$index_name)"))
     Lines.insert("index " + *R[0] + " " + *R[1] + " " + Segments[*R[0]] + " " +
-                 (Int(R[2]) ? "unique" : Int(R[3]) ? "desc" : "asc"));
+                 (Int(R[2])   ? "unique"
+                  : Int(R[3]) ? "desc"
+                              : "asc"));
 
-  for (const auto &R : Db.Query("select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0"))
+  for (const auto &R : Db.Query("select trim(rdb$generator_name) from rdb$generators where "
+                                "coalesce(rdb$system_flag, 0) = 0"))
     Lines.insert("generator " + *R[0]);
-  for (const auto &R : Db.Query("select trim(rdb$exception_name) from rdb$exceptions where coalesce(rdb$system_flag, 0) = 0"))
+  for (const auto &R : Db.Query("select trim(rdb$exception_name) from rdb$exceptions where "
+                                "coalesce(rdb$system_flag, 0) = 0"))
     Lines.insert("exception " + *R[0]);
-  for (const auto &R : Db.Query("select trim(rdb$function_name) from rdb$functions where coalesce(rdb$system_flag, 0) = 0"))
+  for (const auto &R : Db.Query("select trim(rdb$function_name) from rdb$functions where "
+                                "coalesce(rdb$system_flag, 0) = 0"))
     Lines.insert("function " + *R[0]);
-  for (const auto &R : Db.Query("select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0"))
+  for (const auto &R : Db.Query("select trim(rdb$procedure_name) from rdb$procedures where "
+                                "coalesce(rdb$system_flag, 0) = 0"))
     Lines.insert("procedure " + *R[0]);
   for (const auto &R : Db.Query(
            "select trim(p.rdb$procedure_name), p.rdb$parameter_type, p.rdb$parameter_number + 1,"
            " trim(p.rdb$parameter_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0),"
            " coalesce(f.rdb$character_length, 0), coalesce(f.rdb$field_scale, 0)"
-           " from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name = p.rdb$field_source"
+           " from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name = "
+           "p.rdb$field_source"
            " where coalesce(p.rdb$system_flag, 0) = 0"))
     Lines.insert("param " + *R[0] + (Int(R[1]) ? " out " : " in ") + *R[2] + " " + *R[3] + " " +
                  TypeText(Int(R[4]), Int(R[5]), Int(R[6]), Int(R[7])));
@@ -302,7 +337,8 @@ std::set<std::string> ExpectedMetadata() {
   std::set<std::string> Lines;
   std::istringstream In(zel::testing::ReadTextFile(ZEL_TEST_DATA_DIR "schema99.txt"));
   for (std::string Line; std::getline(In, Line);)
-    if (!Line.empty() && Line[0] != '#') Lines.insert(Line);
+    if (!Line.empty() && Line[0] != '#')
+      Lines.insert(Line);
   return Lines;
 }
 
@@ -339,7 +375,8 @@ std::unique_ptr<TTestDb> SchemaTest::Db;
 TEST_F(SchemaTest, ScriptRunsWithoutWarning) {
   const zel::testing::TTempDir Dir;
   const std::string Output =
-      RunIsql(Dir, "create database '" + Dir.File("isql.fdb") + "' user 'SYSDBA' page_size 16384;\n" + PreparedScript());
+      RunIsql(Dir, "create database '" + Dir.File("isql.fdb") +
+                       "' user 'SYSDBA' page_size 16384;\n" + PreparedScript());
   EXPECT_EQ(Output, "");
 }
 
@@ -355,24 +392,29 @@ TEST_F(SchemaTest, MetadataMatchesTheList) {
   const std::set<std::string> Actual = DumpMetadata(*Db), Expected = ExpectedMetadata();
   std::string Missing, Unexpected;
   for (const auto &L : Expected)
-    if (!Actual.count(L)) Missing += "  " + L + "\n";
+    if (!Actual.count(L))
+      Missing += "  " + L + "\n";
   for (const auto &L : Actual)
-    if (!Expected.count(L)) Unexpected += "  " + L + "\n";
+    if (!Expected.count(L))
+      Unexpected += "  " + L + "\n";
   EXPECT_EQ(Missing, "") << "missing from the database";
   EXPECT_EQ(Unexpected, "") << "not in schema99.txt";
 }
 
 // Every table but the four without one has its id trigger, active before insert.
 TEST_F(SchemaTest, TablesFillTheirIdsThroughTriggers) {
-  const TRows Missing = Db->Query(
-      "select trim(r.rdb$relation_name) from rdb$relations r"
-      " where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null"
-      " and r.rdb$relation_name not in ('DB_PROP', 'TEMP_LIST_ID', 'TMP_DATA', 'LAYOUTS')"
-      " and not exists (select 1 from rdb$triggers t where t.rdb$relation_name = r.rdb$relation_name"
-      " and trim(t.rdb$trigger_name) = trim(r.rdb$relation_name) || '_BI'"
-      " and t.rdb$trigger_type = 1 and coalesce(t.rdb$trigger_inactive, 0) = 0)");
-  for (const auto &R : Missing) ADD_FAILURE() << "no id trigger on " << *R[0];
-  EXPECT_EQ(Db->Value("select count(*) from rdb$triggers where rdb$trigger_name = 'LAYOUTS_BI'"), "0");
+  const TRows Missing =
+      Db->Query("select trim(r.rdb$relation_name) from rdb$relations r"
+                " where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null"
+                " and r.rdb$relation_name not in ('DB_PROP', 'TEMP_LIST_ID', 'TMP_DATA', 'LAYOUTS')"
+                " and not exists (select 1 from rdb$triggers t where t.rdb$relation_name = "
+                "r.rdb$relation_name"
+                " and trim(t.rdb$trigger_name) = trim(r.rdb$relation_name) || '_BI'"
+                " and t.rdb$trigger_type = 1 and coalesce(t.rdb$trigger_inactive, 0) = 0)");
+  for (const auto &R : Missing)
+    ADD_FAILURE() << "no id trigger on " << *R[0];
+  EXPECT_EQ(Db->Value("select count(*) from rdb$triggers where rdb$trigger_name = 'LAYOUTS_BI'"),
+            "0");
 }
 
 TEST_F(SchemaTest, PropertiesHoldVersionAndLanguage) {
@@ -380,24 +422,27 @@ TEST_F(SchemaTest, PropertiesHoldVersionAndLanguage) {
   EXPECT_EQ(Db->Value("select data from db_prop where name = 'lang_name'"), "en");
   EXPECT_EQ(Db->Value("select count(*) from db_prop"), "2");
   // Texts are stored as the bytes they are.
-  EXPECT_EQ(Db->Value("select coalesce(trim(rdb$character_set_name), 'NONE') from rdb$database"), "NONE");
+  EXPECT_EQ(Db->Value("select coalesce(trim(rdb$character_set_name), 'NONE') from rdb$database"),
+            "NONE");
 }
 
 TEST_F(SchemaTest, OneRootGroupNamedAfterTheDatabase) {
-  const TRows Rows = Db->Query("select id, name, task_type, id_parent, follow, task_number from tasks");
+  const TRows Rows =
+      Db->Query("select id, name, task_type, id_parent, follow, task_number from tasks");
   ASSERT_EQ(Rows.size(), 1u);
   const TRow &Root = Rows[0];
   EXPECT_EQ(*Root[1], DatabaseName);
   EXPECT_EQ(*Root[2], "1");
   EXPECT_FALSE(Root[3]);
-  EXPECT_EQ(Root[4], Root[0]);  // order defaults to the id
-  EXPECT_FALSE(Root[5]);        // groups have no number
+  EXPECT_EQ(Root[4], Root[0]); // order defaults to the id
+  EXPECT_FALSE(Root[5]);       // groups have no number
   EXPECT_LT(std::stoll(*Root[0]), 1000);
 }
 
 TEST_F(SchemaTest, BuiltInResourcesRoleAndWorkflow) {
-  const TRows Res = Db->Query("select id, name, email, is_user, is_resource, is_admin, pswd, is_delete"
-                              " from resources order by id");
+  const TRows Res =
+      Db->Query("select id, name, email, is_user, is_resource, is_admin, pswd, is_delete"
+                " from resources order by id");
   ASSERT_EQ(Res.size(), 2u);
   EXPECT_EQ(Res[0], (TRow{"1", "Unassigned", "", "0", "0", "0", "", "0"}));
   EXPECT_EQ((TRow{Res[1][0], Res[1][1], Res[1][2], Res[1][3], Res[1][4], Res[1][5], Res[1][7]}),
@@ -406,20 +451,28 @@ TEST_F(SchemaTest, BuiltInResourcesRoleAndWorkflow) {
   EXPECT_TRUE(zel::protocol::VerifyPassword("qorvi", *Res[1][6]));
   EXPECT_TRUE(zel::protocol::DigestNeedsRewrite(*Res[1][6]));
 
-  EXPECT_EQ(Db->Query("select name, is_default from access_groups where id = 3"), (TRows{{"Unlimited", "0"}}));
+  EXPECT_EQ(Db->Query("select name, is_default from access_groups where id = 3"),
+            (TRows{{"Unlimited", "0"}}));
   // The administrator has its personal role, and so appears among the resources.
   EXPECT_EQ(Db->Query("select ag.name from resource_ag ra join access_groups ag on ag.id = ra.id_ag"
-                      " where ra.id_resource = 2 and ag.is_default = 1"), (TRows{{"Administrator"}}));
-  EXPECT_EQ(Db->Query("select id, name, is_admin from mv_resources"), (TRows{{"2", "Administrator", "1"}}));
+                      " where ra.id_resource = 2 and ag.is_default = 1"),
+            (TRows{{"Administrator"}}));
+  EXPECT_EQ(Db->Query("select id, name, is_admin from mv_resources"),
+            (TRows{{"2", "Administrator", "1"}}));
   EXPECT_EQ(Db->Value("select count(*) from access_groups"), "2");
-  EXPECT_EQ(Db->Query("select name, is_active from status_groups where id = 4"), (TRows{{"Default", "1"}}));
-  const TRows Statuses = Db->Query(
-      "select name, complete_min, complete_max, is_complete_related, is_draft_mode, tlxml_status, is_active,"
-      " iif(follow = id, 1, 0) from statuses where id_status_group = 4 order by follow");
+  EXPECT_EQ(Db->Query("select name, is_active from status_groups where id = 4"),
+            (TRows{{"Default", "1"}}));
+  const TRows Statuses =
+      Db->Query("select name, complete_min, complete_max, is_complete_related, is_draft_mode, "
+                "tlxml_status, is_active,"
+                " iif(follow = id, 1, 0) from statuses where id_status_group = 4 order by follow");
   const TRows Expected = {
-      {"Draft", "0", "0", "0", "1", "-1", "1", "1"},     {"Created", "0", "0", "1", "0", "0", "1", "1"},
-      {"In Progress", "1", "99", "1", "0", "1", "1", "1"}, {"Cancelled", "100", "100", "0", "0", "4", "1", "1"},
-      {"Completed", "100", "100", "1", "0", "5", "1", "1"}, {"Verified", "100", "100", "0", "0", "-1", "1", "1"},
+      {"Draft", "0", "0", "0", "1", "-1", "1", "1"},
+      {"Created", "0", "0", "1", "0", "0", "1", "1"},
+      {"In Progress", "1", "99", "1", "0", "1", "1", "1"},
+      {"Cancelled", "100", "100", "0", "0", "4", "1", "1"},
+      {"Completed", "100", "100", "1", "0", "5", "1", "1"},
+      {"Verified", "100", "100", "0", "0", "-1", "1", "1"},
   };
   EXPECT_EQ(Statuses, Expected);
   EXPECT_EQ(Db->Value("select count(*) from statuses"), "6");
@@ -453,7 +506,8 @@ TEST_F(SchemaTest, MessageTextsInEveryLanguage) {
   std::vector<std::pair<std::string, std::string>> English;
   std::istringstream In(zel::testing::ReadTextFile(ZEL_TEST_DATA_DIR "messages_en.txt"));
   for (std::string Line; std::getline(In, Line);)
-    if (!Line.empty() && Line[0] != '#') English.emplace_back(Line.substr(0, Line.find('\t')), Line.substr(Line.find('\t') + 1));
+    if (!Line.empty() && Line[0] != '#')
+      English.emplace_back(Line.substr(0, Line.find('\t')), Line.substr(Line.find('\t') + 1));
   ASSERT_EQ(English.size(), 48u);
 
   // Languages in the order they were added.
@@ -464,10 +518,13 @@ TEST_F(SchemaTest, MessageTextsInEveryLanguage) {
     const std::string &Lang = *L[0];
     const bool Full = Lang == "en" || Lang == "de" || Lang == "hr";
     std::set<std::string> Want;
-    for (std::size_t i = 0; i < (Full ? 48u : 46u); ++i) Want.insert(English[i].first);
+    for (std::size_t i = 0; i < (Full ? 48u : 46u); ++i)
+      Want.insert(English[i].first);
     std::set<std::string> Have;
-    for (const auto &R : Db->Query("select m.code, m.text from lang_msgs m join langs l on l.id = m.id_lang"
-                                   " where l.name = '" + Lang + "'")) {
+    for (const auto &R :
+         Db->Query("select m.code, m.text from lang_msgs m join langs l on l.id = m.id_lang"
+                   " where l.name = '" +
+                   Lang + "'")) {
       Have.insert(*R[0]);
       EXPECT_FALSE(R[1]->empty()) << Lang << " " << *R[0];
     }
@@ -475,27 +532,36 @@ TEST_F(SchemaTest, MessageTextsInEveryLanguage) {
   }
   for (const auto &[Code, Text] : English)
     EXPECT_EQ(Db->Value("select m.text from lang_msgs m join langs l on l.id = m.id_lang"
-                        " where l.name = 'en' and m.code = '" + Code + "'"), Text) << Code;
+                        " where l.name = 'en' and m.code = '" +
+                        Code + "'"),
+              Text)
+        << Code;
   // UTF-8 bytes are stored as they are.
   EXPECT_EQ(Db->Value("select m.text from lang_msgs m join langs l on l.id = m.id_lang"
-                      " where l.name = 'de' and m.code = 'StrPriority'"), "Priorit\xc3\xa4t");
+                      " where l.name = 'de' and m.code = 'StrPriority'"),
+            "Priorit\xc3\xa4t");
 }
 
 TEST_F(SchemaTest, NoViewHandsOutPasswordDigests) {
   EXPECT_EQ(Db->Value("select count(*) from rdb$relation_fields rf join rdb$relations r"
                       " on r.rdb$relation_name = rf.rdb$relation_name"
-                      " where r.rdb$view_blr is not null and rf.rdb$field_name = 'PSWD'"), "0");
-  EXPECT_EQ(Db->Value("select count(*) from rdb$procedure_parameters where rdb$parameter_name = 'PSWD'"), "0");
+                      " where r.rdb$view_blr is not null and rf.rdb$field_name = 'PSWD'"),
+            "0");
+  EXPECT_EQ(
+      Db->Value("select count(*) from rdb$procedure_parameters where rdb$parameter_name = 'PSWD'"),
+      "0");
   // The engine grants its own system tables to PUBLIC; the schema grants nothing.
   EXPECT_EQ(Db->Value("select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC'"
                       " and rdb$relation_name not starting with 'RDB$'"
                       " and rdb$relation_name not starting with 'MON$'"
-                      " and rdb$relation_name not starting with 'SEC$'"), "0");
+                      " and rdb$relation_name not starting with 'SEC$'"),
+            "0");
 }
 
 TEST_F(SchemaTest, ColumnHoldsThePbkdf2Form) {
   const std::string Digest = zel::protocol::Pbkdf2Digest("secret", "0123456789abcdef", 1);
-  Db->Exec({"insert into resources (name, is_user, pswd) values ('Digest holder', 1, '" + Digest + "')"});
+  Db->Exec({"insert into resources (name, is_user, pswd) values ('Digest holder', 1, '" + Digest +
+            "')"});
   EXPECT_EQ(Db->Value("select pswd from resources where name = 'Digest holder'"), Digest);
   Db->Exec({"delete from resources where name = 'Digest holder'"});
 }
@@ -505,7 +571,8 @@ TEST_F(SchemaTest, ColumnHoldsThePbkdf2Form) {
 TEST_F(SchemaTest, NewRowsGetIdsAboveTheInitialData) {
   const std::string Root = Db->Value("select id from tasks where id_parent is null");
   Db->Exec({"insert into tasks (id_parent, name, task_type) values (" + Root + ", 'Numbered', 2)"});
-  const TRows Rows = Db->Query("select id, task_number, iif(follow = id, 1, 0) from tasks where name = 'Numbered'");
+  const TRows Rows = Db->Query(
+      "select id, task_number, iif(follow = id, 1, 0) from tasks where name = 'Numbered'");
   ASSERT_EQ(Rows.size(), 1u);
   EXPECT_GT(std::stoll(*Rows[0][0]), 1000);
   EXPECT_EQ(*Rows[0][1], "1");
@@ -517,10 +584,11 @@ TEST_F(SchemaTest, NewRowsGetIdsAboveTheInitialData) {
 TEST_F(SchemaTest, DeletingAWorkflowKeepsItsGroups) {
   const std::string Root = Db->Value("select id from tasks where id_parent is null");
   Db->Exec({"insert into status_groups (id, name, is_active) values (5001, 'Temporary', 1)",
-            "insert into tasks (id, id_parent, name, task_type, id_status_group) values (5002, " + Root +
-                ", 'Group', 1, 5001)"});
+            "insert into tasks (id, id_parent, name, task_type, id_status_group) values (5002, " +
+                Root + ", 'Group', 1, 5001)"});
   Db->Exec({"delete from status_groups where id = 5001"});
-  EXPECT_EQ(Db->Query("select name, id_status_group from tasks where id = 5002"), (TRows{{"Group", std::nullopt}}));
+  EXPECT_EQ(Db->Query("select name, id_status_group from tasks where id = 5002"),
+            (TRows{{"Group", std::nullopt}}));
   Db->Exec({"delete from tasks where id = 5002"});
 }
 
@@ -528,19 +596,27 @@ TEST_F(SchemaTest, DeletingAWorkflowKeepsItsGroups) {
 // with it; a value of a custom field is unique per task and field.
 TEST_F(SchemaTest, DeletingATaskTakesItsSubtreeAndSideRows) {
   const std::string Root = Db->Value("select id from tasks where id_parent is null");
-  Db->Exec({"insert into custom_fields (id, data, name) values (6001, '<OVCF/>', 'Points')",
-            "insert into tasks (id, id_parent, name, task_type) values (6002, " + Root + ", 'G', 1)",
-            "insert into tasks (id, id_parent, name, task_type) values (6003, 6002, 'T', 2)",
-            "insert into assignments (id_task, id_resource) values (6003, 2)",
-            "insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 5)",
-            "insert into task_reminder_resource (id_task, id_resource, reminder_time) values (6003, 2, current_timestamp)",
-            "insert into task_log (id, id_resource, id_task) values (6004, 2, 6003)",
-            "insert into task_log_s (id, id_task_log, field_name, description) values (6005, 6004, 'comment', 'x')"});
-  EXPECT_THROW(Db->Exec({"insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 6)"}), std::runtime_error);
+  Db->Exec(
+      {"insert into custom_fields (id, data, name) values (6001, '<OVCF/>', 'Points')",
+       "insert into tasks (id, id_parent, name, task_type) values (6002, " + Root + ", 'G', 1)",
+       "insert into tasks (id, id_parent, name, task_type) values (6003, 6002, 'T', 2)",
+       "insert into assignments (id_task, id_resource) values (6003, 2)",
+       "insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 5)",
+       "insert into task_reminder_resource (id_task, id_resource, reminder_time) values (6003, 2, "
+       "current_timestamp)",
+       "insert into task_log (id, id_resource, id_task) values (6004, 2, 6003)",
+       "insert into task_log_s (id, id_task_log, field_name, description) values (6005, 6004, "
+       "'comment', 'x')"});
+  EXPECT_THROW(Db->Exec({"insert into cf_integer (id_task, id_cf, val) values (6003, 6001, 6)"}),
+               std::runtime_error);
 
   Db->Exec({"delete from tasks where id = 6002"});
-  const char *SideTables[] = {"tasks where id in (6002, 6003)", "assignments", "cf_integer",
-                              "task_reminder_resource", "task_log", "task_log_s",
+  const char *SideTables[] = {"tasks where id in (6002, 6003)",
+                              "assignments",
+                              "cf_integer",
+                              "task_reminder_resource",
+                              "task_log",
+                              "task_log_s",
                               "task_tree_cnt where id_slave in (6002, 6003)"};
   for (const char *T : SideTables)
     EXPECT_EQ(Db->Value(std::string("select count(*) from ") + T), "0") << T;
@@ -560,14 +636,16 @@ TEST_F(SchemaTest, TextCutKeepsUtf8SequencesWhole) {
   } Cases[] = {
       {"abc", 5, "abc"},
       {"abc", 2, "ab"},
-      {"a\xc3\xa4", 2, "a"},             // a 2-byte letter at the edge goes whole
+      {"a\xc3\xa4", 2, "a"}, // a 2-byte letter at the edge goes whole
       {"a\xc3\xa4", 3, "a\xc3\xa4"},
       {"\xe2\x82\xac\xe2\x82\xac", 5, "\xe2\x82\xac"},
       {"abc", 0, ""},
   };
   for (const auto &C : Cases)
-    EXPECT_EQ(Db->Value("select utf8_left('" + std::string(C.Text) + "', " + std::to_string(C.Bytes) +
-                        ") from rdb$database"), C.Cut) << C.Text << " " << C.Bytes;
+    EXPECT_EQ(Db->Value("select utf8_left('" + std::string(C.Text) + "', " +
+                        std::to_string(C.Bytes) + ") from rdb$database"),
+              C.Cut)
+        << C.Text << " " << C.Bytes;
   EXPECT_EQ(Db->Value("select cast(dpower(2, 10) as integer) from rdb$database"), "1024");
 }
 

@@ -19,10 +19,10 @@
 //                      text (a business rule gives the language's text)
 //   anything else      SQL; consecutive SQL lines make one statement
 // Columns of a select need distinct names (the dataset keeps one field per
-// name): give expressions an alias. A statement without "!" must succeed; a select without ">" lines may
-// return anything. Values print as: integers and texts as they are, floats
-// with up to 10 significant digits, dates "yyyy-mm-dd", times
-// "hh:nn:ss.zzz", date-times "yyyy-mm-dd hh:nn:ss.zzz".
+// name): give expressions an alias. A statement without "!" must succeed; a select without ">"
+// lines may return anything. Values print as: integers and texts as they are, floats with up to 10
+// significant digits, dates "yyyy-mm-dd", times "hh:nn:ss.zzz", date-times "yyyy-mm-dd
+// hh:nn:ss.zzz".
 #include "dbschema/SchemaUpdate.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
@@ -53,13 +53,15 @@ using protocol::TMemData;
 const char *const CaseDatabaseName = "Case db";
 
 std::string Upper(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return char(std::toupper(C)); });
+  std::transform(Text.begin(), Text.end(), Text.begin(),
+                 [](unsigned char C) { return char(std::toupper(C)); });
   return Text;
 }
 
 std::string Trimmed(const std::string &Text) {
   const auto First = Text.find_first_not_of(" \t\r");
-  if (First == std::string::npos) return {};
+  if (First == std::string::npos)
+    return {};
   return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
 }
 
@@ -93,7 +95,8 @@ std::string DateTimeText(double Value, bool WithDate, bool WithTime) {
 }
 
 std::string ValueText(const TField &F) {
-  if (F.IsNull()) return "<null>";
+  if (F.IsNull())
+    return "<null>";
   switch (F.DataType()) {
   case protocol::ftDate: return DateTimeText(F.AsDateTime(), true, false);
   case protocol::ftTime: return DateTimeText(F.AsDateTime(), false, true);
@@ -113,7 +116,8 @@ std::string ValueText(const TField &F) {
 
 // The value a client would send back: what it read from the stream.
 TDbValue ClientValue(const TField &F) {
-  if (F.IsNull()) return {};
+  if (F.IsNull())
+    return {};
   switch (F.DataType()) {
   case protocol::ftDate:
   case protocol::ftTime:
@@ -150,7 +154,8 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
   int LineNo = 0;
   for (std::string Raw; std::getline(In, Raw);) {
     ++LineNo;
-    if (!Raw.empty() && Raw.back() == '\r') Raw.pop_back();
+    if (!Raw.empty() && Raw.back() == '\r')
+      Raw.pop_back();
     const std::string Line = Trimmed(Raw);
     if (Line.empty() || Line[0] == '#') {
       Open = false;
@@ -158,12 +163,14 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
     }
     if (Line[0] == '>' || Line[0] == '!' || Line.rfind("@set ", 0) == 0) {
       if (List.empty() || !List.back().Directive.empty())
-        throw std::runtime_error(Path + ":" + std::to_string(LineNo) + ": expectation without a statement");
+        throw std::runtime_error(Path + ":" + std::to_string(LineNo) +
+                                 ": expectation without a statement");
       auto &S = List.back();
       if (Line[0] == '>') {
         S.HasRows = true;
         const std::string Row = Trimmed(Line.substr(1));
-        if (Row != "-") S.Rows.push_back(Row);
+        if (Row != "-")
+          S.Rows.push_back(Row);
       } else if (Line[0] == '!') {
         S.ExpectError = true;
         S.Error = Trimmed(Line.substr(1));
@@ -178,7 +185,8 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
       S.Line = LineNo;
       S.Directive = Line.substr(1);
       if (S.Directive != "begin" && S.Directive != "commit" && S.Directive != "rollback")
-        throw std::runtime_error(Path + ":" + std::to_string(LineNo) + ": unknown directive " + Line);
+        throw std::runtime_error(Path + ":" + std::to_string(LineNo) + ": unknown directive " +
+                                 Line);
       List.push_back(S);
       Open = false;
       continue;
@@ -197,7 +205,8 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
 }
 
 // Names ":NAME" that the statement uses among the known variables.
-std::vector<std::string> UsedVariables(const std::string &Sql, const std::map<std::string, TDbValue> &Vars) {
+std::vector<std::string> UsedVariables(const std::string &Sql,
+                                       const std::map<std::string, TDbValue> &Vars) {
   std::vector<std::string> Used;
   const std::string U = Upper(Sql);
   for (const auto &[Name, Value] : Vars) {
@@ -218,9 +227,10 @@ protected:
   static void SetUpTestSuite() {
     Template = std::make_unique<zel::testing::TTempDatabase>("template.fdb");
     auto Processor = zel::testing::TTempDatabase::NewProcessor();
-    CreateSchemaDatabase(*Processor, Template->Address(),
-                         PrepareCreationScript(GetUpdateScript(fbsCreate, 0), CaseDatabaseName,
-                                               {{"%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi")}}));
+    CreateSchemaDatabase(
+        *Processor, Template->Address(),
+        PrepareCreationScript(GetUpdateScript(fbsCreate, 0), CaseDatabaseName,
+                              {{"%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi")}}));
   }
   static void TearDownTestSuite() { Template.reset(); }
 
@@ -234,7 +244,8 @@ std::vector<std::string> CaseFiles() {
   const fs::path Dir = fs::path(ZEL_TEST_DATA_DIR) / "sql";
   if (fs::is_directory(Dir))
     for (const auto &E : fs::directory_iterator(Dir))
-      if (E.path().extension() == ".case") Files.push_back(E.path().string());
+      if (E.path().extension() == ".case")
+        Files.push_back(E.path().string());
   std::sort(Files.begin(), Files.end());
   return Files;
 }
@@ -250,13 +261,23 @@ TEST_P(SqlCaseTest, Runs) {
 
   for (const auto &S : Statements) {
     const std::string Where = Name + ":" + std::to_string(S.Line);
-    if (S.Directive == "begin") { P->StartTransaction(); continue; }
-    if (S.Directive == "commit") { P->Commit(); continue; }
-    if (S.Directive == "rollback") { P->Rollback(); continue; }
+    if (S.Directive == "begin") {
+      P->StartTransaction();
+      continue;
+    }
+    if (S.Directive == "commit") {
+      P->Commit();
+      continue;
+    }
+    if (S.Directive == "rollback") {
+      P->Rollback();
+      continue;
+    }
     std::vector<std::string> Got;
     try {
       P->SetSQL(S.Sql);
-      for (const auto &V : UsedVariables(S.Sql, Vars)) P->SetParamValue(V, Vars[V]);
+      for (const auto &V : UsedVariables(S.Sql, Vars))
+        P->SetParamValue(V, Vars[V]);
       if (P->IsSelect()) {
         TMemData Read;
         P->OpenInto(&Read);
@@ -268,7 +289,8 @@ TEST_P(SqlCaseTest, Runs) {
         for (M.First(); !M.Eof(); M.Next()) {
           std::string Row;
           for (int I = 0; I < M.FieldCount(); ++I) {
-            if (!M.Field(I).IsStreamed()) continue;
+            if (!M.Field(I).IsStreamed())
+              continue;
             Row += (Row.empty() ? "" : " | ") + ValueText(M.Field(I));
           }
           Got.push_back(Trimmed(Row));
@@ -277,7 +299,8 @@ TEST_P(SqlCaseTest, Runs) {
           M.First();
           const TField *First = nullptr;
           for (int I = 0; I < M.FieldCount() && !First; ++I)
-            if (M.Field(I).IsStreamed()) First = &M.Field(I);
+            if (M.Field(I).IsStreamed())
+              First = &M.Field(I);
           ASSERT_TRUE(First && !M.IsEmpty()) << Where << ": @set needs a row";
           Vars[S.SetName] = ClientValue(*First);
         }
@@ -299,19 +322,23 @@ TEST_P(SqlCaseTest, Runs) {
     }
     if (S.HasRows) {
       std::string Want, Have;
-      for (const auto &R : S.Rows) Want += R + "\n";
-      for (const auto &R : Got) Have += R + "\n";
+      for (const auto &R : S.Rows)
+        Want += R + "\n";
+      for (const auto &R : Got)
+        Have += R + "\n";
       EXPECT_EQ(Have, Want) << Where << "\n" << S.Sql;
     }
   }
-  if (P->InTransaction()) P->Rollback();
+  if (P->InTransaction())
+    P->Rollback();
   P->Disconnect();
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::string> &Info) {
   std::string Name = fs::path(Info.param).stem().string();
   for (char &C : Name)
-    if (!std::isalnum(static_cast<unsigned char>(C))) C = '_';
+    if (!std::isalnum(static_cast<unsigned char>(C)))
+      C = '_';
   return Name;
 }
 

@@ -2,10 +2,10 @@
 // the processor writes through SP_TASK_NOTES_W, SP_TASK_NOTES_FULL_W and
 // SP_TASK_COMMENT_ADD reads back whole, and is stored compressed.
 #include "dbschema/SchemaUpdate.h"
-#include "protocol/MemoryStream.h"
-#include "protocol/PasswordDigest.h"
 #include "protocol/Compression.h"
 #include "protocol/MemData.h"
+#include "protocol/MemoryStream.h"
+#include "protocol/PasswordDigest.h"
 #include "testing/dbschema/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,10 @@ protected:
   static void SetUpTestSuite() {
     Db = std::make_unique<TTempDatabase>("notes.fdb");
     auto Processor = TTempDatabase::NewProcessor();
-    CreateSchemaDatabase(*Processor, Db->Address(),
-                         PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Notes",
-                                               {{"%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi")}}));
+    CreateSchemaDatabase(
+        *Processor, Db->Address(),
+        PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Notes",
+                              {{"%%ADMIN_PSWD%%", zel::protocol::Lookup2Digest("qorvi")}}));
   }
   static void TearDownTestSuite() { Db.reset(); }
 
@@ -34,9 +35,10 @@ protected:
     TDbValue Root;
     P->ExecuteScalar("select id_root from get_roottask_id", Root);
     P->ExecuteScalar("select id from sp_nextid", Task);
-    P->SetSQL("insert into tasks (id, id_parent, name, task_type, id_owner, id_status, complete, "
-              "is_have_duedate, is_all_day_task, is_havereminder) values (:id, :root, 'Noted', 2, 2, "
-              "(select id from statuses where name = 'Created'), 0, 0, 0, 0)");
+    P->SetSQL(
+        "insert into tasks (id, id_parent, name, task_type, id_owner, id_status, complete, "
+        "is_have_duedate, is_all_day_task, is_havereminder) values (:id, :root, 'Noted', 2, 2, "
+        "(select id from statuses where name = 'Created'), 0, 0, 0, 0)");
     P->SetParamValue("id", Task);
     P->SetParamValue("root", Root);
     P->Execute();
@@ -44,7 +46,8 @@ protected:
 
   static std::string LongRtf() {
     std::string Text;
-    for (int I = 0; I < 3000; ++I) Text += "{\\rtf1 line " + std::to_string(I % 7) + "\\par}";
+    for (int I = 0; I < 3000; ++I)
+      Text += "{\\rtf1 line " + std::to_string(I % 7) + "\\par}";
     return Text;
   }
 
@@ -81,9 +84,11 @@ TEST_F(TaskNotesTest, NotesWrittenByTheProcedureReadBackWholeAndAreStoredCompres
   TDbValue V;
   P->ExecuteScalar("select note from tasks where id = " + std::to_string(Task.AsInteger()), V);
   EXPECT_TRUE(V.Bytes() == Rtf) << V.Bytes().size() << " bytes read";
-  P->ExecuteScalar("select note_plain from tasks where id = " + std::to_string(Task.AsInteger()), V);
+  P->ExecuteScalar("select note_plain from tasks where id = " + std::to_string(Task.AsInteger()),
+                   V);
   EXPECT_EQ(V.Bytes(), Plain);
-  const std::string Stored = RawColumn("select note from tasks where id = " + std::to_string(Task.AsInteger()));
+  const std::string Stored =
+      RawColumn("select note from tasks where id = " + std::to_string(Task.AsInteger()));
   EXPECT_LT(Stored.size(), Rtf.size() / 4);
   EXPECT_TRUE(protocol::ZDecompress(Stored) == Rtf);
 }
@@ -98,7 +103,9 @@ TEST_F(TaskNotesTest, FullNoteWriteLogsTheNoteLineAndCommentsKeepTheirText) {
   const std::string Id = std::to_string(Task.AsInteger());
   TDbValue V;
   P->ExecuteScalar("select s.description from task_log_s s join task_log l on l.id = s.id_task_log "
-                   "where l.id_task = " + Id + " and s.field_name = 'note'", V);
+                   "where l.id_task = " +
+                       Id + " and s.field_name = 'note'",
+                   V);
   EXPECT_EQ(V.AsString(), "Note has been changed");
 
   const std::string Comment = "{\\rtf1 first comment " + Rtf + "}";
@@ -112,18 +119,25 @@ TEST_F(TaskNotesTest, FullNoteWriteLogsTheNoteLineAndCommentsKeepTheirText) {
   P->SetParamValue("c", TDbValue::Blob("on the note"));
   P->Execute();
 
-  P->ExecuteScalar("select c.comment_text from task_comments c join task_log_s s on s.id = c.id_task_log_s "
-                   "join task_log l on l.id = s.id_task_log where l.id_task = " + Id +
-                   " and s.field_name = 'comment'", V);
+  P->ExecuteScalar(
+      "select c.comment_text from task_comments c join task_log_s s on s.id = c.id_task_log_s "
+      "join task_log l on l.id = s.id_task_log where l.id_task = " +
+          Id + " and s.field_name = 'comment'",
+      V);
   EXPECT_TRUE(V.Bytes() == Comment) << V.Bytes().size() << " bytes read";
-  P->ExecuteScalar("select c.comment_text from task_comments c join task_log_s s on s.id = c.id_task_log_s "
-                   "join task_log l on l.id = s.id_task_log where l.id_task = " + Id +
-                   " and s.field_name = 'note'", V);
+  P->ExecuteScalar(
+      "select c.comment_text from task_comments c join task_log_s s on s.id = c.id_task_log_s "
+      "join task_log l on l.id = s.id_task_log where l.id_task = " +
+          Id + " and s.field_name = 'note'",
+      V);
   EXPECT_EQ(V.Bytes(), "on the note");
   P->ExecuteScalar("select s.description from task_log_s s join task_log l on l.id = s.id_task_log "
-                   "where l.id_task = " + Id + " and s.field_name = 'comment'", V);
+                   "where l.id_task = " +
+                       Id + " and s.field_name = 'comment'",
+                   V);
   EXPECT_EQ(V.AsString(), "Comment has been changed");
-  const std::string Stored = RawColumn("select first 1 comment_text from task_comments order by id");
+  const std::string Stored =
+      RawColumn("select first 1 comment_text from task_comments order by id");
   EXPECT_TRUE(protocol::ZDecompress(Stored) == Comment);
 }
 

@@ -25,9 +25,9 @@ protected:
   static void SetUpTestSuite() {
     Db = new TTempDatabase("rules.fdb");
     auto P = TTempDatabase::NewProcessor();
-    CreateSchemaDatabase(*P, Db->Address(),
-                         PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Rules",
-                                               {{"%%ADMIN_PSWD%%", "x"}}));
+    CreateSchemaDatabase(
+        *P, Db->Address(),
+        PrepareCreationScript(GetUpdateScript(fbsCreate, 0), "Rules", {{"%%ADMIN_PSWD%%", "x"}}));
   }
   static void TearDownTestSuite() {
     delete Db;
@@ -37,8 +37,10 @@ protected:
     P = Db->Connect();
     P->StartTransaction();
     // two users (7001 and 7002) and an administrator (2, built in)
-    Exec("insert into resources (id, name, is_user, is_resource, is_admin) values (7001, 'Ann', 1, 1, 0)");
-    Exec("insert into resources (id, name, is_user, is_resource, is_admin) values (7002, 'Bob', 1, 1, 0)");
+    Exec("insert into resources (id, name, is_user, is_resource, is_admin) values (7001, 'Ann', 1, "
+         "1, 0)");
+    Exec("insert into resources (id, name, is_user, is_resource, is_admin) values (7002, 'Bob', 1, "
+         "1, 0)");
   }
   void TearDown() override {
     P->Rollback();
@@ -107,15 +109,16 @@ const char *const NotYourFilter = "You can't change a filter of another user.";
 
 std::string SaveLayout(const std::string &Id, const std::string &User, int Shared, int Override,
                        const std::string &Name, int Current) {
-  return "select id_out, name_out, shared_out, type_out, is_current_out from SP_LAYOUTS_SAVE(" + Id +
-         ", " + User + ", " + std::to_string(Shared) + ", " + std::to_string(Override) + ", '" + Name +
-         "', 1, " + std::to_string(Current) + ", :data)";
+  return "select id_out, name_out, shared_out, type_out, is_current_out from SP_LAYOUTS_SAVE(" +
+         Id + ", " + User + ", " + std::to_string(Shared) + ", " + std::to_string(Override) +
+         ", '" + Name + "', 1, " + std::to_string(Current) + ", :data)";
 }
 
 TEST_F(SchemaRulesTest, LayoutSaveMatchesByOwnerNameTypeAndCurrentFlag) {
   const std::string Id = Value(SaveLayout("null", "7001", 0, 0, "Mine", 0));
   EXPECT_GT(std::stoll(Id), 1000);
-  EXPECT_NE(Failure(SaveLayout("null", "7001", 0, 0, "Mine", 0)).find("Layout with the same name already exists."),
+  EXPECT_NE(Failure(SaveLayout("null", "7001", 0, 0, "Mine", 0))
+                .find("Layout with the same name already exists."),
             std::string::npos);
   // with override the first one is replaced in place
   EXPECT_EQ(Rows(SaveLayout("null", "7001", 0, 1, "Mine", 0)),
@@ -123,7 +126,8 @@ TEST_F(SchemaRulesTest, LayoutSaveMatchesByOwnerNameTypeAndCurrentFlag) {
   EXPECT_EQ(Value("select count(*) from layouts"), "1");
   // the same name for another user, as shared, or as current is another layout
   EXPECT_NE(Value(SaveLayout("null", "7002", 0, 0, "Mine", 0)), Id);
-  EXPECT_EQ(Rows(SaveLayout("null", "7001", 1, 0, "Mine", 0)).at(0).substr(Id.size()), "|Mine|1|1|0");
+  EXPECT_EQ(Rows(SaveLayout("null", "7001", 1, 0, "Mine", 0)).at(0).substr(Id.size()),
+            "|Mine|1|1|0");
   EXPECT_EQ(Value("select count(*) from layouts"), "3");
 }
 
@@ -137,14 +141,17 @@ TEST_F(SchemaRulesTest, LayoutListHasTheSharedOnesAndTheUsersOwn) {
   Value(SaveLayout("null", "7001", 0, 1, "A", 0));
   Value(SaveLayout("null", "7001", 1, 1, "S", 0));
   Value(SaveLayout("null", "7002", 0, 1, "B", 0));
-  EXPECT_EQ(Rows("select shrd_out, name_out, type_out, is_current_out, data_out from SP_LAYOUTS_GET_LIST(7001)"),
+  EXPECT_EQ(Rows("select shrd_out, name_out, type_out, is_current_out, data_out from "
+                 "SP_LAYOUTS_GET_LIST(7001)"),
             (std::vector<std::string>{"0|A|1|0|<Document/>", "1|S|1|0|<Document/>"}));
 }
 
 TEST_F(SchemaRulesTest, LayoutOfAnotherUserIsRefusedButNotToAnAdministrator) {
   const std::string Id = Value(SaveLayout("null", "7001", 0, 1, "A", 0));
-  EXPECT_NE(Failure(SaveLayout(Id, "7002", 0, 1, "Taken", 0)).find(NotYourLayout), std::string::npos);
-  EXPECT_NE(Failure("select * from SP_LAYOUTS_REMOVE(" + Id + ", 7002)").find(NotYourLayout), std::string::npos);
+  EXPECT_NE(Failure(SaveLayout(Id, "7002", 0, 1, "Taken", 0)).find(NotYourLayout),
+            std::string::npos);
+  EXPECT_NE(Failure("select * from SP_LAYOUTS_REMOVE(" + Id + ", 7002)").find(NotYourLayout),
+            std::string::npos);
   EXPECT_EQ(Value("select name from layouts where id = " + Id), "A");
   EXPECT_EQ(Failure("select * from SP_LAYOUTS_REMOVE(" + Id + ", 2)"), "");
   EXPECT_EQ(Value("select count(*) from layouts"), "0");
@@ -173,10 +180,13 @@ TEST_F(SchemaRulesTest, FiltersBelongToTheirResource) {
   EXPECT_EQ(Rows("select name, is_active from filters where id_resource = 7001 order by name"),
             (std::vector<std::string>{"Filters_7001|0", "a|0", "b|1"}));
 
-  EXPECT_NE(Failure("execute procedure filters_iu(" + A + ", 7002, 'mine now', 1000, 'z', 1, 0)").find(NotYourFilter),
+  EXPECT_NE(Failure("execute procedure filters_iu(" + A + ", 7002, 'mine now', 1000, 'z', 1, 0)")
+                .find(NotYourFilter),
             std::string::npos);
-  EXPECT_NE(Failure("execute procedure filters_setactive(" + A + ", 7002)").find(NotYourFilter), std::string::npos);
-  EXPECT_NE(Failure("execute procedure filters_d(" + A + ", 7002)").find(NotYourFilter), std::string::npos);
+  EXPECT_NE(Failure("execute procedure filters_setactive(" + A + ", 7002)").find(NotYourFilter),
+            std::string::npos);
+  EXPECT_NE(Failure("execute procedure filters_d(" + A + ", 7002)").find(NotYourFilter),
+            std::string::npos);
   EXPECT_EQ(Value("select name || id_resource from filters where id = " + A), "a7001");
   Exec("execute procedure filters_iu(" + A + ", 7001, 'a2', 1000, 'x', 0, 0)");
   EXPECT_EQ(Value("select name from filters where id = " + A), "a2");
@@ -189,7 +199,10 @@ TEST_F(SchemaRulesTest, LanguageRenamesThePlaceholderAndTheUnlimitedRole) {
   EXPECT_EQ(Value("select lang from sp_language_get"), "en");
   Exec("execute procedure sp_lang_msg_iu('xx', 'StrUnassigned', 'Niemand')");
   Exec("execute procedure sp_lang_msg_iu('xx', 'StrUnassigned', 'Keiner')");
-  EXPECT_EQ(Value("select count(*) from lang_msgs m join langs l on l.id = m.id_lang where l.name = 'xx'"), "1");
+  EXPECT_EQ(
+      Value(
+          "select count(*) from lang_msgs m join langs l on l.id = m.id_lang where l.name = 'xx'"),
+      "1");
   Exec("execute procedure sp_language_set('xx')");
   EXPECT_EQ(Value("select lang from sp_language_get"), "xx");
   EXPECT_EQ(Value("select name from resources where id = 1"), "Keiner");
@@ -201,8 +214,9 @@ TEST_F(SchemaRulesTest, LanguageRenamesThePlaceholderAndTheUnlimitedRole) {
 }
 
 TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
-  const std::string Res = "select out_entryid, out_imported, out_id from sp_outlook_resource(%d, 'Carl', "
-                          "'c@x.org', 'Street 1', 'Sales', 'Boss', '123', 'E-RES', 1)";
+  const std::string Res =
+      "select out_entryid, out_imported, out_id from sp_outlook_resource(%d, 'Carl', "
+      "'c@x.org', 'Street 1', 'Sales', 'Boss', '123', 'E-RES', 1)";
   auto Call = [&](int Force) {
     std::string S = Res;
     S.replace(S.find("%d"), 2, std::to_string(Force));
@@ -212,44 +226,63 @@ TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
   ASSERT_EQ(First.substr(0, 8), "E-RES|1|");
   const std::string Id = First.substr(8);
   EXPECT_EQ(Call(0), "E-RES|0|" + Id);
-  EXPECT_EQ(Rows("select name, email, is_user, is_resource, is_admin, department from resources where id = " + Id),
+  EXPECT_EQ(Rows("select name, email, is_user, is_resource, is_admin, department from resources "
+                 "where id = " +
+                 Id),
             std::vector<std::string>{"Carl|c@x.org|0|1|0|Sales"});
   EXPECT_EQ(Value("select count(*) from resource_ag where id_ag = 3 and id_resource = " + Id), "1");
   EXPECT_NE(Call(1), "E-RES|1|" + Id);
   EXPECT_EQ(Value("select count(*) from resources where name = 'Carl'"), "2");
 
   const std::string Root = Value("select id from tasks where id_parent is null");
-  const std::string Task =
-      "select out_imported, out_id from sp_outlook_task(0, 7001, 'E-TASK', " + Root +
-      ", 'Outlook', 'Call back', '2026-01-05 10:00', '2026-01-05 16:00', 0, null, null, null, null, null, 0,"
-      " '2026-01-05 09:00', null, null, null, 2, null, null)";
+  const std::string Task = "select out_imported, out_id from sp_outlook_task(0, 7001, 'E-TASK', " +
+                           Root +
+                           ", 'Outlook', 'Call back', '2026-01-05 10:00', '2026-01-05 16:00', 0, "
+                           "null, null, null, null, null, 0,"
+                           " '2026-01-05 09:00', null, null, null, 2, null, null)";
   const std::string T = Rows(Task).at(0);
   ASSERT_EQ(T.substr(0, 2), "1|");
   const std::string TaskId = T.substr(2);
   EXPECT_EQ(Rows(Task).at(0), "0|" + TaskId);
-  EXPECT_EQ(Rows("select t.name, p.name as parent_name, t.task_type, t.priority, t.estimated_time, t.is_have_datetime,"
-                 " t.is_havereminder, t.reminder_type, t.is_have_duedate, iif(t.due_date = current_date, 1, 0) as today,"
-                 " iif(t.task_number is not null, 1, 0) as numbered from tasks t join tasks p on p.id = t.id_parent where t.id = " +
+  EXPECT_EQ(Rows("select t.name, p.name as parent_name, t.task_type, t.priority, t.estimated_time, "
+                 "t.is_have_datetime,"
+                 " t.is_havereminder, t.reminder_type, t.is_have_duedate, iif(t.due_date = "
+                 "current_date, 1, 0) as today,"
+                 " iif(t.task_number is not null, 1, 0) as numbered from tasks t join tasks p on "
+                 "p.id = t.id_parent where t.id = " +
                  TaskId),
             std::vector<std::string>{"Call back|Outlook|2|500|0.25|1|1|1|0|1|1"});
-  EXPECT_EQ(Rows("select id_resource, reminder_time, is_active from task_reminder_resource where id_task = " + TaskId),
+  EXPECT_EQ(Rows("select id_resource, reminder_time, is_active from task_reminder_resource where "
+                 "id_task = " +
+                 TaskId),
             std::vector<std::string>{"7001|2026-01-05 09:00:00|1"});
-  EXPECT_EQ(Rows("select l.id_resource, s.field_name, s.description from task_log l join task_log_s s"
-                 " on s.id_task_log = l.id where l.id_task = " + TaskId),
-            std::vector<std::string>{"7001|_global_|The task was created"});
-  EXPECT_EQ(Rows("select e_type, \"START\", finish, caption, recurrence_index, state, label_color, options"
-                 " from calendar_events where id_task = " + TaskId),
-            std::vector<std::string>{"0|2026-01-05 10:00:00|2026-01-05 16:00:00|Call back|-1|2|536870912|2"});
+  EXPECT_EQ(
+      Rows("select l.id_resource, s.field_name, s.description from task_log l join task_log_s s"
+           " on s.id_task_log = l.id where l.id_task = " +
+           TaskId),
+      std::vector<std::string>{"7001|_global_|The task was created"});
+  EXPECT_EQ(
+      Rows(
+          "select e_type, \"START\", finish, caption, recurrence_index, state, label_color, options"
+          " from calendar_events where id_task = " +
+          TaskId),
+      std::vector<std::string>{
+          "0|2026-01-05 10:00:00|2026-01-05 16:00:00|Call back|-1|2|536870912|2"});
   // a second task goes into the same sub-group
   Rows("select out_id from sp_outlook_task(0, 7001, 'E-TASK2', " + Root +
-       ", 'Outlook', 'Other', null, null, 0, '2026-02-01', null, null, null, null, 0, null, 700, null, null, 2,"
+       ", 'Outlook', 'Other', null, null, 0, '2026-02-01', null, null, null, null, 0, null, 700, "
+       "null, null, 2,"
        " null, null)");
   EXPECT_EQ(Value("select count(*) from tasks where name = 'Outlook' and task_type = 1"), "1");
-  EXPECT_EQ(Rows("select priority, is_have_datetime, is_have_duedate, estimated_time from tasks where name = 'Other'"),
+  EXPECT_EQ(Rows("select priority, is_have_datetime, is_have_duedate, estimated_time from tasks "
+                 "where name = 'Other'"),
             std::vector<std::string>{"700|0|1|<null>"});
-  EXPECT_EQ(Rows("select id_task, id_resource from sp_outlook_assignment('E-RES', 'E-TASK')").size(), 1u);
+  EXPECT_EQ(
+      Rows("select id_task, id_resource from sp_outlook_assignment('E-RES', 'E-TASK')").size(), 1u);
   // the resource imported last owns the entry id now
-  EXPECT_EQ(Value("select count(*) from assignments where id_task = " + TaskId + " and id_resource <> 1"), "1");
+  EXPECT_EQ(
+      Value("select count(*) from assignments where id_task = " + TaskId + " and id_resource <> 1"),
+      "1");
   EXPECT_EQ(Rows("select id_task, id_resource from sp_outlook_assignment('E-RES', 'none')"),
             std::vector<std::string>{"<null>|<null>"});
 }
@@ -262,44 +295,61 @@ TEST_F(SchemaRulesTest, XmlImportMatchesItemsByIdentity) {
   EXPECT_EQ(Value("select id from sp_tlxml_category('', 'No id', null, 7001)"), "<null>");
 
   Exec("update statuses set tlxml_status = 77 where id = (select max(id) from statuses)");
-  const std::string Task = Value("select id from sp_tlxml_task('T1', 'Write', 300, null, 'G2', 20, 77,"
-                                 " 'http://x.org/a', 1.5, 0.5, null, null, 7001, null)");
-  EXPECT_EQ(Rows("select id_parent, iif(id_status = (select max(id) from statuses), 1, 0), priority, is_have_duedate,"
-                 " estimated_time, guid from tasks where id = " + Task),
+  const std::string Task =
+      Value("select id from sp_tlxml_task('T1', 'Write', 300, null, 'G2', 20, 77,"
+            " 'http://x.org/a', 1.5, 0.5, null, null, 7001, null)");
+  EXPECT_EQ(Rows("select id_parent, iif(id_status = (select max(id) from statuses), 1, 0), "
+                 "priority, is_have_duedate,"
+                 " estimated_time, guid from tasks where id = " +
+                 Task),
             std::vector<std::string>{Sub + "|1|300|0|1.5|T1"});
-  EXPECT_EQ(Rows("select a.name, a.kind from attachments a join task_attachments ta on ta.id_attachment = a.id"
-                 " where ta.id_task = " + Task),
+  EXPECT_EQ(Rows("select a.name, a.kind from attachments a join task_attachments ta on "
+                 "ta.id_attachment = a.id"
+                 " where ta.id_task = " +
+                 Task),
             std::vector<std::string>{"http://x.org/a|1"});
   // an unknown status code takes the first status; a known identity imports nothing
-  EXPECT_EQ(Value("select id from sp_tlxml_task('T1', 'Write', 300, null, 'G2', 20, 4, '', 1, 0, null, null,"
-                  " 7001, 99)"), "99");
-  EXPECT_EQ(Value("select id from sp_tlxml_task('T9', 'Lost', 300, null, 'G-none', 20, 4, '', 1, 0, null, null,"
-                  " 7001, null)"), "<null>");
+  EXPECT_EQ(Value("select id from sp_tlxml_task('T1', 'Write', 300, null, 'G2', 20, 4, '', 1, 0, "
+                  "null, null,"
+                  " 7001, 99)"),
+            "99");
+  EXPECT_EQ(Value("select id from sp_tlxml_task('T9', 'Lost', 300, null, 'G-none', 20, 4, '', 1, "
+                  "0, null, null,"
+                  " 7001, null)"),
+            "<null>");
 
-  const std::string Res = Value("select id from sp_tlxml_resource('R1', 'Dora', 'Dev', 'd@x.org', '', '', '', 0)");
-  EXPECT_EQ(Value("select id from sp_tlxml_resource('R1', 'Dora', 'Dev', 'd@x.org', '', '', '', 0)"), "<null>");
+  const std::string Res =
+      Value("select id from sp_tlxml_resource('R1', 'Dora', 'Dev', 'd@x.org', '', '', '', 0)");
+  EXPECT_EQ(
+      Value("select id from sp_tlxml_resource('R1', 'Dora', 'Dev', 'd@x.org', '', '', '', 0)"),
+      "<null>");
   const std::string A = Value("select id from sp_tlxml_assignment('R1', 'T1')");
   EXPECT_EQ(Value("select id_resource from assignments where id = " + A), Res);
   EXPECT_NE(Value("select id from sp_tlxml_assignment('R1', 'T1')"), "<null>");
-  EXPECT_EQ(Value("select count(*) from assignments where id_task = " + Task + " and id_resource = " + Res), "1");
+  EXPECT_EQ(Value("select count(*) from assignments where id_task = " + Task +
+                  " and id_resource = " + Res),
+            "1");
   EXPECT_EQ(Value("select id from sp_tlxml_assignment('R1', 'none')"), "<null>");
 }
 
 TEST_F(SchemaRulesTest, TaskTriggersNumberDateAndProtect) {
   const std::string Root = Value("select id from tasks where id_parent is null");
   Exec("insert into tasks (id, id_parent, name, task_type) values (8001, " + Root + ", 'G', 1)");
-  Exec("insert into tasks (id, id_parent, name, task_type, complete) values (8002, 8001, 'T', 2, 0)");
+  Exec("insert into tasks (id, id_parent, name, task_type, complete) values (8002, 8001, 'T', 2, "
+       "0)");
   EXPECT_EQ(Value("select task_number from tasks where id = 8001"), "<null>");
   EXPECT_NE(Value("select task_number from tasks where id = 8002"), "<null>");
   EXPECT_EQ(Value("select follow from tasks where id = 8002"), "8002");
 
   Exec("update tasks set complete = 50 where id = 8002");
-  EXPECT_EQ(Rows("select iif(started_date is not null, 1, 0) as started, iif(completed_date is null, 1, 0) as open_ from tasks where id = 8002"),
+  EXPECT_EQ(Rows("select iif(started_date is not null, 1, 0) as started, iif(completed_date is "
+                 "null, 1, 0) as open_ from tasks where id = 8002"),
             std::vector<std::string>{"1|1"});
   Exec("update tasks set complete = 0 where id = 8002");
   EXPECT_EQ(Value("select started_date from tasks where id = 8002"), "<null>");
   Exec("update tasks set complete = 100 where id = 8002");
-  EXPECT_EQ(Rows("select iif(started_date is not null, 1, 0) as started, iif(completed_date is not null, 1, 0) as done from tasks where id = 8002"),
+  EXPECT_EQ(Rows("select iif(started_date is not null, 1, 0) as started, iif(completed_date is not "
+                 "null, 1, 0) as done from tasks where id = 8002"),
             std::vector<std::string>{"1|1"});
 
   EXPECT_NE(Failure("delete from tasks where id = " + Root), "");
@@ -315,9 +365,11 @@ TEST_F(SchemaRulesTest, PlaceholderAssignmentStandsForNobody) {
   Exec("insert into tasks (id, id_parent, name, task_type) values (8002, " + Root + ", 'T', 2)");
   Exec("insert into assignments (id_task, id_resource) values (8002, 1)");
   Exec("insert into assignments (id_task, id_resource) values (8002, 7001)");
-  EXPECT_EQ(Rows("select id_resource from assignments where id_task = 8002"), std::vector<std::string>{"7001"});
+  EXPECT_EQ(Rows("select id_resource from assignments where id_task = 8002"),
+            std::vector<std::string>{"7001"});
   Exec("delete from assignments where id_task = 8002");
-  EXPECT_EQ(Rows("select id_resource from assignments where id_task = 8002"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Rows("select id_resource from assignments where id_task = 8002"),
+            std::vector<std::string>{"1"});
 }
 
 TEST_F(SchemaRulesTest, DeletingATaskKeepsAttachmentsOtherTasksHold) {
@@ -332,14 +384,17 @@ TEST_F(SchemaRulesTest, DeletingATaskKeepsAttachmentsOtherTasksHold) {
   Exec("insert into task_attachments (id_task, id_attachment) values (8003, 8101)");
   Exec("delete from tasks where id = 8001"); // takes its child 8002 along
   EXPECT_EQ(Value("select count(*) from tasks where id in (8001, 8002)"), "0");
-  EXPECT_EQ(Rows("select id from attachments where id in (8101, 8102)"), std::vector<std::string>{"8101"});
+  EXPECT_EQ(Rows("select id from attachments where id in (8101, 8102)"),
+            std::vector<std::string>{"8101"});
 }
 
 TEST_F(SchemaRulesTest, CustomFieldKeepsItsKindOfNotification) {
   Exec("insert into custom_fields (id, data, name, kind) values (8201, '<OVCF/>', 'Cost', 0)");
-  EXPECT_EQ(Value("select name from event_types where task_log_fn = 'CF8201'"), "Task Change (\"Cost\")");
+  EXPECT_EQ(Value("select name from event_types where task_log_fn = 'CF8201'"),
+            "Task Change (\"Cost\")");
   Exec("update custom_fields set name = 'Price' where id = 8201");
-  EXPECT_EQ(Value("select name from event_types where task_log_fn = 'CF8201'"), "Task Change (\"Price\")");
+  EXPECT_EQ(Value("select name from event_types where task_log_fn = 'CF8201'"),
+            "Task Change (\"Price\")");
   Exec("delete from custom_fields where id = 8201");
   EXPECT_EQ(Value("select count(*) from event_types where task_log_fn = 'CF8201'"), "0");
 }

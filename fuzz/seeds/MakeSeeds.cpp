@@ -65,12 +65,18 @@ void FillDataSet(TMemData &D) {
 
 void ArchiveSeeds() {
   TArch A;
-  A.WriteByte(0); A.WriteInteger(-7);
-  A.WriteByte(1); A.WriteDouble(3.5);
-  A.WriteByte(2); A.WriteString("text");
-  A.WriteByte(3); A.WriteBlock(std::string(20, 'b'));
-  A.WriteByte(4); A.WriteBlock("");
-  A.WriteByte(5); A.WriteString("last");
+  A.WriteByte(0);
+  A.WriteInteger(-7);
+  A.WriteByte(1);
+  A.WriteDouble(3.5);
+  A.WriteByte(2);
+  A.WriteString("text");
+  A.WriteByte(3);
+  A.WriteBlock(std::string(20, 'b'));
+  A.WriteByte(4);
+  A.WriteBlock("");
+  A.WriteByte(5);
+  A.WriteString("last");
   Put("archive", "mixed", Bytes(A));
   TArch B;
   B.WriteByte(2);
@@ -119,11 +125,11 @@ void BatchSeeds() {
   FillDataSet(D);
   TArch R;
   R.WriteByte(1);
-  R.WriteInteger(1);  // version
-  R.WriteInteger(0);  // command items
-  R.WriteInteger(2);  // result items
-  R.WriteInteger(1);  // query id
-  R.WriteByte(1);     // success
+  R.WriteInteger(1); // version
+  R.WriteInteger(0); // command items
+  R.WriteInteger(2); // result items
+  R.WriteInteger(1); // query id
+  R.WriteByte(1);    // success
   WriteDataSetToArch(R, &D);
   R.WriteInteger(2);
   R.WriteByte(0);

@@ -20,8 +20,8 @@ template <typename T> void Put(std::string &Out, T Value) {
 // 0 made the reader append empty records without end (hang, memory).
 TEST(FuzzRegression, RecordOfNoBytesEndsTheImage) {
   std::string Image;
-  Put<int32_t>(Image, 1);      // one field
-  Put<int32_t>(Image, 0);      // of size 0
+  Put<int32_t>(Image, 1); // one field
+  Put<int32_t>(Image, 0); // of size 0
   Put<uint16_t>(Image, ftInteger);
   Put<uint16_t>(Image, 1);
   Image += "A";
@@ -165,8 +165,9 @@ TEST(FuzzRegression, PartsThatLeaveAGapAreAnInvalidFrame) {
   } Cases[] = {
       {"bodiless part", DataFrame(1, 0, 4096, 1, 0, 0, 0, "")},
       {"short part", DataFrame(1, 0, 4096, 1, 0, 10, 0, "0123456789")},
-      {"two parts, same bytes", DataFrame(1, 0, 2048, 2, 0, 1024, 1024, std::string(1024, 'a')) +
-                                    DataFrame(1, 1, 2048, 2, 0, 1024, 1024, std::string(1024, 'b'))},
+      {"two parts, same bytes",
+       DataFrame(1, 0, 2048, 2, 0, 1024, 1024, std::string(1024, 'a')) +
+           DataFrame(1, 1, 2048, 2, 0, 1024, 1024, std::string(1024, 'b'))},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);

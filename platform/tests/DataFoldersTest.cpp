@@ -64,7 +64,7 @@ TEST(DataFolders, FindOption) {
 TEST(DataFolders, ForceDirectoriesMakesParentsAndRefusesFiles) {
   zel::testing::TTempDir Dir;
   EXPECT_TRUE(ForceDirectories(Dir.File("a/b/c/")));
-  struct stat St{};
+  struct stat St {};
   EXPECT_EQ(stat(Dir.File("a/b/c").c_str(), &St), 0);
   zel::testing::WriteTextFile(Dir.File("f"), "x");
   EXPECT_FALSE(ForceDirectories(Dir.File("f/g")));

@@ -69,7 +69,9 @@ TEST(IniFile, NewKeyGoesBeforeTrailingBlankLines) {
 
 TEST(IniFile, RefusesLineBreaksAndBadNames) {
   TIniFile Ini;
-  struct Case { std::string Section, Key, Value; };
+  struct Case {
+    std::string Section, Key, Value;
+  };
   for (const Case &C : std::vector<Case>{{"S", "K", "a\rb"},
                                          {"S", "K", "a\nb"},
                                          {"S\n", "K", "v"},
@@ -117,7 +119,7 @@ TEST(IniFile, SaveIsAtomicWithTheGivenModeAndLeavesNoTemporaryFile) {
   TIniFile Ini(Dir.File("secret.ini"));
   Ini.WriteString("S", "Password", "x");
   Ini.UpdateFile(0600);
-  struct stat St{};
+  struct stat St {};
   ASSERT_EQ(stat(Dir.File("secret.ini").c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 0777, 0600u);
   Ini.UpdateFile(0644);

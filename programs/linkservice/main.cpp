@@ -54,8 +54,8 @@ int main(int Argc, char **Argv) {
         ExitCode = 1;
       }
     } else {
-      std::cerr << "LinkService: the server could not be switched on; see "
-                << Service.DataFolder() << service::ServiceLogFileName << "\n";
+      std::cerr << "LinkService: the server could not be switched on; see " << Service.DataFolder()
+                << service::ServiceLogFileName << "\n";
       ExitCode = 1;
     }
   }

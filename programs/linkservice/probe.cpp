@@ -49,7 +49,8 @@ int main(int Argc, char **Argv) {
   protocol::THeadlessMainThread Main;
   protocol::TFBBridgeClient Client(Main);
   Client.Host = "127.0.0.1";
-  Client.Port = Port ? std::stoi(*Port) : static_cast<int>(Settings.ReadInteger("Common", "Port", 6725));
+  Client.Port =
+      Port ? std::stoi(*Port) : static_cast<int>(Settings.ReadInteger("Common", "Port", 6725));
   Client.AuthenticationPassword = Settings.ReadString("Common", "ServerPassword", "");
   service::TServiceSettings S;
   S.LoadFromIni(Settings);
@@ -74,7 +75,8 @@ int main(int Argc, char **Argv) {
       Client.Login(Entry->GetID(), true);
       protocol::TFBPacketBuilder &B = Client.PacketBuilder();
       B.BeginPacket();
-      B.GetCurrentCommand()->AddSQL("select id, name from tasks where task_type = 1", nullptr, "Root");
+      B.GetCurrentCommand()->AddSQL("select id, name from tasks where task_type = 1", nullptr,
+                                    "Root");
       B.SendPacket();
       protocol::TFBResultItem *Item = B.GetCurrentResults().ItemByName("Root");
       protocol::TMemData *Rows = Item ? Item->GetDataSet() : nullptr;

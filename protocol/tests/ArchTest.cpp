@@ -48,8 +48,16 @@ TEST(ArchTest, PrimitivesMatchVectorsBothWays) {
        [](TArch &A) { EXPECT_EQ("", A.ReadString()); }},
       {"arch.string.abc", [](TArch &A) { A.WriteString("abc"); },
        [](TArch &A) { EXPECT_EQ("abc", A.ReadString()); }},
-      {"arch.string.utf8", [](TArch &A) { A.WriteString("Gr\xC3\xBC\xC3\x9F" "e"); },
-       [](TArch &A) { EXPECT_EQ("Gr\xC3\xBC\xC3\x9F" "e", A.ReadString()); }},
+      {"arch.string.utf8",
+       [](TArch &A) {
+         A.WriteString("Gr\xC3\xBC\xC3\x9F"
+                       "e");
+       },
+       [](TArch &A) {
+         EXPECT_EQ("Gr\xC3\xBC\xC3\x9F"
+                   "e",
+                   A.ReadString());
+       }},
       {"arch.block.3bytes",
        [](TArch &A) {
          TMemoryStream Source(std::string("\x00\xff\x10", 3));
@@ -90,7 +98,11 @@ TEST(ArchTest, ShortReadsFailAndKeepPosition) {
       {"string longer than the rest", std::string("\x05\0\0\0abc", 7),
        [](TArch &A) { A.ReadString(); }, 4},
       {"block longer than the rest", std::string("\x05\0\0\0abc", 7),
-       [](TArch &A) { TMemoryStream D; A.ReadStream(D); }, 4},
+       [](TArch &A) {
+         TMemoryStream D;
+         A.ReadStream(D);
+       },
+       4},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -108,11 +120,16 @@ TEST(ArchTest, LyingLengthIsRefusedBeforeAllocating) {
   TArch A(In);
   ExpectInvalidSize([&] { A.ReadString(); });
   In.SetPosition(0);
-  ExpectInvalidSize([&] { TMemoryStream D; A.ReadStream(D); });
+  ExpectInvalidSize([&] {
+    TMemoryStream D;
+    A.ReadStream(D);
+  });
 }
 
 TEST(ArchTest, NegativeLengthReadsAsEmpty) {
-  TMemoryStream In(std::string("\xfe\xff\xff\xff" "ab", 6));
+  TMemoryStream In(std::string("\xfe\xff\xff\xff"
+                               "ab",
+                               6));
   TArch A(In);
   EXPECT_EQ("", A.ReadString());
   EXPECT_EQ(4, In.Position());

@@ -63,7 +63,9 @@ TEST(BridgeClientTest, TheFirstMessageGivesTheRegistryList) {
   EXPECT_EQ(A, T.Client.GetDatabase(0).GetID());
   EXPECT_EQ(1, T.Client.IndexOfDatabaseID(B));
   EXPECT_EQ("Database " + B, T.Client.DatabaseByName("DATABASE " + B)->Name);
-  EXPECT_EQ(fbeDBNotExist, Raised([&] { T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}"); }).Code());
+  EXPECT_EQ(fbeDBNotExist, Raised([&] {
+                             T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}");
+                           }).Code());
 }
 
 TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
@@ -174,7 +176,7 @@ TEST(BridgeClientTest, PeriodicQueriesGoToTheServiceWhenChangedOrDeleted) {
   TTestClient T(S.Port());
   auto &Q = T.Client.PeriodicalQueries();
   Q.Add();
-  Q.NotifyAllChanged(); // inactive: nothing
+  Q.NotifyAllChanged();     // inactive: nothing
   T.Client.SetActive(true); // sends all
   Q.Add();
   Q.NotifyAllChanged();
@@ -195,7 +197,9 @@ TEST(BridgeClientTest, PushedNotificationsAndPeriodicResultsReachTheEvents) {
     DataSets.insert(&D);
   };
   std::vector<std::pair<int, std::string>> Notices;
-  T.Client.OnNotification = [&](int Code, const std::string &Text) { Notices.emplace_back(Code, Text); };
+  T.Client.OnNotification = [&](int Code, const std::string &Text) {
+    Notices.emplace_back(Code, Text);
+  };
   T.Client.SetActive(true);
   TArch Note;
   Note.WriteString("Server close connection for update database");
@@ -265,12 +269,12 @@ TEST(BridgeClientTest, AFailedReloginDuringARestoreKeepsTheDatabase) {
   T.Client.Login(A, true);
   S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdPacket);
   // The batch was written whole before the cut: its result is unknown.
-  EXPECT_THROW(T.Client.SendRequest(*MakeRawBatch("Lost", 10), fbdPacket, fbdPacketResult,
-                                    StageSession),
-               EFBException);
+  EXPECT_THROW(
+      T.Client.SendRequest(*MakeRawBatch("Lost", 10), fbdPacket, fbdPacketResult, StageSession),
+      EFBException);
   EXPECT_EQ(0, S.Runs("Lost"));
-  auto Reply = T.Client.SendRequest(*MakeRawBatch("Kept", 10), fbdPacket, fbdPacketResult,
-                                    StageSession);
+  auto Reply =
+      T.Client.SendRequest(*MakeRawBatch("Kept", 10), fbdPacket, fbdPacketResult, StageSession);
   CheckReplyStatus(*Reply);
   EXPECT_EQ("Kept", Reply->ReadString());
   EXPECT_EQ(1, S.Runs("Kept"));
@@ -312,11 +316,10 @@ TEST(BridgeClientTest, TheSessionEndsBeforeTheDisconnectIsAnnounced) {
     C.SetActive(true);
     C.Login(A, true);
     if (ByService) {
-      S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdCommand, 1,
-                       TTestBridgeServer::cmClose);
-      EXPECT_EQ(fbeForceDisconnect, Raised([&] { C.SendRequest(*MakeCommand("echo", 1), fbdCommand,
-                                                               fbdResult, 0); })
-                                        .Code());
+      S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdCommand, 1, TTestBridgeServer::cmClose);
+      EXPECT_EQ(
+          fbeForceDisconnect,
+          Raised([&] { C.SendRequest(*MakeCommand("echo", 1), fbdCommand, fbdResult, 0); }).Code());
       // the status comes from the read thread after the request failed
       const auto Seen = [&] {
         std::lock_guard<std::mutex> G(C.Lock);

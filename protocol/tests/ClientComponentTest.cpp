@@ -121,8 +121,8 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
       // periodic queries command 2
       {"first reconnection reset at accept", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset,
        false, ResultUnknownText, 0, TTestBridgeServer::cpAccepted, -1, 1},
-      {"re-login cut before it is read whole", TTestBridgeServer::cpRequestBytes, -1, 20000,
-       Reset, false, ResultUnknownText, 0, TTestBridgeServer::cpRequestRead, fbdCommand, 1},
+      {"re-login cut before it is read whole", TTestBridgeServer::cpRequestBytes, -1, 20000, Reset,
+       false, ResultUnknownText, 0, TTestBridgeServer::cpRequestRead, fbdCommand, 1},
       {"re-login run, its reply lost", TTestBridgeServer::cpRequestRead, fbdPacket, 1, Reset, false,
        ResultUnknownText, 0, TTestBridgeServer::cpHandled, fbdCommand, 1},
       {"periodic queries cut on the reconnection", TTestBridgeServer::cpRequestRead, fbdPacket, 1,
@@ -310,11 +310,12 @@ TEST(ClientComponentTest, AttemptsRunOutThenTheOwnerIsAskedAndMayGoOn) {
   EXPECT_THROW(Echo(T.Client, 1), EFBException); // delivered, reply lost
   ASSERT_TRUE(T.WaitFor([&] { return Asked == 2; }));
   EXPECT_EQ(csLost, T.Client.State());
-  EXPECT_EQ((std::vector<std::string>{
-                "Try restore connection. Attempt 1 of 3", "Try restore connection. Attempt 2 of 3",
-                "Try restore connection. Attempt 3 of 3", "Try restore connection. Attempt 1 of 3",
-                "Try restore connection. Attempt 2 of 3", "Try restore connection. Attempt 3 of 3"}),
-            T.StatusTexts(fbsTryRestoreConnection));
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "Try restore connection. Attempt 1 of 3", "Try restore connection. Attempt 2 of 3",
+          "Try restore connection. Attempt 3 of 3", "Try restore connection. Attempt 1 of 3",
+          "Try restore connection. Attempt 2 of 3", "Try restore connection. Attempt 3 of 3"}),
+      T.StatusTexts(fbsTryRestoreConnection));
   EXPECT_EQ(2u, T.StatusTexts(fbsRestoreConnectionAbortive).size());
   T.Client.SetActive(false);
   EXPECT_TRUE(T.WaitFor([&] { return Impossible; }));
@@ -325,8 +326,10 @@ TEST(ClientComponentTest, TheServiceCertificateIsPinnedOnFirstUseAndAChangeRefus
   TBridgeTestService S;
   TTestClient T(S.Port());
   const std::string Peer = "127.0.0.1:" + std::to_string(S.Port());
-  const std::string ServerPrint = CertificateFileFingerprint(TTestKeys::Get().Server.GetCertFilePath());
-  const std::string OtherPrint = CertificateFileFingerprint(TTestKeys::Get().Other.GetCertFilePath());
+  const std::string ServerPrint =
+      CertificateFileFingerprint(TTestKeys::Get().Server.GetCertFilePath());
+  const std::string OtherPrint =
+      CertificateFileFingerprint(TTestKeys::Get().Other.GetCertFilePath());
   T.Client.SetActive(true);
   EXPECT_EQ(ServerPrint, TFBFingerprintPins(T.Client.FingerprintFile).Pinned(Peer));
   T.Client.SetActive(false);

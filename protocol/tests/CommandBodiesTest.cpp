@@ -58,8 +58,9 @@ TEST(CommandBodiesTest, RequestsMatchVectorsBothWays) {
   EXPECT_EQ("/db/main.fdb", ReadBack<TRegisterRequest>("cmd.register").Path);
   EXPECT_BYTES_EQ(Vector("cmd.unregister"), Request(TUnregisterRequest{MainID}));
   ReadBack<TUnregisterRequest>("cmd.unregister");
-  EXPECT_BYTES_EQ(Vector("cmd.regedit"),
-                  Request(TRegEditRequest{MainID, "Main", "srv", "/db/main.fdb", "SYSDBA", "", true}));
+  EXPECT_BYTES_EQ(
+      Vector("cmd.regedit"),
+      Request(TRegEditRequest{MainID, "Main", "srv", "/db/main.fdb", "SYSDBA", "", true}));
   EXPECT_TRUE(ReadBack<TRegEditRequest>("cmd.regedit").Blocked);
   EXPECT_BYTES_EQ(Vector("cmd.setdefparam"),
                   Request(TSetDefParamRequest{"srv", "/db", "SYSDBA", "pw", "en"}));

@@ -114,21 +114,23 @@ TEST(CompressionTest, LaterPiecesAfterALargeFirstOneJoinTheSameStream) {
   TMemoryStream A(Big), B(Small), C(Other), Packed;
   int64_t Reported = 0;
   {
-    TFBCompressZipProgress Zip(Packed, zcDefault,
-                               [&](int, int Phase, int64_t Count, int64_t) {
-                                 if (Phase == 1)
-                                   Reported = Count;
-                               },
-                               [] {
-                                 static int64_t Now = 0;
-                                 return Now += 1000;
-                               });
+    TFBCompressZipProgress Zip(
+        Packed, zcDefault,
+        [&](int, int Phase, int64_t Count, int64_t) {
+          if (Phase == 1)
+            Reported = Count;
+        },
+        [] {
+          static int64_t Now = 0;
+          return Now += 1000;
+        });
     Zip.Compress(A);
     Zip.Compress(B);
     Zip.Compress(C);
     Zip.Finish();
   }
-  EXPECT_EQ(Big + Small + Other, ZLibInflate(Packed.Bytes(), Big.size() + Small.size() + Other.size()));
+  EXPECT_EQ(Big + Small + Other,
+            ZLibInflate(Packed.Bytes(), Big.size() + Small.size() + Other.size()));
   EXPECT_EQ(A.Remaining() + B.Remaining() + C.Remaining(), 0);
   EXPECT_EQ(Reported, static_cast<int64_t>(Big.size() + Small.size() + Other.size()));
 }
@@ -146,8 +148,9 @@ TEST(CompressionTest, DamagedTruncatedOrEmptyStreamsAreRefused) {
   Flipped[Flipped.size() / 2] ^= 0x55;
   std::string BadAdler = Good;
   BadAdler.back() ^= 1;
-  const std::string Cases[] = {"", "not zlib at all", Good.substr(0, Good.size() / 2),
-                               Good.substr(0, Good.size() - 1), Flipped, BadAdler};
+  const std::string Cases[] = {
+      "",      "not zlib at all", Good.substr(0, Good.size() / 2), Good.substr(0, Good.size() - 1),
+      Flipped, BadAdler};
   for (const auto &C : Cases)
     EXPECT_EQ("Invalid compressed data.", ErrorOf([&] { ZDecompress(C); }))
         << "input of " << C.size() << " bytes";
@@ -199,9 +202,12 @@ TEST(CompressionTest, PumpCompressesFromTheSourcePositionAndReportsProgress) {
   Packed.SetPosition(0);
   TMemoryStream Out;
   Now = 0;
-  TFBDecompressZipProgress Unzip(Packed, [&](int Dir, int Phase, int64_t Count, int64_t Rate) {
-    Events.push_back({Dir, Phase, Count, Rate});
-  }, DefaultMaxInflatedSize, [] { return int64_t(0); });
+  TFBDecompressZipProgress Unzip(
+      Packed,
+      [&](int Dir, int Phase, int64_t Count, int64_t Rate) {
+        Events.push_back({Dir, Phase, Count, Rate});
+      },
+      DefaultMaxInflatedSize, [] { return int64_t(0); });
   Unzip.Decompress(Out);
   EXPECT_EQ(In, Out.Bytes());
   ASSERT_EQ(2u, Events.size());

@@ -108,10 +108,11 @@ TEST(EnvelopeTest, BadBodyFailsItsRequestAndReadingGoesOn) {
     const char *Name;
     std::string Zipped;
     int64_t Cap;
-  } Cases[] = {{"not zlib", "garbage!", DefaultMaxInflatedSize},
-               {"damaged", Damaged, DefaultMaxInflatedSize},
-               {"truncated", ZCompress(std::string(5000, 'd')).substr(0, 10), DefaultMaxInflatedSize},
-               {"inflates past the cap", ZCompress(std::string(1 << 20, '\0')), 1000}};
+  } Cases[] = {
+      {"not zlib", "garbage!", DefaultMaxInflatedSize},
+      {"damaged", Damaged, DefaultMaxInflatedSize},
+      {"truncated", ZCompress(std::string(5000, 'd')).substr(0, 10), DefaultMaxInflatedSize},
+      {"inflates past the cap", ZCompress(std::string(1 << 20, '\0')), 1000}};
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
     TLink L;
@@ -177,8 +178,8 @@ TEST(EnvelopeTest, EveryDirectionReportsStartAndEnd) {
     Events.push_back({Dir, Phase});
     Now += 501;
   };
-  for (TFBCustomSocketHelper *H : {static_cast<TFBCustomSocketHelper *>(&L.Tx),
-                                   static_cast<TFBCustomSocketHelper *>(&L.Rx)}) {
+  for (TFBCustomSocketHelper *H :
+       {static_cast<TFBCustomSocketHelper *>(&L.Tx), static_cast<TFBCustomSocketHelper *>(&L.Rx)}) {
     H->SetOnProgress(Record);
     H->SetClock([&] { return Now; });
   }

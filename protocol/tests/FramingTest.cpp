@@ -95,7 +95,8 @@ TEST(FramingTest, MessageIsCutByMaxPartSize) {
     const std::string Probe = P.A.Tx.PrepareStream(TMemoryStream(""), 0, 0).Bytes();
     int64_t BodySize = C.Size - static_cast<int64_t>(Probe.size());
     while (static_cast<int64_t>(
-               P.A.Tx.PrepareStream(TMemoryStream(std::string(BodySize, 'b')), 0, 0).Size()) > C.Size)
+               P.A.Tx.PrepareStream(TMemoryStream(std::string(BodySize, 'b')), 0, 0).Size()) >
+           C.Size)
       --BodySize;
     const TMemoryStream Body(std::string(BodySize, 'b'));
     ASSERT_EQ(C.Size, P.A.Tx.PrepareStream(Body, 0, 0).Size());

@@ -1,5 +1,5 @@
-#include "protocol/DataSetBlock.h"
 #include "protocol/MemData.h"
+#include "protocol/DataSetBlock.h"
 #include "protocol/tests/Vectors.h"
 
 #include <gtest/gtest.h>
@@ -239,11 +239,11 @@ TEST(DataSetStreamTest, SmallDatasetMatchesVectorBothWays) {
 
 TEST(DataSetStreamTest, EveryStreamedTypeSurvivesWriteReadWrite) {
   TMemData D;
-  const TFieldType Types[] = {ftString,  ftSmallint,   ftInteger,  ftWord,      ftBoolean,
-                              ftFloat,   ftCurrency,   ftBCD,      ftDate,      ftTime,
-                              ftDateTime, ftAutoInc,   ftBlob,     ftMemo,      ftGraphic,
-                              ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftWideString,
-                              ftLargeint, ftTimeStamp, ftFMTBcd,   ftWideMemo};
+  const TFieldType Types[] = {ftString,   ftSmallint,   ftInteger,  ftWord,        ftBoolean,
+                              ftFloat,    ftCurrency,   ftBCD,      ftDate,        ftTime,
+                              ftDateTime, ftAutoInc,    ftBlob,     ftMemo,        ftGraphic,
+                              ftFmtMemo,  ftParadoxOle, ftDBaseOle, ftTypedBinary, ftWideString,
+                              ftLargeint, ftTimeStamp,  ftFMTBcd,   ftWideMemo};
   for (TFieldType T : Types)
     D.AddField("F" + std::to_string(int(T)), T, 12);
   D.AddField("CALC", ftInteger, 0, fkCalculated);
@@ -255,7 +255,9 @@ TEST(DataSetStreamTest, EveryStreamedTypeSurvivesWriteReadWrite) {
       if (Row == 2)
         continue; // all null
       if (IsStringType(T) || IsBlobType(T))
-        F.SetAsString(Row ? std::string("\0bin\xff", 5) : "Gr\xC3\xBC\xC3\x9F" "e");
+        F.SetAsString(Row ? std::string("\0bin\xff", 5)
+                          : "Gr\xC3\xBC\xC3\x9F"
+                            "e");
       else if ((T >= ftDate && T <= ftDateTime) || T == ftTimeStamp)
         F.SetAsDateTime(45000.5 + Row);
       else
@@ -268,7 +270,10 @@ TEST(DataSetStreamTest, EveryStreamedTypeSurvivesWriteReadWrite) {
   LoadBoth(R, First);
   EXPECT_EQ(nullptr, R.FindField("CALC")) << "calculated fields are not streamed";
   EXPECT_EQ(3, R.RecordCount());
-  EXPECT_EQ("Gr\xC3\xBC\xC3\x9F" "e", R.FieldByName("F20").AsString()) << "wide string";
+  EXPECT_EQ("Gr\xC3\xBC\xC3\x9F"
+            "e",
+            R.FieldByName("F20").AsString())
+      << "wide string";
   EXPECT_DOUBLE_EQ(45000.5, R.FieldByName("F22").AsDateTime()) << "timestamp";
   EXPECT_BYTES_EQ(First, Save(R));
 }
@@ -316,8 +321,8 @@ TEST(DataSetStreamTest, OlderVersionsAreRead) {
   // No header: version 0, fixed values without presence bytes, strings in
   // the old layout (byte count with the terminator).
   const std::string V0 = FieldEntry(4, ftInteger, "ID") + FieldEntry(6, ftString, "S");
-  const std::string Rows0 = I32(5) + I32(3) + std::string("hi\0", 3) + I32(6) + I32(1) +
-                            std::string("\0", 1);
+  const std::string Rows0 =
+      I32(5) + I32(3) + std::string("hi\0", 3) + I32(6) + I32(1) + std::string("\0", 1);
   TMemData A;
   TMemoryStream S0(I32(2) + V0 + Rows0);
   A.LoadStructureFromStream(S0);
@@ -333,8 +338,8 @@ TEST(DataSetStreamTest, OlderVersionsAreRead) {
 
   // Version 0.5 is read as 1.0: presence bytes, old string layout.
   TMemData B;
-  LoadBoth(B, "Ver" + F64(0.5) + I32(1) + FieldEntry(4, ftInteger, "ID") +
-                   std::string("\x01", 1) + I32(9) + std::string("\x02", 1) + I32(8));
+  LoadBoth(B, "Ver" + F64(0.5) + I32(1) + FieldEntry(4, ftInteger, "ID") + std::string("\x01", 1) +
+                  I32(9) + std::string("\x02", 1) + I32(8));
   ASSERT_EQ(2, B.RecordCount());
   EXPECT_EQ(9, B.FieldByName("ID").AsInteger());
   B.Next();
@@ -353,8 +358,8 @@ TEST(DataSetStreamTest, TruncatedStreamKeepsCompleteRecords) {
   // A string count far larger than the stream loads nothing more and does
   // not try to allocate it.
   TMemData Q;
-  LoadBoth(Q, "Ver" + F64(1.91) + I32(1) + FieldEntry(10, ftString, "S") +
-                  std::string("\x01", 1) + I32(0x7fffffff) + "abc");
+  LoadBoth(Q, "Ver" + F64(1.91) + I32(1) + FieldEntry(10, ftString, "S") + std::string("\x01", 1) +
+                  I32(0x7fffffff) + "abc");
   EXPECT_EQ(0, Q.RecordCount());
 }
 

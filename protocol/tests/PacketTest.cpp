@@ -205,10 +205,10 @@ TEST(PacketTest, LyingCountsRunOutOfBytesWithoutReserving) {
   const std::string Huge("\xff\xff\xff\x7f", 4);
   const std::string One("\x01\0\0\0", 4);
   const std::string Bodies[] = {
-      One + Huge,                                     // commands
-      One + One + One + std::string(1, '\0') + Huge,  // queries
+      One + Huge,                                    // commands
+      One + One + One + std::string(1, '\0') + Huge, // queries
       One + One + One + std::string(1, '\0') + One + One + std::string(4, '\0') +
-          std::string(4, '\0') + Huge,                // lists of query 1 ""/""
+          std::string(4, '\0') + Huge, // lists of query 1 ""/""
   };
   for (const std::string &Body : Bodies) {
     TFBPacketBuilder B;
@@ -288,7 +288,6 @@ TEST(PacketTest, ReplyFillsRegisteredAndOwnDatasetsByName) {
   EXPECT_EQ("bad", Bad->ErrorText());
   EXPECT_EQ(nullptr, Bad->GetDataSet());
   EXPECT_EQ(nullptr, S.Builder.GetCurrentResults().ItemByName("other"));
-
 }
 
 TEST(PacketTest, ResultWithoutRegisteredDatasetGetsItsOwn) {

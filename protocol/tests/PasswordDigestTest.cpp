@@ -25,7 +25,9 @@ TEST(PasswordDigestTest, Lookup2MatchesKnownValues) {
       {"abcdefghijklmnopqrstuvw", 1759903521},
       {"The quick brown fox jumps over the lazy dog", 65709858},
       {"admin", 1930538113},
-      {"Gr\xc3\xbc\xc3\x9f" "e", 867707303},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e",
+       867707303},
   };
   for (const auto &C : Cases) {
     EXPECT_EQ(Lookup2Hash(C.Text), C.Digest) << C.Text;
@@ -74,22 +76,23 @@ TEST(PasswordDigestTest, MalformedStoredTextsMatchNothing) {
       "",
       "abc",
       "12a",
-      "99999999999",  // beyond 32 bits
+      "99999999999", // beyond 32 bits
       "+5",
       "pbkdf2-sha256$",
       "pbkdf2-sha256$1$73616c74",
-      "pbkdf2-sha256$0$73616c74$",  // iterations 0
-      "pbkdf2-sha256$099$73616c74$",  // leading zero
-      "pbkdf2-sha256$99999999$73616c74$",  // too many iterations
-      "pbkdf2-sha256$1$$",  // empty salt
-      "pbkdf2-sha256$1$7361$abcd",  // short key
-      "pbkdf2-sha256$1$7G61$",  // not hex
-      "pbkdf2-sha256$1$73616C74$",  // upper case is never written
+      "pbkdf2-sha256$0$73616c74$",        // iterations 0
+      "pbkdf2-sha256$099$73616c74$",      // leading zero
+      "pbkdf2-sha256$99999999$73616c74$", // too many iterations
+      "pbkdf2-sha256$1$$",                // empty salt
+      "pbkdf2-sha256$1$7361$abcd",        // short key
+      "pbkdf2-sha256$1$7G61$",            // not hex
+      "pbkdf2-sha256$1$73616C74$",        // upper case is never written
       "pbkdf2-sha512$1$73616c74$",
   };
   for (const char *C : Cases) {
     std::string Stored = C;
-    if (Stored.back() == '$') Stored += Key;
+    if (Stored.back() == '$')
+      Stored += Key;
     EXPECT_EQ(DigestKind(Stored), TDigestKind::dkUnknown) << Stored;
     EXPECT_FALSE(VerifyPassword("", Stored)) << Stored;
     EXPECT_FALSE(VerifyPassword("passwd", Stored)) << Stored;

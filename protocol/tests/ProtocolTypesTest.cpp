@@ -39,9 +39,12 @@ TEST(ProtocolTypesTest, RefusedReplyRaisesCodeWithClientOrServerText) {
     const char *Expected;
   };
   const TCase Cases[] = {
-      {12, "Database is now updated."}, {13, "Database is Corrupted."},
-      {15, "Database is blocked."},     {22, "Need update database"},
-      {28, "Database is not opened."},  {9, "server words"},
+      {12, "Database is now updated."},
+      {13, "Database is Corrupted."},
+      {15, "Database is blocked."},
+      {22, "Need update database"},
+      {28, "Database is not opened."},
+      {9, "server words"},
       {35, "server words"},
   };
   for (const auto &C : Cases) {

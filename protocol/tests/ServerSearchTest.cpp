@@ -30,7 +30,8 @@ TEST(ServerSearchTest, ProbesEachHostOnceAndListsTheServicesThatAnswer) {
   TTestClient T(S.Port());
   TSearchRun R;
   R.Run(T, {{std::make_shared<TFBThisHostProvider>("127.0.0.1"),
-             List({"127.0.0.2", "127.0.0.1", "127.0.0.3"})}, {}});
+             List({"127.0.0.2", "127.0.0.1", "127.0.0.3"})},
+            {}});
   ASSERT_EQ(1u, R.Found.size());
   EXPECT_EQ("127.0.0.1", R.Found[0].Host);
   EXPECT_EQ((std::vector<std::string>{"35", TBridgeTestService::DatabaseA,

@@ -47,7 +47,8 @@ TEST(SyncManagerTest, CallsPostedWhileDisabledAreLostAndClearDropsTheQueue) {
   Sync.SetEnabled(true);
   Sync.Post(0, "", nullptr, [&](TFBSyncObject &, int &) { ++Ran; });
   Sync.Clear();
-  Sync.Post(0, "", nullptr, [&](TFBSyncObject &Call, int &) { Ran += Call.Kind; }, nullptr);
+  Sync.Post(
+      0, "", nullptr, [&](TFBSyncObject &Call, int &) { Ran += Call.Kind; }, nullptr);
   Main.ProcessMessages();
   EXPECT_EQ(0, Ran); // the last call's kind is 0; the first two never ran
   Sync.Post(7, "", nullptr, [&](TFBSyncObject &Call, int &) { Ran += Call.Kind; });
@@ -76,9 +77,8 @@ TEST(SyncManagerTest, SendWaitsForTheResultOrGivesZeroWhenDropped) {
   THeadlessMainThread Main;
   auto Sync = std::make_unique<TFBSyncManager>(Main);
   std::atomic<int> Result{-1};
-  std::thread Worker([&] {
-    Result = Sync->Send(0, "", nullptr, [](TFBSyncObject &, int &R) { R = 42; });
-  });
+  std::thread Worker(
+      [&] { Result = Sync->Send(0, "", nullptr, [](TFBSyncObject &, int &R) { R = 42; }); });
   ASSERT_TRUE(PumpUntil(Main, [&] { return Result != -1; }));
   Worker.join();
   EXPECT_EQ(42, Result);
@@ -88,9 +88,8 @@ TEST(SyncManagerTest, SendWaitsForTheResultOrGivesZeroWhenDropped) {
 
   // A Send still queued when the manager goes away returns 0.
   Result = -1;
-  std::thread Blocked([&] {
-    Result = Sync->Send(0, "", nullptr, [](TFBSyncObject &, int &R) { R = 9; });
-  });
+  std::thread Blocked(
+      [&] { Result = Sync->Send(0, "", nullptr, [](TFBSyncObject &, int &R) { R = 9; }); });
   for (int I = 0; I < 5000 && Main.Pending() == 0; ++I)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(1u, Main.Pending());

@@ -112,7 +112,7 @@ TEST(TLSTest, KeyAndCertificateAreMadeOnceEncryptedAndPrivate) {
   TKeys &K = Keys();
   const std::string Key = K.Server.GetKeyFilePath();
   EXPECT_FALSE(EnsureKeyAndCertificate(Key, K.Server.GetCertFilePath(), "7305", "x"));
-  struct stat St{};
+  struct stat St {};
   ASSERT_EQ(0, stat(Key.c_str(), &St));
   EXPECT_EQ(0600u, St.st_mode & 0777);
   const std::string Pem = zel::testing::ReadTextFile(Key);
@@ -140,7 +140,7 @@ TEST(TLSTest, ServiceCreatesMissingKeysOnFirstStart) {
   S.CertFile = ServerCertFileName;
   auto Ctx = S.CreateServerSSLHandler("localhost");
   ASSERT_TRUE(Ctx);
-  struct stat St{};
+  struct stat St {};
   EXPECT_EQ(0, stat((Dir.Path() + "App/Keys/ca.crt").c_str(), &St));
 }
 
@@ -262,8 +262,8 @@ TEST(TLSTest, ClientVerifiesAgainstAConfiguredCAFile) {
 TEST(TLSTest, FingerprintIsPinnedOnFirstUseAndAChangeRefused) {
   TKeys &K = Keys();
   TTestBridgeServer Server(K.Server.CreateServerSSLHandler("x"));
-  auto Io = TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000,
-                                     K.Client.CreateClientSSLHandler());
+  auto Io =
+      TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000, K.Client.CreateClientSSLHandler());
   const std::string Seen = Io->PeerFingerprint();
   EXPECT_EQ(CertificateFileFingerprint(K.Server.GetCertFilePath()), Seen);
 
@@ -272,7 +272,7 @@ TEST(TLSTest, FingerprintIsPinnedOnFirstUseAndAChangeRefused) {
   TFBFingerprintPins Pins(File);
   EXPECT_TRUE(Pins.Check("127.0.0.1:6725", Seen));
   EXPECT_FALSE(Pins.Check("127.0.0.1:6725", Seen));
-  struct stat St{};
+  struct stat St {};
   ASSERT_EQ(0, stat(File.c_str(), &St));
   EXPECT_EQ(0600u, St.st_mode & 0777);
   const std::string Changed = CertificateFileFingerprint(K.Other.GetCertFilePath());
@@ -309,13 +309,16 @@ TEST(TLSTest, MalformedFramesEndTheConnectionAndTheServiceGoesOn) {
   const std::pair<std::string, const char *> Cases[] = {
       {Frame("XTPH", 0, 0, {}), "Socket read: Invalid header Tag."},
       {Frame("PTPH", 0, 9, {}), "Socket read: Invalid header PacketKind."},
-      {Frame("PTPH", -1, 0, {10, 1, 0, 10, 0}), "Socket read: Invalid header PartIndex (PartIndex < 0)."},
-      {Frame("PTPH", 0, 0, {-5, 1, 0, 0, 0}), "Socket read: Invalid ArchSize value in header part (ArchSize < 0)."},
+      {Frame("PTPH", -1, 0, {10, 1, 0, 10, 0}),
+       "Socket read: Invalid header PartIndex (PartIndex < 0)."},
+      {Frame("PTPH", 0, 0, {-5, 1, 0, 0, 0}),
+       "Socket read: Invalid ArchSize value in header part (ArchSize < 0)."},
       {Frame("PTPH", 0, 0, {INT32_MAX, 1, 0, 10, 0}),
        "Socket read: Invalid ArchSize value in header part (ArchSize > 268435456)."},
       {Frame("PTPH", 0, 0, {10, 1, -1, 5, 0}),
        "Socket read: Invalid data in header part (PartOffset < 0 or PartSize < 0)."},
-      {Frame("PTPH", 5, 0, {100, 1, 0, 100, 0}), "Socket read: Invalid part index (PartIndex >= PartCount)."},
+      {Frame("PTPH", 5, 0, {100, 1, 0, 100, 0}),
+       "Socket read: Invalid part index (PartIndex >= PartCount)."},
       {Frame("PTPH", 0, 0, {100, 1, 90, 20, 0}),
        "Socket read: Invalid data in header part (PartOffset + PartSize > ArchSize)."},
   };

@@ -78,8 +78,8 @@ inline std::string BytesToHex(const std::string &Bytes) {
 inline const std::map<std::string, std::string> &Vectors() {
   static const std::map<std::string, std::string> All = [] {
     std::map<std::string, std::string> Map, Sources;
-    std::istringstream In(zel::testing::ReadTextFile(
-        std::string(ZEL_TEST_DATA_DIR) + "MessageModelVectors.hex"));
+    std::istringstream In(
+        zel::testing::ReadTextFile(std::string(ZEL_TEST_DATA_DIR) + "MessageModelVectors.hex"));
     std::string Line, Name, Hex;
     auto Flush = [&] {
       if (!Name.empty())
@@ -148,6 +148,5 @@ inline void FillSmallDataSet(TMemData &D) {
 } // namespace zel::protocol::test
 
 // Compares bytes as hex so that a failure shows where they differ.
-#define EXPECT_BYTES_EQ(Expected, Actual)                                      \
-  EXPECT_EQ(::zel::protocol::test::BytesToHex(Expected),                      \
-            ::zel::protocol::test::BytesToHex(Actual))
+#define EXPECT_BYTES_EQ(Expected, Actual)                                                          \
+  EXPECT_EQ(::zel::protocol::test::BytesToHex(Expected), ::zel::protocol::test::BytesToHex(Actual))

@@ -14,11 +14,11 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <dirent.h>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace zel;
 using namespace zel::protocol;
@@ -123,12 +123,11 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
     std::string Message; // a part of the message; empty: the message is empty
   } Cases[] = {
       {"loaddblist", [](TArch &A) { A.WriteString("loaddblist"); }, nullptr, 0, ""},
-      {"upper-case name is a user command", [](TArch &A) { A.WriteString("LOGIN"); }, nullptr,
-       35, "Receive unknown command: LOGIN"},
+      {"upper-case name is a user command", [](TArch &A) { A.WriteString("LOGIN"); }, nullptr, 35,
+       "Receive unknown command: LOGIN"},
       {"unknown name", [](TArch &A) { A.WriteString("nosuch"); }, nullptr, 35,
        "Receive unknown command: nosuch"},
-      {"login blocked",
-       [&](TArch &A) { WriteCommand(A, TLoginRequest{Blocked}); }, nullptr, 15,
+      {"login blocked", [&](TArch &A) { WriteCommand(A, TLoginRequest{Blocked}); }, nullptr, 15,
        "Database is blocked."},
       {"login one version behind",
        [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
@@ -137,8 +136,7 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
        [&] { SetVersion(100); }, 32,
        "Database (100) is updated to newer version than the server (99) has."},
-      {"login corrupted",
-       [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
+      {"login corrupted", [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
        [&] {
          SetVersion(99);
          SetState(Service.DatabaseID(), 2);
@@ -169,13 +167,20 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        [&](TArch &A) { WriteCommand(A, TUnregisterRequest{Blocked}); },
        [&] { SetState(Blocked, 1); }, 12, "Database is being updated at the moment"},
       {"update while being updated",
-       [&](TArch &A) { WriteCommand(A, TUpdateRequest{Blocked, false}); }, nullptr, 12,
-       "Database is being updated at the moment"},
-      {"update unknown", [&](TArch &A) { WriteCommand(A, TUpdateRequest{Missing, false}); },
+       [&](TArch &A) {
+         WriteCommand(A, TUpdateRequest{Blocked, false});
+       },
+       nullptr, 12, "Database is being updated at the moment"},
+      {"update unknown",
+       [&](TArch &A) {
+         WriteCommand(A, TUpdateRequest{Missing, false});
+       },
        [&] { SetState(Blocked, 0); }, 21, Missing},
       {"update at the server's version",
-       [&](TArch &A) { WriteCommand(A, TUpdateRequest{Service.DatabaseID(), false}); }, nullptr,
-       0, ""},
+       [&](TArch &A) {
+         WriteCommand(A, TUpdateRequest{Service.DatabaseID(), false});
+       },
+       nullptr, 0, ""},
       {"regedit unknown",
        [&](TArch &A) {
          TRegEditRequest R;
@@ -211,10 +216,9 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
          WriteCommand(A, R);
        },
        nullptr, 0, ""},
-      {"loadauthuserslist", [](TArch &A) { A.WriteString("loadauthuserslist"); }, nullptr, 0,
-       ""},
-      {"a request too short for its fields", [](TArch &A) { A.WriteString("unregister"); },
-       nullptr, 35, "Command(unregister). Exception message: Invalid stream size."},
+      {"loadauthuserslist", [](TArch &A) { A.WriteString("loadauthuserslist"); }, nullptr, 0, ""},
+      {"a request too short for its fields", [](TArch &A) { A.WriteString("unregister"); }, nullptr,
+       35, "Command(unregister). Exception message: Invalid stream size."},
   };
   for (const auto &Case : Cases) {
     if (Case.Before)
@@ -266,8 +270,8 @@ TEST_F(AdminCommandsTest, CreateWithTheDefaultsMakesTheFileFromTheNameAndRegiste
 }
 
 TEST_F(AdminCommandsTest, AFailingCreationScriptDropsTheNewDatabase) {
-  Service.Server().OnGetUpdateScript = [](const TFBDBRegistryInfo *, db::TFBScriptKind,
-                                          int, std::string &Script) {
+  Service.Server().OnGetUpdateScript = [](const TFBDBRegistryInfo *, db::TFBScriptKind, int,
+                                          std::string &Script) {
     Script = "create table t (a integer);\ncreate table t (a integer);\n";
   };
   TTestServiceClient C(Service.Port());
@@ -287,8 +291,8 @@ TEST_F(AdminCommandsTest, UpdateClosesTheOtherClientBacksUpAndWalksToTheServerVe
   // The steps run after the backup: by then the closed connection must have
   // let go of the database.
   std::atomic<int> StillAttached{-1};
-  Service.Server().OnUpdateDB = [&](TFBClientProcessor &Client, const TFBDBRegistryInfo &Info,
-                                    int, db::TFBUpdateKind &, bool &) {
+  Service.Server().OnUpdateDB = [&](TFBClientProcessor &Client, const TFBDBRegistryInfo &Info, int,
+                                    db::TFBUpdateKind &, bool &) {
     int N = 0;
     Service.Server().Connections().ForEach([&](TFBClientProcessor &P) {
       if (&P != &Client && P.CurrentDatabaseID() == Info.GetID())

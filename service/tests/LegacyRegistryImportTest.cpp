@@ -64,7 +64,8 @@ protected:
   int Saves = 0;
 
   TLegacyImportResult Run() {
-    return ImportLegacyRegistry(Registry, [&] { ++Saves; }, Settings, Store);
+    return ImportLegacyRegistry(
+        Registry, [&] { ++Saves; }, Settings, Store);
   }
   bool FlagWritten() const {
     return platform::TIniFile(Settings).ReadBool("Common", "LoadedOldDBRegs", false);
@@ -89,8 +90,8 @@ TEST_F(LegacyRegistryImportTest, WithoutTheOldKeyTheFlagIsWrittenAndTheRegistryS
 
 TEST_F(LegacyRegistryImportTest, TwoOldDatabasesBecomeNewEntriesWithTheCommonCredentials) {
   const std::string OldId = "{11111111-2222-3333-4444-555555555555}";
-  WriteTextFile(Store, std::string(DefSection) + "UserName=DEFUSER\nPassword=defpw\n" +
-                           SvcSection + "Data=" +
+  WriteTextFile(Store, std::string(DefSection) + "UserName=DEFUSER\nPassword=defpw\n" + SvcSection +
+                           "Data=" +
                            Hex(SvcPropData("SYSDBA", "secret",
                                            {{OldId, "Main", "srv", "C:\\db\\main.gdb"},
                                             {"{bad}", "Second", "", "D:\\second.gdb"}})) +
@@ -138,8 +139,8 @@ TEST_F(LegacyRegistryImportTest, ADamagedOldStoreEndsTheImportQuietlyAndIsNotTri
     std::string Data;
     const char *Error;
   } Cases[] = {
-      {"count beyond the data",
-       Hex(SvcPropData("u", "p", {{"x", "Main", "", "/a.fdb"}}, 3)), "Invalid stream size."},
+      {"count beyond the data", Hex(SvcPropData("u", "p", {{"x", "Main", "", "/a.fdb"}}, 3)),
+       "Invalid stream size."},
       {"cut in the header", Hex(SvcPropData("u", "p", {}).substr(0, 9)), "Invalid stream size."},
       {"not hex", "hex:zz,01", "Invalid binary value Data"},
       {"not binary", "plain text", "Invalid binary value Data"},

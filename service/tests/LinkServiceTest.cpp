@@ -57,7 +57,8 @@ TEST_F(LinkServiceTest, SetupReadsTheSettingsAndMakesKeysBackupAndLog) {
   EXPECT_TRUE(std::filesystem::exists(Dir.File("Keys/ca.crt")));
   EXPECT_TRUE(std::filesystem::is_directory(Dir.File("Backup")));
   // the legacy import ran once and said so
-  EXPECT_TRUE(platform::TIniFile(Dir.File(SettingsFileName)).ReadBool("Common", "LoadedOldDBRegs", false));
+  EXPECT_TRUE(
+      platform::TIniFile(Dir.File(SettingsFileName)).ReadBool("Common", "LoadedOldDBRegs", false));
   S.reset();
   const std::string L = Log();
   EXPECT_NE(L.find("Start logging."), std::string::npos);

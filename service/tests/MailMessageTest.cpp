@@ -62,8 +62,9 @@ TEST(MailMessageTest, MimeMapFileWinsOverTheSystemList) {
   testing::TTempDir Dir;
   testing::WriteTextFile(Dir.File("mimetypes.ini"),
                          "[MimeTypes]\npdf=application/x-our-pdf\nxyz=\nZel=application/x-zel\n");
-  testing::WriteTextFile(Dir.File("mime.types"),
-                         "# comment\napplication/pdf pdf\ntext/plain txt text\napplication/x-xyz xyz\n");
+  testing::WriteTextFile(
+      Dir.File("mime.types"),
+      "# comment\napplication/pdf pdf\ntext/plain txt text\napplication/x-xyz xyz\n");
   TMailMimeMap Map;
   Map.LoadFromIni(Dir.File("mimetypes.ini"));
   Map.LoadFromMimeTypes(Dir.File("mime.types"));
@@ -134,9 +135,11 @@ TEST(MailMessageTest, PartsArriveWithTheirBytesWhateverTheDeclaredEncoding) {
   std::string Binary;
   for (int I = 0; I < 256 * 3; ++I)
     Binary += static_cast<char>(I & 0xFF);
-  const std::string Html = "<html><body><p>Grüße " + std::string(1200, 'a') + "</p>\n. dot\r\n</body></html>";
+  const std::string Html =
+      "<html><body><p>Grüße " + std::string(1200, 'a') + "</p>\n. dot\r\n</body></html>";
   // a text's line ends arrive in their canonical form, CR LF
-  const std::string HtmlCanonical = "<html><body><p>Grüße " + std::string(1200, 'a') + "</p>\r\n. dot\r\n</body></html>";
+  const std::string HtmlCanonical =
+      "<html><body><p>Grüße " + std::string(1200, 'a') + "</p>\r\n. dot\r\n</body></html>";
   struct TCase {
     TMailMessagePart Part;
     std::string Type, Body;
@@ -144,13 +147,19 @@ TEST(MailMessageTest, PartsArriveWithTheirBytesWhateverTheDeclaredEncoding) {
   const TCase Cases[] = {
       // UTF-8 and an over-long line under "7bit" go as quoted-printable
       {{1, "text/html", "inline", "7bit", Html, ""}, "text/html; charset=utf-8", HtmlCanonical},
-      {{2, "auto", "attachment; filename=\"Report.PDF\"", "base64", Binary, ""}, "application/pdf", Binary},
-      {{3, "text/plain", "inline", "7bit", std::nullopt, "event text\r\n"}, "text/plain; charset=utf-8",
+      {{2, "auto", "attachment; filename=\"Report.PDF\"", "base64", Binary, ""},
+       "application/pdf",
+       Binary},
+      {{3, "text/plain", "inline", "7bit", std::nullopt, "event text\r\n"},
+       "text/plain; charset=utf-8",
        "event text\r\n"},
-      {{4, "application/octet-stream", "attachment; filename=\"Ünïcode.bin\"", "binary", Binary, ""},
-       "application/octet-stream", Binary},
+      {{4, "application/octet-stream", "attachment; filename=\"Ünïcode.bin\"", "binary", Binary,
+        ""},
+       "application/octet-stream",
+       Binary},
       {{5, "text/plain; charset=utf-8", "inline", "quoted-printable", "a = b \r\nend ", ""},
-       "text/plain; charset=utf-8", "a = b \r\nend "},
+       "text/plain; charset=utf-8",
+       "a = b \r\nend "},
   };
   TMailMessage M = Sample();
   for (const TCase &C : Cases)

@@ -47,7 +47,8 @@ class TTestHost : public TMailSenderHost {
 public:
   explicit TTestHost(protocol::TFBCustomLogger &Logger) : FLogger(Logger) {}
   protocol::TFBCustomLogger *MailLogger() override { return &FLogger; }
-  std::unique_ptr<db::TFBCustomDatabaseProcessor> CreateMailProcessor(const std::string &) override {
+  std::unique_ptr<db::TFBCustomDatabaseProcessor>
+  CreateMailProcessor(const std::string &) override {
     return TTempDatabase::NewProcessor();
   }
   std::vector<TMailDatabase> MailDatabases() override {
@@ -101,7 +102,8 @@ protected:
     Main.ProcessMessages();
   }
 
-  void Exec(const std::string &SQL, const std::vector<std::pair<std::string, TDbValue>> &Params = {}) {
+  void Exec(const std::string &SQL,
+            const std::vector<std::pair<std::string, TDbValue>> &Params = {}) {
     auto P = Db.Connect();
     P->StartTransaction();
     P->SetSQL(SQL);
@@ -119,7 +121,8 @@ protected:
   void Queue(int64_t Id, const std::string &Bcc, const std::string &Subject) {
     Exec("insert into email_msgs (id, sender_name, sender_email, bcc, subject) "
          "values (:id, 'Orvane', '', :bcc, :subject)",
-         {{"id", TDbValue::Integer(Id)}, {"bcc", TDbValue::String(Bcc)},
+         {{"id", TDbValue::Integer(Id)},
+          {"bcc", TDbValue::String(Bcc)},
           {"subject", TDbValue::String(Subject)}});
   }
   void Part(int64_t Msg, int64_t Id, const std::string &Type, const std::string &Disposition,
@@ -128,14 +131,19 @@ protected:
     Exec("insert into email_parts (id, content_type, content_disposition, content_transfer, data, "
          "id_attachment, id_email_msg, event_description) values (:id, :t, :d, :tr, :data, :att, "
          ":msg, :descr)",
-         {{"id", TDbValue::Integer(Id)}, {"t", TDbValue::String(Type)},
-          {"d", TDbValue::String(Disposition)}, {"tr", TDbValue::String(Transfer)}, {"data", Data},
+         {{"id", TDbValue::Integer(Id)},
+          {"t", TDbValue::String(Type)},
+          {"d", TDbValue::String(Disposition)},
+          {"tr", TDbValue::String(Transfer)},
+          {"data", Data},
           {"att", Attachment ? TDbValue::Integer(Attachment) : TDbValue()},
-          {"msg", TDbValue::Integer(Msg)}, {"descr", TDbValue::String(Description)}});
+          {"msg", TDbValue::Integer(Msg)},
+          {"descr", TDbValue::String(Description)}});
   }
   void Attachment(int64_t Id, const std::string &Name, const std::string &Data) {
     Exec("insert into attachments (id, name, kind, data) values (:id, :name, 2, :data)",
-         {{"id", TDbValue::Integer(Id)}, {"name", TDbValue::String(Name)},
+         {{"id", TDbValue::Integer(Id)},
+          {"name", TDbValue::String(Name)},
           {"data", TDbValue::Blob(Data)}});
   }
   int64_t Queued() { return Scalar("select count(*) from email_msgs"); }
@@ -277,7 +285,8 @@ TEST_F(MailSenderTest, InactiveDispatchSendsNothingButPurgesEveryDatabase) {
   Exec("update email_msgs set attemt_count = 10 where id = 20");
   {
     auto P = Other.Connect();
-    P->SetSQL("insert into email_msgs (id, bcc, subject, attemt_count) values (5, 'c@z.org', 's', 12)");
+    P->SetSQL(
+        "insert into email_msgs (id, bcc, subject, attemt_count) values (5, 'c@z.org', 's', 12)");
     P->Execute();
   }
   Pass();

@@ -39,7 +39,8 @@ public:
     int On = 1;
     ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
     sockaddr_in A = Loopback(0);
-    if (::bind(FListen, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 || ::listen(FListen, 64) != 0)
+    if (::bind(FListen, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 ||
+        ::listen(FListen, 64) != 0)
       throw Exception("proxy listen failed");
     socklen_t L = sizeof A;
     ::getsockname(FListen, reinterpret_cast<sockaddr *>(&A), &L);
@@ -180,7 +181,7 @@ TEST(RobustnessCutConnections, EveryBatchCommitsAtMostOnceAndEveryCallerKnowsWhi
   }
 
   std::map<int, std::pair<int, TTold>> Batches; // batch -> rows, what the caller was told
-  std::map<int, std::string> Why;                // batch -> the error it failed with
+  std::map<int, std::string> Why;               // batch -> the error it failed with
   for (int Batch = 1; Proxy.Cuts() < WantedCuts; ++Batch) {
     ASSERT_LT(Batch, 50 * WantedCuts) << "the cuts stopped coming";
     const int Rows = std::uniform_int_distribution<int>(1, 8)(Random);
@@ -246,9 +247,7 @@ TEST(RobustnessCutConnections, EveryBatchCommitsAtMostOnceAndEveryCallerKnowsWhi
       ++Committed;
       EXPECT_EQ(Have, Rows) << "batch " << Batch << " was reported committed";
       break;
-    case tdMayNotHaveRun:
-      ++Unknown;
-      break;
+    case tdMayNotHaveRun: ++Unknown; break;
     case tdNotRun:
       ++NotRun;
       EXPECT_EQ(Have, 0) << "batch " << Batch << " was reported not run: " << Why[Batch];

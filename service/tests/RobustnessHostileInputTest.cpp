@@ -40,7 +40,9 @@ public:
   ~TRawSocket() { ::close(FFd); }
   TRawSocket(const TRawSocket &) = delete;
   TRawSocket &operator=(const TRawSocket &) = delete;
-  void Send(const std::string &Bytes) { (void)::send(FFd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL); }
+  void Send(const std::string &Bytes) {
+    (void)::send(FFd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+  }
   // True when the service ended the connection within the bound.
   bool ClosedByPeer() {
     char Buf[4096];
@@ -59,8 +61,8 @@ private:
 
 void PutInt(std::string &Out, int32_t V) { Out.append(reinterpret_cast<const char *>(&V), 4); }
 
-std::string DataFrame(int32_t Id, int32_t ArchSize, int32_t Count, int32_t Offset,
-                      int32_t PartSize, int32_t MaxPart, const std::string &Bytes) {
+std::string DataFrame(int32_t Id, int32_t ArchSize, int32_t Count, int32_t Offset, int32_t PartSize,
+                      int32_t MaxPart, const std::string &Bytes) {
   std::string S("PTPH", 4);
   for (int32_t V : {Id, 0, 0, ArchSize, Count, Offset, PartSize, MaxPart})
     PutInt(S, V);
@@ -96,9 +98,9 @@ void ExpectServed(TTestLinkService &Service) {
 }
 
 enum TStage {
-  stTcp,       // plain TCP, no TLS
-  stTls,       // TLS, before the handshake lines
-  stSession,   // after a good handshake
+  stTcp,     // plain TCP, no TLS
+  stTls,     // TLS, before the handshake lines
+  stSession, // after a good handshake
 };
 enum TOutcome {
   ocClose,      // the service closes the connection
@@ -132,8 +134,8 @@ std::vector<THostileCase> HostileCases() {
   LyingName += "login";
   std::string LyingLogin = LenString(cmdLogin); // login whose id length lies
   PutInt(LyingLogin, 1 << 30);
-  const std::string NotZlib = DataFrame(1, 40, 1, 0, 40, 0,
-                                        Envelope(fbdCommand, 77, std::string(28, 'z')));
+  const std::string NotZlib =
+      DataFrame(1, 40, 1, 0, 40, 0, Envelope(fbdCommand, 77, std::string(28, 'z')));
   std::vector<THostileCase> Cases = {
       {"http request instead of TLS", stTcp, "GET / HTTP/1.0\r\n\r\n", ocClose},
       {"binary instead of TLS", stTcp, std::string(300, '\xff'), ocClose},
@@ -152,14 +154,15 @@ std::vector<THostileCase> HostileCases() {
        ocClose},
       {"wrong part count", stSession, DataFrame(1, 4096, 7, 0, 1024, 1024, std::string(1024, 'x')),
        ocClose},
-      {"part size under the floor", stSession, DataFrame(1, 100, 10, 0, 10, 10, std::string(10, 'x')),
-       ocClose},
+      {"part size under the floor", stSession,
+       DataFrame(1, 100, 10, 0, 10, 10, std::string(10, 'x')), ocClose},
       {"bodiless part of a large message", stSession, DataFrame(1, 4096, 1, 0, 0, 0, ""), ocClose},
       {"200 MiB announced, 10 bytes sent", stSession,
        DataFrame(1, 200 << 20, 3200, 0, 10, 65536, "0123456789"), ocWaits},
       {"truncated frame header", stSession, std::string("PTPH\x01\x00\x00", 7), ocWaits},
       {"truncated part", stSession, DataFrame(1, 100, 1, 0, 100, 0, std::string(50, 'x')), ocWaits},
-      {"message shorter than its envelope", stSession, DataFrame(1, 5, 1, 0, 5, 0, "abcde"), ocClose},
+      {"message shorter than its envelope", stSession, DataFrame(1, 5, 1, 0, 5, 0, "abcde"),
+       ocClose},
       {"command name longer than the body", stSession, LyingName, ocErrorReply, fbdCommand},
       {"login id longer than the body", stSession, LyingLogin, ocErrorReply, fbdCommand},
       {"command name of binary bytes", stSession, LenString("\x01\xff\x00zz"), ocErrorReply,

@@ -53,9 +53,8 @@ TEST_F(ServiceLogTest, DefaultLevelWritesLoginsConnectsAndErrorsOnlyButAlwaysSta
     const struct {
       int Code;
       bool Written;
-    } Cases[] = {{0, false},   {100, false}, {101, false}, {149, false}, {150, true},
-                 {151, true},  {152, true},  {153, true},  {200, true},  {201, true},
-                 {99999, true}};
+    } Cases[] = {{0, false},  {100, false}, {101, false}, {149, false}, {150, true},  {151, true},
+                 {152, true}, {153, true},  {200, true},  {201, true},  {99999, true}};
     for (const auto &C : Cases)
       Log.Log("10.0.0.5:5001", "code " + std::to_string(C.Code), "", protocol::lkMessage, C.Code);
     Main.ProcessMessages();
@@ -91,7 +90,8 @@ TEST_F(ServiceLogTest, LineLayoutIsTimeKindSourceMessageDetail) {
   const auto Matches = [&](const std::string &Line, const std::string &Rest) {
     return std::regex_match(Line, std::regex(Time + Rest));
   };
-  EXPECT_TRUE(Matches(L[3], ": Message:  - 127\\.0\\.0\\.1:40000 - Login to database 'Main' success - "))
+  EXPECT_TRUE(
+      Matches(L[3], ": Message:  - 127\\.0\\.0\\.1:40000 - Login to database 'Main' success - "))
       << L[3];
   EXPECT_TRUE(Matches(L[4], ": Warning:  - Server activate - Warned - some detail")) << L[4];
   EXPECT_TRUE(Matches(L[5], ": Error:  - MailSender - Failed - why")) << L[5];

@@ -19,7 +19,8 @@ using protocol::TArch;
 class TNoHost : public TMailSenderHost {
 public:
   protocol::TFBCustomLogger *MailLogger() override { return nullptr; }
-  std::unique_ptr<db::TFBCustomDatabaseProcessor> CreateMailProcessor(const std::string &) override {
+  std::unique_ptr<db::TFBCustomDatabaseProcessor>
+  CreateMailProcessor(const std::string &) override {
     return nullptr;
   }
   std::vector<TMailDatabase> MailDatabases() override { return {}; }
@@ -152,8 +153,8 @@ TEST_F(UserCommandsTest, SmtpCommandsAreRefusedToPeersOfOtherComputers) {
     TArch Request;
     const auto E = Fails(Name, Request, false);
     EXPECT_EQ(E.Code(), protocol::fbeUserCommandError);
-    EXPECT_EQ(std::string(E.what()),
-              std::string("The command '") + Name + "' is accepted only on the service's own computer.");
+    EXPECT_EQ(std::string(E.what()), std::string("The command '") + Name +
+                                         "' is accepted only on the service's own computer.");
   }
 }
 
@@ -190,7 +191,8 @@ TEST(ServiceSettingsTest, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(S.BackupFolder("/data/zel/"), "/data/zel/Backup/");
 
   platform::TIniFile Ini;
-  Ini.SetText("[Common]\nPort=7001\nAppPath=/opt/zel\nKeepAliveInterval=bad\n[Logging]\nLogLevel=0\n");
+  Ini.SetText(
+      "[Common]\nPort=7001\nAppPath=/opt/zel\nKeepAliveInterval=bad\n[Logging]\nLogLevel=0\n");
   S.LoadFromIni(Ini);
   EXPECT_EQ(S.Port, 7001);
   EXPECT_EQ(S.KeepAliveInterval, 15000);

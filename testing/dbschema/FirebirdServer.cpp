@@ -175,9 +175,10 @@ void TFirebirdServer::MakeRoot() {
   // embedded mode), its SYSDBA given this fixture's password; the Srp
   // plugin adds its table on the first user.
   const std::string Security = FRoot.File("security3.fdb");
-  WriteTextFile(FRoot.File("init.sql"), "create database '" + Security + "';\n"
-                                            "create user SYSDBA password '" + FPassword +
-                                            "' using plugin Srp;\ncommit;\n");
+  WriteTextFile(FRoot.File("init.sql"), "create database '" + Security +
+                                            "';\n"
+                                            "create user SYSDBA password '" +
+                                            FPassword + "' using plugin Srp;\ncommit;\n");
   WriteTextFile(FRoot.File("firebird.conf"), "SecurityDatabase = " + Security + "\n");
   const std::string Log = FRoot.File("init.log");
   const char *Isql = ::access("/usr/bin/isql-fb", X_OK) == 0 ? "/usr/bin/isql-fb" : "/usr/bin/isql";
@@ -190,15 +191,14 @@ void TFirebirdServer::MakeRoot() {
 
 bool TFirebirdServer::Start() {
   FPort = FreeLoopbackPort();
-  WriteTextFile(FRoot.File("firebird.conf"),
-                "RemoteServicePort = " + std::to_string(FPort) +
-                    "\n"
-                    "RemoteBindAddress = 127.0.0.1\n"
-                    "SecurityDatabase = " +
-                    FRoot.File("security3.fdb") +
-                    "\n"
-                    "ServerMode = Super\n"
-                    "UdfAccess = None\n");
+  WriteTextFile(FRoot.File("firebird.conf"), "RemoteServicePort = " + std::to_string(FPort) +
+                                                 "\n"
+                                                 "RemoteBindAddress = 127.0.0.1\n"
+                                                 "SecurityDatabase = " +
+                                                 FRoot.File("security3.fdb") +
+                                                 "\n"
+                                                 "ServerMode = Super\n"
+                                                 "UdfAccess = None\n");
   FPid = Spawn({ServerProgram}, FRoot.Path(), FRoot.File("server.log"));
   const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < Until) {

@@ -67,7 +67,7 @@ int TBridgeTestService::Runs(const std::string &Tag) {
 }
 
 std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type, int32_t Id,
-                                                                   TArch &Body) {
+                                                                    TArch &Body) {
   std::lock_guard<std::mutex> G(FLock);
   if (FServer->Accepted() != FLastAccepted) {
     FLastAccepted = FServer->Accepted();

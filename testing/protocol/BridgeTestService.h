@@ -95,7 +95,8 @@ struct TTestClient {
 };
 
 // A command body: the name and, when given, one integer.
-std::unique_ptr<protocol::TArch> MakeCommand(const std::string &Name, std::optional<int32_t> Value = {});
+std::unique_ptr<protocol::TArch> MakeCommand(const std::string &Name,
+                                             std::optional<int32_t> Value = {});
 
 // A raw batch body: the tag, then Size incompressible bytes.
 std::unique_ptr<protocol::TArch> MakeRawBatch(const std::string &Tag, size_t Size);

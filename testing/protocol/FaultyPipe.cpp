@@ -49,9 +49,7 @@ struct TFaultyPipe::TShared {
 
   explicit TShared(unsigned Seed) : Rng(Seed) {}
 
-  bool Chance(double P) {
-    return P > 0 && std::uniform_real_distribution<double>(0, 1)(Rng) < P;
-  }
+  bool Chance(double P) { return P > 0 && std::uniform_real_distribution<double>(0, 1)(Rng) < P; }
 
   // Called with Lock held.
   void Enqueue(TChannel &C, std::string Bytes) {
@@ -184,7 +182,8 @@ protected:
         } else {
           if (FShared->Chance(F.Corrupt)) {
             ++C.Counts.Corrupted;
-            const size_t At = std::uniform_int_distribution<size_t>(0, Bytes.size() - 1)(FShared->Rng);
+            const size_t At =
+                std::uniform_int_distribution<size_t>(0, Bytes.size() - 1)(FShared->Rng);
             Bytes[At] = static_cast<char>(Bytes[At] ^ 0x5A);
           }
           const bool Twice = FShared->Chance(F.Duplicate);
@@ -218,8 +217,7 @@ private:
 } // namespace
 
 TFaultyPipe::TFaultyPipe(unsigned Seed)
-    : FShared(std::make_shared<TShared>(Seed)),
-      FLeft(std::make_shared<TPipeEnd>(FShared, 0)),
+    : FShared(std::make_shared<TShared>(Seed)), FLeft(std::make_shared<TPipeEnd>(FShared, 0)),
       FRight(std::make_shared<TPipeEnd>(FShared, 1)) {}
 
 TFaultyPipe::~TFaultyPipe() = default;

@@ -163,8 +163,8 @@ std::optional<TTestBridgeServer::TCutMode> TTestBridgeServer::Hit(TCutPoint Poin
   return Made;
 }
 
-std::function<void(TArch &)> TTestBridgeServer::BridgeGreeting(int32_t Version,
-                                                              std::vector<std::string> DatabaseIDs) {
+std::function<void(TArch &)>
+TTestBridgeServer::BridgeGreeting(int32_t Version, std::vector<std::string> DatabaseIDs) {
   return [Version, DatabaseIDs](TArch &A) {
     A.WriteInteger(Version);
     TFBClientDBRegistryManager List;
@@ -183,7 +183,8 @@ void TTestBridgeServer::Serve(int Fd, std::string Host, int PeerPort) {
   TFBTxSocketHelper Tx(0);
   TFBRxSocketHelper Rx(&Tx);
   try {
-    std::shared_ptr<TFBTLSIOHandler> Tls = TFBTLSIOHandler::Accept(Fd, Host, PeerPort, 5000, FContext);
+    std::shared_ptr<TFBTLSIOHandler> Tls =
+        TFBTLSIOHandler::Accept(Fd, Host, PeerPort, 5000, FContext);
     ++FAccepted;
     Io = std::make_shared<TCutIO>(Tls);
     if (auto Cut = Hit(cpAccepted, -1))
@@ -309,7 +310,6 @@ void TTestBridgeServer::Serve(int Fd, std::string Host, int PeerPort) {
       // A reset, not an orderly end: no TLS close notice, RST on close.
       linger L{1, 0};
       ::setsockopt(Io->Inner().Fd(), SOL_SOCKET, SO_LINGER, &L, sizeof L);
-
     }
   } catch (const std::exception &E) {
     Ending = E.what();

@@ -30,8 +30,8 @@ public:
     bool Corrupt = false;
   };
   // Returns the reply to a message (sent with its request id), or none.
-  using THandler =
-      std::function<std::optional<TReply>(int32_t DataType, int32_t RequestId, protocol::TArch &Body)>;
+  using THandler = std::function<std::optional<TReply>(int32_t DataType, int32_t RequestId,
+                                                       protocol::TArch &Body)>;
 
   // Points of an exchange at which a connection can be cut.
   enum TCutPoint {
@@ -71,8 +71,8 @@ public:
   // Cuts armed and not yet made.
   int CutsPending();
   // The version and registry list of a service's first message payload.
-  static std::function<void(protocol::TArch &)> BridgeGreeting(int32_t Version,
-                                                                std::vector<std::string> DatabaseIDs);
+  static std::function<void(protocol::TArch &)>
+  BridgeGreeting(int32_t Version, std::vector<std::string> DatabaseIDs);
   // Why each ended connection ended (the exception text), in order.
   std::vector<std::string> Endings();
   // Connections that completed the TLS handshake.

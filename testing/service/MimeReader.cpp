@@ -225,7 +225,8 @@ TMimeMessage ReadMimeMessage(const std::string &Text) {
     if (Raw.starts_with("\r\n"))
       PartBody = Raw.substr(2); // no headers
     else
-      PartBody = ReadHeaders(Raw + (Raw.find("\r\n\r\n") == std::string::npos ? "\r\n\r\n" : ""), P.Headers);
+      PartBody = ReadHeaders(Raw + (Raw.find("\r\n\r\n") == std::string::npos ? "\r\n\r\n" : ""),
+                             P.Headers);
     P.Body = Decode(P.Header("Content-Transfer-Encoding"), PartBody);
     M.Parts.push_back(std::move(P));
     Pos = Next;

@@ -16,9 +16,9 @@ namespace zel::testing {
 
 void CopySchemaDatabase(const std::string &DatabaseName, const std::string &Path) {
   namespace fs = std::filesystem;
-  const std::string Script = db::PrepareCreationScript(
-      db::GetUpdateScript(db::fbsCreate, 0), DatabaseName,
-      {{"%%ADMIN_PSWD%%", protocol::Lookup2Digest("x")}});
+  const std::string Script =
+      db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), DatabaseName,
+                                {{"%%ADMIN_PSWD%%", protocol::Lookup2Digest("x")}});
   std::ostringstream Name;
   Name << "schema-template-" << std::hex << std::hash<std::string>{}(Script) << ".fdb";
   std::string Folder = service::ProgramFolder();

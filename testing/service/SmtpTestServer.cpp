@@ -55,9 +55,8 @@ ssl_ctx_st *MakeContext(const std::string &CertFile) {
   X509V3_CTX V3;
   X509V3_set_ctx_nodb(&V3);
   X509V3_set_ctx(&V3, Cert, Cert, nullptr, nullptr, 0);
-  for (const auto &[Nid, Value] :
-       {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-        std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+  for (const auto &[Nid, Value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                                   std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
     X509_EXTENSION *Ext = X509V3_EXT_conf_nid(nullptr, &V3, Nid, Value);
     X509_add_ext(Cert, Ext, -1);
     X509_EXTENSION_free(Ext);
@@ -118,8 +117,8 @@ public:
           return false;
       }
       char Buf[4096];
-      const int N = FSSL ? SSL_read(FSSL, Buf, sizeof Buf)
-                         : static_cast<int>(::read(FFd, Buf, sizeof Buf));
+      const int N =
+          FSSL ? SSL_read(FSSL, Buf, sizeof Buf) : static_cast<int>(::read(FFd, Buf, sizeof Buf));
       if (N <= 0)
         return false;
       FBuffer.append(Buf, N);
@@ -216,7 +215,8 @@ void TSmtpTestServer::Serve(int Fd) {
   while (S.ReadLine(Line)) {
     Record(Line);
     const std::string Cmd = Upper(Line.substr(0, Line.find(' ')));
-    const std::string Arg = Line.find(' ') == std::string::npos ? "" : Line.substr(Line.find(' ') + 1);
+    const std::string Arg =
+        Line.find(' ') == std::string::npos ? "" : Line.substr(Line.find(' ') + 1);
     if (Cmd == "EHLO") {
       S.Write("250-smtp.test");
       if (!S.Tls())
@@ -238,7 +238,8 @@ void TSmtpTestServer::Serve(int Fd) {
         continue;
       }
       const std::string Mech = Upper(Arg.substr(0, Arg.find(' ')));
-      const std::string Initial = Arg.find(' ') == std::string::npos ? "" : Arg.substr(Arg.find(' ') + 1);
+      const std::string Initial =
+          Arg.find(' ') == std::string::npos ? "" : Arg.substr(Arg.find(' ') + 1);
       if (Mech == "PLAIN") {
         std::string Payload = Initial;
         if (Payload.empty()) {
@@ -276,7 +277,8 @@ void TSmtpTestServer::Serve(int Fd) {
       }
       Cur = TReceived{};
       const size_t L = Arg.find('<'), R = Arg.find('>');
-      Cur.From = L == std::string::npos || R == std::string::npos ? "" : Arg.substr(L + 1, R - L - 1);
+      Cur.From =
+          L == std::string::npos || R == std::string::npos ? "" : Arg.substr(L + 1, R - L - 1);
       InMail = true;
       S.Write("250 2.1.0 Ok");
     } else if (Cmd == "RCPT") {
@@ -285,7 +287,8 @@ void TSmtpTestServer::Serve(int Fd) {
         continue;
       }
       const size_t L = Arg.find('<'), R = Arg.find('>');
-      Cur.Recipients.push_back(L == std::string::npos || R == std::string::npos ? Arg : Arg.substr(L + 1, R - L - 1));
+      Cur.Recipients.push_back(
+          L == std::string::npos || R == std::string::npos ? Arg : Arg.substr(L + 1, R - L - 1));
       S.Write("250 2.1.5 Ok");
     } else if (Cmd == "DATA") {
       if (!InMail || Cur.Recipients.empty()) {

@@ -18,14 +18,16 @@ struct THelperFixture : ::testing::Test {
     Helper.OnCanExecute = [this](bool &A) { A = A && Allow; };
   }
   void Register(int ID, bool WithUpdate = true) {
-    Helper.RegisterCommand(
-        ID,
-        WithUpdate ? TActionPropertiesHelper::TNotify([this, ID](TCommandAction &S) {
-          Log.push_back("update " + std::to_string(ID) + " " + S.Name());
-          S.Checked = true;
-        })
-                   : nullptr,
-        [this, ID](TCommandAction &S) { Log.push_back("execute " + std::to_string(ID) + " " + S.Name()); });
+    Helper.RegisterCommand(ID,
+                           WithUpdate
+                               ? TActionPropertiesHelper::TNotify([this, ID](TCommandAction &S) {
+                                   Log.push_back("update " + std::to_string(ID) + " " + S.Name());
+                                   S.Checked = true;
+                                 })
+                               : nullptr,
+                           [this, ID](TCommandAction &S) {
+                             Log.push_back("execute " + std::to_string(ID) + " " + S.Name());
+                           });
   }
 };
 

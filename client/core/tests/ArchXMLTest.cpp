@@ -34,9 +34,15 @@ void ExpectFixedTexts(bool CommaLocale) {
   WriteAllKinds(A);
   struct {
     const char *Name, *Text;
-  } Cases[] = {{"b1", "1"},   {"b0", "0"},           {"i", "-42"},      {"f", "2.5"},
-               {"f3", "0.333333333333333"}, {"d", "2023-03-15"}, {"t", "12:30:05"},
-               {"dt", "2023-03-15T12:30:05"}, {"s", "ab"}};
+  } Cases[] = {{"b1", "1"},
+               {"b0", "0"},
+               {"i", "-42"},
+               {"f", "2.5"},
+               {"f3", "0.333333333333333"},
+               {"d", "2023-03-15"},
+               {"t", "12:30:05"},
+               {"dt", "2023-03-15T12:30:05"},
+               {"s", "ab"}};
   for (const auto &C : Cases)
     EXPECT_EQ(WrittenText(Doc, C.Name), C.Text) << C.Name << (CommaLocale ? " (comma locale)" : "");
   EXPECT_NE(Doc.SaveToString().find("<s><![CDATA[ab]]></s>"), std::string::npos);
@@ -84,7 +90,8 @@ TEST(ArchXML, SameNameTwiceAppendsTwoAndTheFirstIsRead) {
 
 TEST(ArchXML, MissingAndUnreadableChildren) {
   TXmlDoc Doc;
-  Doc.LoadFromString("<r><n>abc</n><f>2,5</f><d>15.03.2023</d><dt>2023-02-30T10:00:00</dt><e/></r>");
+  Doc.LoadFromString(
+      "<r><n>abc</n><f>2,5</f><d>15.03.2023</d><dt>2023-02-30T10:00:00</dt><e/></r>");
   TArchXML A(Doc.Root());
   EXPECT_EQ(A.ReadInteger("n"), 0) << "not a number reads as 0";
   EXPECT_EQ(A.ReadString("missing"), "");

@@ -21,7 +21,8 @@ struct TCommaPunct : std::numpunct<char> {
 bool UseCompiledGermanLocale() {
   namespace fs = std::filesystem;
   const char *Tmp = std::getenv("TMPDIR");
-  fs::path Base = fs::path(Tmp && *Tmp ? Tmp : "/tmp") / ("zel-locales-" + std::to_string(getuid()));
+  fs::path Base =
+      fs::path(Tmp && *Tmp ? Tmp : "/tmp") / ("zel-locales-" + std::to_string(getuid()));
   fs::path Target = Base / "de_DE.UTF-8";
   std::error_code Ec;
   if (!fs::exists(Target / "LC_NUMERIC", Ec)) {
@@ -41,7 +42,8 @@ bool UseCompiledGermanLocale() {
 
 } // namespace
 
-TCommaLocale::TCommaLocale() : FOld(std::locale::global(std::locale(std::locale::classic(), new TCommaPunct))) {
+TCommaLocale::TCommaLocale()
+    : FOld(std::locale::global(std::locale(std::locale::classic(), new TCommaPunct))) {
   FCLibrary = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr || UseCompiledGermanLocale();
   if (FCLibrary)
     FCLibrary = *std::localeconv()->decimal_point == ',';

@@ -37,11 +37,21 @@ TEST(Convert, ParsingTheFixedForms) {
   EXPECT_EQ(TextToDate("2023-3-5"), EncodeDate(2023, 3, 5));
   EXPECT_DOUBLE_EQ(TextToTime("7:05"), EncodeTime(7, 5, 0));
   EXPECT_DOUBLE_EQ(TextToTime("07:05:09.5"), EncodeTime(7, 5, 9, 500));
-  EXPECT_DOUBLE_EQ(TextToDateTime(" 2023-03-15  12:30:05 "), EncodeDate(2023, 3, 15) + EncodeTime(12, 30, 5));
+  EXPECT_DOUBLE_EQ(TextToDateTime(" 2023-03-15  12:30:05 "),
+                   EncodeDate(2023, 3, 15) + EncodeTime(12, 30, 5));
   EXPECT_DOUBLE_EQ(TextToDateTime("12:30"), EncodeTime(12, 30, 0));
   EXPECT_EQ(TextToDateTime("2023-03-15"), EncodeDate(2023, 3, 15));
-  const char *Bad[] = {"", "2023-02-29", "2023-13-01", "2023/03/15", "15.03.2023", "2023-03-15 24:00:00",
-                       "2023-03-15 12:60", "12", "2023-03-15T12:00:00", "x2023-03-15", "10000-01-01"};
+  const char *Bad[] = {"",
+                       "2023-02-29",
+                       "2023-13-01",
+                       "2023/03/15",
+                       "15.03.2023",
+                       "2023-03-15 24:00:00",
+                       "2023-03-15 12:60",
+                       "12",
+                       "2023-03-15T12:00:00",
+                       "x2023-03-15",
+                       "10000-01-01"};
   for (const char *T : Bad)
     EXPECT_THROW(TextToDateTime(T), EConvertError) << T;
   EXPECT_THROW(DateTimeToFixedText(3e6), EConvertError);
@@ -52,10 +62,13 @@ TEST(Convert, NumberTexts) {
   struct {
     double Value;
     const char *Text;
-  } Cases[] = {{0.0, "0"},         {-0.0, "0"},          {2.5, "2.5"},         {-2.5, "-2.5"},
-               {0.1, "0.1"},       {1.0 / 3, "0.333333333333333"},             {100.0, "100"},
-               {123456789012345.0, "123456789012345"},   {1e15, "1E15"},      {1.5e20, "1.5E20"},
-               {0.00001, "0.00001"}, {0.000001, "1E-6"}, {1.25e-7, "1.25E-7"}, {999999999999999.9, "1E15"}};
+  } Cases[] = {{0.0, "0"},           {-0.0, "0"},
+               {2.5, "2.5"},         {-2.5, "-2.5"},
+               {0.1, "0.1"},         {1.0 / 3, "0.333333333333333"},
+               {100.0, "100"},       {123456789012345.0, "123456789012345"},
+               {1e15, "1E15"},       {1.5e20, "1.5E20"},
+               {0.00001, "0.00001"}, {0.000001, "1E-6"},
+               {1.25e-7, "1.25E-7"}, {999999999999999.9, "1E15"}};
   for (const auto &C : Cases) {
     EXPECT_EQ(FloatToText(C.Value), C.Text);
     EXPECT_EQ(TextToFloat(C.Text), std::stod(C.Text)) << C.Text;

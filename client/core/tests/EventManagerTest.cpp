@@ -1,5 +1,5 @@
-#include "client/core/EventListener.h"
 #include "client/core/EventManager.h"
+#include "client/core/EventListener.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,9 +16,10 @@ struct TRecorder {
   TRecorder(const std::string &Name, std::vector<std::string> &Log, std::vector<std::uint8_t> Kinds)
       : Listener(std::make_unique<TOVEventListener>()) {
     for (std::uint8_t K : Kinds)
-      Listener->RegisterHandler(K, [Name, &Log](std::uint8_t Kind, std::intptr_t Data, const std::string &) {
-        Log.push_back(Name + ":" + std::to_string(Kind) + "=" + std::to_string(Data));
-      });
+      Listener->RegisterHandler(
+          K, [Name, &Log](std::uint8_t Kind, std::intptr_t Data, const std::string &) {
+            Log.push_back(Name + ":" + std::to_string(Kind) + "=" + std::to_string(Data));
+          });
   }
   std::unique_ptr<TOVEventListener> Listener;
 };
@@ -115,7 +116,9 @@ TEST(EventBus, HooksFramePerListenerAndKindsWithoutHandlerOnlyReachOnEventAdded)
   TLog Log;
   TRecorder A("A", Log, {ekTaskEdited});
   A.Listener->OnEventsBegin = [&] { Log.push_back("A:begin"); };
-  A.Listener->OnEventAdded = [&](const TOVEvent &E) { Log.push_back("A:added " + std::to_string(E.Kind)); };
+  A.Listener->OnEventAdded = [&](const TOVEvent &E) {
+    Log.push_back("A:added " + std::to_string(E.Kind));
+  };
   A.Listener->OnEventsEnd = [&] { Log.push_back("A:end"); };
   A.Listener->SetManager(&M);
   TRecorder B("B", Log, {ekTaskEdited});
@@ -126,7 +129,8 @@ TEST(EventBus, HooksFramePerListenerAndKindsWithoutHandlerOnlyReachOnEventAdded)
   M.PostEvent(ekTaskEdited, 4);
   M.PostEvent(ekLocateTask, 6);
   M.EndUpdate();
-  EXPECT_EQ(Log, (TLog{"A:begin", "B:begin", "A:added 9", "A:added 49", "A:9=4", "A:end", "B:9=4", "B:end"}));
+  EXPECT_EQ(Log, (TLog{"A:begin", "B:begin", "A:added 9", "A:added 49", "A:9=4", "A:end", "B:9=4",
+                       "B:end"}));
 }
 
 TEST(EventBus, UnattachedListenerHearsNothingAndDoubleAttachHearsOnce) {
@@ -149,8 +153,12 @@ TEST(EventBus, ReplacedAndSwitchedOffHandlers) {
   TOVEventManager M;
   TLog Log;
   TOVEventListener L;
-  L.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) { Log.push_back("old"); });
-  L.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &T) { Log.push_back("new " + T); });
+  L.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
+    Log.push_back("old");
+  });
+  L.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &T) {
+    Log.push_back("new " + T);
+  });
   L.RegisterHandler(ekUserChanged, nullptr);
   EXPECT_FALSE(L.FindHandler(ekUserChanged));
   EXPECT_FALSE(L.FindHandler(ekTaskDeleted));
@@ -305,7 +313,8 @@ TEST(EventBus, TextTravelsWithTheEvent) {
   TOVEventManager M;
   TOVEventListener L;
   std::string Seen;
-  L.RegisterHandler(ekTaskGroupSaved, [&](std::uint8_t, std::intptr_t, const std::string &T) { Seen = T; });
+  L.RegisterHandler(ekTaskGroupSaved,
+                    [&](std::uint8_t, std::intptr_t, const std::string &T) { Seen = T; });
   L.SetManager(&M);
   M.PostEvent(ekTaskGroupSaved, 4, std::string("\x04\0\0\0", 4));
   EXPECT_EQ(Seen, std::string("\x04\0\0\0", 4));

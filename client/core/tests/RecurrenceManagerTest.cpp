@@ -1,9 +1,9 @@
 // The stored form of the recurrence model: the "Recurrence" document in the
 // shared frame, compressed with zlib, written and read back, and refused
 // cleanly when damaged.
+#include "client/core/RecurrenceManager.h"
 #include "client/core/Convert.h"
 #include "client/core/RecurrenceCalendar.h"
-#include "client/core/RecurrenceManager.h"
 #include "protocol/Compression.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,12 @@ namespace {
 
 using protocol::TMemoryStream;
 
-double D(int Year, int Month, int Day) { return static_cast<double>(recurcal::DayFromCivil(Year, Month, Day)); }
+double D(int Year, int Month, int Day) {
+  return static_cast<double>(recurcal::DayFromCivil(Year, Month, Day));
+}
 
 // A document as the model writes it, by hand: the fixture for readers.
-const char* const kStoredText = R"(<?xml version="1.0" encoding="utf-8"?>
+const char *const kStoredText = R"(<?xml version="1.0" encoding="utf-8"?>
 <Recurrence>
   <Header><Version>1</Version></Header>
   <Body>
@@ -48,33 +50,40 @@ const char* const kStoredText = R"(<?xml version="1.0" encoding="utf-8"?>
 </Recurrence>
 )";
 
-std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
+std::string Replaced(std::string Text, const std::string &From, const std::string &To) {
   const size_t at = Text.find(From);
   EXPECT_NE(at, std::string::npos) << From;
-  if (at != std::string::npos) Text.replace(at, From.size(), To);
+  if (at != std::string::npos)
+    Text.replace(at, From.size(), To);
   return Text;
 }
 
-TMemoryStream Compressed(const std::string& Text) { return TMemoryStream(protocol::ZCompress(Text)); }
+TMemoryStream Compressed(const std::string &Text) {
+  return TMemoryStream(protocol::ZCompress(Text));
+}
 
 // Every field of a manager, to compare two of them.
-std::string Fingerprint(const TRecurrenceManager& M) {
-  std::string s = std::to_string(M.ActiveRuleKind()) + "|" + std::to_string(M.WeekendDays().Bits()) + "|" +
-                  std::to_string(M.Range().Kind()) + "|" + std::to_string(M.Range().Count()) + "|" +
-                  FloatToText(M.Range().Start()) + "|" + FloatToText(M.Range().EndDate()) + "|";
+std::string Fingerprint(const TRecurrenceManager &M) {
+  std::string s = std::to_string(M.ActiveRuleKind()) + "|" +
+                  std::to_string(M.WeekendDays().Bits()) + "|" + std::to_string(M.Range().Kind()) +
+                  "|" + std::to_string(M.Range().Count()) + "|" + FloatToText(M.Range().Start()) +
+                  "|" + FloatToText(M.Range().EndDate()) + "|";
   s += std::to_string(M.RuleDayly1().EveryNDay()) + "|";
-  s += std::to_string(M.RuleWeekly().EveryNWeek()) + "," + std::to_string(M.RuleWeekly().WeekDays().Bits()) + "|";
-  s += std::to_string(M.RuleMonthly1().EveryNMonth()) + "," + std::to_string(M.RuleMonthly1().atDay()) + "|";
-  s += std::to_string(M.RuleMonthly2().EveryNMonth()) + "," + std::to_string(M.RuleMonthly2().Prefix()) + "," +
-       std::to_string(M.RuleMonthly2().Sufix()) + "|";
+  s += std::to_string(M.RuleWeekly().EveryNWeek()) + "," +
+       std::to_string(M.RuleWeekly().WeekDays().Bits()) + "|";
+  s += std::to_string(M.RuleMonthly1().EveryNMonth()) + "," +
+       std::to_string(M.RuleMonthly1().atDay()) + "|";
+  s += std::to_string(M.RuleMonthly2().EveryNMonth()) + "," +
+       std::to_string(M.RuleMonthly2().Prefix()) + "," + std::to_string(M.RuleMonthly2().Sufix()) +
+       "|";
   s += std::to_string(M.RuleYearly1().Day()) + "," + std::to_string(M.RuleYearly1().Month()) + "|";
-  s += std::to_string(M.RuleYearly2().Month()) + "," + std::to_string(M.RuleYearly2().Prefix()) + "," +
-       std::to_string(M.RuleYearly2().Sufix());
+  s += std::to_string(M.RuleYearly2().Month()) + "," + std::to_string(M.RuleYearly2().Prefix()) +
+       "," + std::to_string(M.RuleYearly2().Sufix());
   return s;
 }
 
 class RecurrenceManagerTest : public ::testing::Test {
- protected:
+protected:
   RecurrenceManagerTest() {
     M.SetXMLDoc(&Doc);
     M.Range().SetStart(D(2023, 3, 1));
@@ -130,12 +139,15 @@ TEST_F(RecurrenceManagerTest, DocumentHasTheSharedFrameAndEveryRuleInOrder) {
   EXPECT_EQ(root.FirstChild("Header").FirstChild("Version").Text(), "1");
   const TXmlNode manager = FindDocumentBody(doc, "Recurrence").FirstChild("RecurrenceManager");
   std::vector<std::string> names;
-  for (const TXmlNode& n : manager.Elements()) names.push_back(n.Name());
+  for (const TXmlNode &n : manager.Elements())
+    names.push_back(n.Name());
   EXPECT_EQ(names, (std::vector<std::string>{"ActiveRuleKind", "WeekendDays", "Range", "Rules"}));
   EXPECT_EQ(manager.FirstChild("WeekendDays").Text(), "0000011");
   names.clear();
-  for (const TXmlNode& n : manager.FirstChild("Range").Elements()) names.push_back(n.Name() + "=" + n.Text());
-  EXPECT_EQ(names, (std::vector<std::string>{"Kind=0", "EndDate=2023-12-31", "Count=1", "Start=2023-03-01"}));
+  for (const TXmlNode &n : manager.FirstChild("Range").Elements())
+    names.push_back(n.Name() + "=" + n.Text());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kind=0", "EndDate=2023-12-31", "Count=1",
+                                             "Start=2023-03-01"}));
 
   const std::vector<std::string> expected = {
       "Kind=0 EveryNDay=1",
@@ -147,9 +159,10 @@ TEST_F(RecurrenceManagerTest, DocumentHasTheSharedFrameAndEveryRuleInOrder) {
       "Kind=6 Month=1 Prefix=0 Sufix=0",
   };
   std::vector<std::string> rules;
-  for (const TXmlNode& rule : manager.FirstChild("Rules").Elements()) {
+  for (const TXmlNode &rule : manager.FirstChild("Rules").Elements()) {
     std::string line;
-    for (const TXmlNode& f : rule.Elements()) line += (line.empty() ? "" : " ") + f.Name() + "=" + f.Text();
+    for (const TXmlNode &f : rule.Elements())
+      line += (line.empty() ? "" : " ") + f.Name() + "=" + f.Text();
     rules.push_back(line);
   }
   EXPECT_EQ(rules, expected);
@@ -176,10 +189,12 @@ TEST_F(RecurrenceManagerTest, ReadsADocumentWrittenByHand) {
 
 TEST_F(RecurrenceManagerTest, RuleElementsAreMatchedByKind) {
   // Unknown kinds and other elements are skipped; a later rule of a kind wins.
-  const std::string text = Replaced(
-      kStoredText, "<Rule><Kind>0</Kind><EveryNDay>4</EveryNDay></Rule>",
-      "<Rule><Kind>0</Kind><EveryNDay>4</EveryNDay></Rule><Note/><Rule><EveryNDay>8</EveryNDay></Rule>"
-      "<Rule><Kind>12</Kind><EveryNDay>9</EveryNDay></Rule><Rule><Kind>0</Kind><EveryNDay>11</EveryNDay></Rule>");
+  const std::string text =
+      Replaced(kStoredText, "<Rule><Kind>0</Kind><EveryNDay>4</EveryNDay></Rule>",
+               "<Rule><Kind>0</Kind><EveryNDay>4</EveryNDay></Rule><Note/><Rule><EveryNDay>8</"
+               "EveryNDay></Rule>"
+               "<Rule><Kind>12</Kind><EveryNDay>9</EveryNDay></Rule><Rule><Kind>0</"
+               "Kind><EveryNDay>11</EveryNDay></Rule>");
   TMemoryStream stream = Compressed(text);
   ASSERT_TRUE(M.LoadFromStream(&stream));
   EXPECT_EQ(M.RuleDayly1().EveryNDay(), 11);
@@ -211,25 +226,27 @@ TEST_F(RecurrenceManagerTest, MissingStreamDocumentOrDataReturnFalse) {
 TEST_F(RecurrenceManagerTest, MalformedStoredDocumentsFailCleanly) {
   enum TOutcome { False, Throws, Loads };
   struct TCase {
-    const char* Name;
-    std::string Bytes;  // as stored
+    const char *Name;
+    std::string Bytes; // as stored
     TOutcome Outcome;
   };
   const std::string valid = protocol::ZCompress(kStoredText);
-  auto doc = [](const std::string& From, const std::string& To) {
+  auto doc = [](const std::string &From, const std::string &To) {
     return protocol::ZCompress(Replaced(kStoredText, From, To));
   };
   // Renames an element, opening and closing tag.
-  auto renamed = [](const std::string& From, const std::string& To) {
-    return protocol::ZCompress(
-        Replaced(Replaced(kStoredText, "<" + From + ">", "<" + To + ">"), "</" + From + ">", "</" + To + ">"));
+  auto renamed = [](const std::string &From, const std::string &To) {
+    return protocol::ZCompress(Replaced(Replaced(kStoredText, "<" + From + ">", "<" + To + ">"),
+                                        "</" + From + ">", "</" + To + ">"));
   };
   const std::vector<TCase> cases = {
       {"not zlib", "<Recurrence/>", Throws},
       {"truncated zlib", valid.substr(0, valid.size() / 2), Throws},
-      {"flipped zlib byte", Replaced(valid, valid.substr(20, 1), std::string(1, static_cast<char>(valid[20] ^ 0x5A))),
+      {"flipped zlib byte",
+       Replaced(valid, valid.substr(20, 1), std::string(1, static_cast<char>(valid[20] ^ 0x5A))),
        Throws},
-      {"inflates above the cap", protocol::ZCompress(std::string(kMaxRecurrenceDocumentSize + 1, ' ')), Throws},
+      {"inflates above the cap",
+       protocol::ZCompress(std::string(kMaxRecurrenceDocumentSize + 1, ' ')), Throws},
       {"not well-formed", doc("</Recurrence>", "</Recurrenc>"), Throws},
       {"empty document", protocol::ZCompress(""), False},
       {"other root", renamed("Recurrence", "OVFILTER"), False},
@@ -246,19 +263,21 @@ TEST_F(RecurrenceManagerTest, MalformedStoredDocumentsFailCleanly) {
       {"rule value empty", doc("<EveryNDay>4", "<EveryNDay>"), Throws},
       {"rule value missing", doc("<atDay>31</atDay>", ""), Throws},
       {"rule kind not a number", doc("<Kind>5</Kind>", "<Kind>five</Kind>"), Throws},
-      {"entity in a value", std::string(protocol::ZCompress(Replaced(
-                                Replaced(kStoredText, "<Recurrence>", "<!DOCTYPE Recurrence [<!ENTITY k \"3\">]>\n<Recurrence>"),
-                                "<ActiveRuleKind>4", "<ActiveRuleKind>&k;"))),
+      {"entity in a value",
+       std::string(protocol::ZCompress(
+           Replaced(Replaced(kStoredText, "<Recurrence>",
+                             "<!DOCTYPE Recurrence [<!ENTITY k \"3\">]>\n<Recurrence>"),
+                    "<ActiveRuleKind>4", "<ActiveRuleKind>&k;"))),
        Throws},
   };
   const std::string before = Fingerprint(M);
-  for (const TCase& c : cases) {
+  for (const TCase &c : cases) {
     TMemoryStream stream(c.Bytes);
     bool result = false;
     bool threw = false;
     try {
       result = M.LoadFromStream(&stream);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
       threw = true;
     }
     EXPECT_EQ(threw ? Throws : result ? Loads : False, c.Outcome) << c.Name;
@@ -270,9 +289,9 @@ TEST_F(RecurrenceManagerTest, MalformedStoredDocumentsFailCleanly) {
 // never a division by zero or an endless search.
 TEST_F(RecurrenceManagerTest, OutOfRangeValuesLoadAsRulesThatAreNotValid) {
   struct TCase {
-    const char* Name;
-    const char* From;
-    const char* To;
+    const char *Name;
+    const char *From;
+    const char *To;
     TRecurrenceRuleKind Kind;
   };
   const TCase cases[] = {
@@ -289,14 +308,14 @@ TEST_F(RecurrenceManagerTest, OutOfRangeValuesLoadAsRulesThatAreNotValid) {
       {"day 30 February", "<Day>29", "<Day>30", trkYearly1},
       {"month 0", "<Month>11", "<Month>0", trkYearly2},
   };
-  for (const TCase& c : cases) {
+  for (const TCase &c : cases) {
     TRecurrenceManager m;
     TXmlDoc doc;
     m.SetXMLDoc(&doc);
     TMemoryStream stream = Compressed(Replaced(kStoredText, c.From, c.To));
     ASSERT_TRUE(m.LoadFromStream(&stream)) << c.Name;
     m.SetActiveRuleKind(c.Kind);
-    const TRecurrenceBaseRule& rule = *m.ActiveRule();
+    const TRecurrenceBaseRule &rule = *m.ActiveRule();
     EXPECT_FALSE(rule.IsValid()) << c.Name;
     EXPECT_EQ(rule.GetFirstOccurrence(), 0) << c.Name;
     EXPECT_EQ(rule.GetMinInterval(), 0) << c.Name;
@@ -305,8 +324,9 @@ TEST_F(RecurrenceManagerTest, OutOfRangeValuesLoadAsRulesThatAreNotValid) {
     EXPECT_FALSE(m.Text().empty());
   }
   // A count of 0 and a range kind outside the enumeration admit nothing.
-  for (const auto& [from, to] : {std::pair{"<Count>5", "<Count>0"}, std::pair{"<Kind>1</Kind>\n        <EndDate>",
-                                                                              "<Kind>7</Kind>\n        <EndDate>"}}) {
+  for (const auto &[from, to] :
+       {std::pair{"<Count>5", "<Count>0"},
+        std::pair{"<Kind>1</Kind>\n        <EndDate>", "<Kind>7</Kind>\n        <EndDate>"}}) {
     TMemoryStream stream = Compressed(Replaced(kStoredText, from, to));
     ASSERT_TRUE(M.LoadFromStream(&stream)) << to;
     TRecurrenceIterator it;
@@ -349,5 +369,5 @@ TEST_F(RecurrenceManagerTest, SavingARangeDateOutsideTheCalendarThrows) {
   }
 }
 
-}  // namespace
-}  // namespace zel::client
+} // namespace
+} // namespace zel::client

@@ -16,7 +16,9 @@
 namespace zel::client {
 namespace {
 
-double D(int Year, int Month, int Day) { return static_cast<double>(recurcal::DayFromCivil(Year, Month, Day)); }
+double D(int Year, int Month, int Day) {
+  return static_cast<double>(recurcal::DayFromCivil(Year, Month, Day));
+}
 
 std::string Iso(double Date) {
   const recurcal::TCivil c = recurcal::CivilFromDay(static_cast<int64_t>(Date));
@@ -26,7 +28,7 @@ std::string Iso(double Date) {
 }
 
 // The occurrences the active rule yields, at most Limit of them.
-std::vector<std::string> Occurrences(const TRecurrenceManager& M, size_t Limit = 100) {
+std::vector<std::string> Occurrences(const TRecurrenceManager &M, size_t Limit = 100) {
   std::vector<std::string> out;
   TRecurrenceIterator it;
   M.ActiveRule()->InitIterator(it);
@@ -38,7 +40,7 @@ std::vector<std::string> Occurrences(const TRecurrenceManager& M, size_t Limit =
 }
 
 class RecurrenceRuleTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
   TRecurrenceManager M;
 };
@@ -49,8 +51,8 @@ TEST(RecurrenceCalendarTest, DayNumbersMatchTheSystemEpochAndWeekdays) {
   EXPECT_EQ(recurcal::DayFromCivil(2000, 1, 1), 36526);
   EXPECT_EQ(recurcal::DayFromCivil(1, 1, 1), recurcal::kMinDay);
   EXPECT_EQ(recurcal::DayFromCivil(9999, 12, 31), recurcal::kMaxDay);
-  EXPECT_EQ(recurcal::IsoWeekday(0), 6);                                   // Saturday
-  EXPECT_EQ(recurcal::IsoWeekday(recurcal::DayFromCivil(2023, 1, 2)), 1);  // Monday
+  EXPECT_EQ(recurcal::IsoWeekday(0), 6);                                  // Saturday
+  EXPECT_EQ(recurcal::IsoWeekday(recurcal::DayFromCivil(2023, 1, 2)), 1); // Monday
   EXPECT_EQ(recurcal::IsoWeekday(recurcal::DayFromCivil(1, 1, 1)), 1);
   // Every day of the whole span converts to its calendar date and back, and
   // agrees with Qt's calendar.
@@ -79,21 +81,24 @@ TEST_F(RecurrenceRuleTest, NewManagerRecursEveryDayFromToday) {
   EXPECT_EQ(M.ActiveRule()->GetFirstOccurrence(), today);
   EXPECT_EQ(M.ActiveRule()->GetLastOccurrence(), 0);
   EXPECT_EQ(M.ActiveRule()->GetMinInterval(), 1);
-  EXPECT_EQ(M.Text(), "Occurs every day effective " +
-                          QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString());
+  EXPECT_EQ(M.Text(),
+            "Occurs every day effective " +
+                QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString());
 }
 
 TEST_F(RecurrenceRuleTest, WeeklyEveryTwoWeeksCountsWeeksFromTheFirstOccurrence) {
   M.RuleWeekly().SetActive(true);
   M.RuleWeekly().SetEveryNWeek(2);
   M.RuleWeekly().SetWeekDays({1, 4});
-  M.Range().SetStart(D(2023, 1, 4));  // a Wednesday
+  M.Range().SetStart(D(2023, 1, 4)); // a Wednesday
   EXPECT_EQ(Occurrences(M, 5), (std::vector<std::string>{"2023-01-05", "2023-01-16", "2023-01-19",
                                                          "2023-01-30", "2023-02-02"}));
-  M.Range().SetStart(D(2023, 1, 6));  // Friday: the series starts the next week
-  EXPECT_EQ(Occurrences(M, 3), (std::vector<std::string>{"2023-01-09", "2023-01-12", "2023-01-23"}));
+  M.Range().SetStart(D(2023, 1, 6)); // Friday: the series starts the next week
+  EXPECT_EQ(Occurrences(M, 3),
+            (std::vector<std::string>{"2023-01-09", "2023-01-12", "2023-01-23"}));
   M.RuleWeekly().SetEveryNWeek(7);
-  EXPECT_EQ(Occurrences(M, 3), (std::vector<std::string>{"2023-01-09", "2023-01-12", "2023-02-27"}));
+  EXPECT_EQ(Occurrences(M, 3),
+            (std::vector<std::string>{"2023-01-09", "2023-01-12", "2023-02-27"}));
 }
 
 TEST_F(RecurrenceRuleTest, MonthlyOnDay31FallsOnTheLastDayOfShorterMonths) {
@@ -108,7 +113,8 @@ TEST_F(RecurrenceRuleTest, MonthlyOnDay31FallsOnTheLastDayOfShorterMonths) {
   // Every two months, counted from the first occurrence's month.
   M.RuleMonthly1().SetEveryNMonth(2);
   M.Range().SetStart(D(2024, 2, 1));
-  EXPECT_EQ(Occurrences(M, 3), (std::vector<std::string>{"2024-02-29", "2024-04-30", "2024-06-30"}));
+  EXPECT_EQ(Occurrences(M, 3),
+            (std::vector<std::string>{"2024-02-29", "2024-04-30", "2024-06-30"}));
 }
 
 TEST_F(RecurrenceRuleTest, YearlyOnFebruary29FallsOnFebruary28InCommonYears) {
@@ -140,8 +146,9 @@ TEST_F(RecurrenceRuleTest, NthDayOfAKindFollowsTheWeekendSet) {
   M.RuleMonthly2().SetSufix(trsWeekDay);
   M.Range().SetStart(D(2023, 3, 1));
   // March 2023 ends on a Friday, April on a Sunday, September on a Saturday.
-  EXPECT_EQ(Occurrences(M, 7), (std::vector<std::string>{"2023-03-31", "2023-04-28", "2023-05-31", "2023-06-30",
-                                                         "2023-07-31", "2023-08-31", "2023-09-29"}));
+  EXPECT_EQ(Occurrences(M, 7),
+            (std::vector<std::string>{"2023-03-31", "2023-04-28", "2023-05-31", "2023-06-30",
+                                      "2023-07-31", "2023-08-31", "2023-09-29"}));
   M.SetWeekendDays({5, 6, 7});
   EXPECT_EQ(Occurrences(M, 1), (std::vector<std::string>{"2023-03-30"}));
 
@@ -158,8 +165,9 @@ TEST_F(RecurrenceRuleTest, NthDayOfAKindFollowsTheWeekendSet) {
   M.RuleYearly2().SetActive(true);
   M.RuleYearly2().SetMonth(11);
   M.RuleYearly2().SetPrefix(troFourth);
-  M.RuleYearly2().SetSufix(trsW4);  // the fourth Thursday of November
-  EXPECT_EQ(Occurrences(M, 3), (std::vector<std::string>{"2023-11-23", "2024-11-28", "2025-11-27"}));
+  M.RuleYearly2().SetSufix(trsW4); // the fourth Thursday of November
+  EXPECT_EQ(Occurrences(M, 3),
+            (std::vector<std::string>{"2023-11-23", "2024-11-28", "2025-11-27"}));
 }
 
 TEST_F(RecurrenceRuleTest, AllSevenWeekendDaysLeaveMondayAsTheWorkingDay) {
@@ -168,7 +176,8 @@ TEST_F(RecurrenceRuleTest, AllSevenWeekendDaysLeaveMondayAsTheWorkingDay) {
   M.RuleDayly2().SetActive(true);
   EXPECT_TRUE(M.RuleDayly2().IsValid());
   M.Range().SetStart(D(2023, 1, 4));
-  EXPECT_EQ(Occurrences(M, 3), (std::vector<std::string>{"2023-01-09", "2023-01-16", "2023-01-23"}));
+  EXPECT_EQ(Occurrences(M, 3),
+            (std::vector<std::string>{"2023-01-09", "2023-01-16", "2023-01-23"}));
   EXPECT_EQ(M.RuleDayly2().GetMinInterval(), 7);
 }
 
@@ -181,9 +190,10 @@ TEST_F(RecurrenceRuleTest, RangesEndAfterACountOrByADate) {
   EXPECT_EQ(M.ActiveRule()->GetLastOccurrence(), D(2023, 1, 5));
 
   M.Range().SetKind(trrEndByDate);
-  M.Range().SetEndDate(D(2023, 1, 7) + 0.9);  // the time of day is dropped
+  M.Range().SetEndDate(D(2023, 1, 7) + 0.9); // the time of day is dropped
   EXPECT_EQ(M.Range().EndDate(), D(2023, 1, 7));
-  EXPECT_EQ(Occurrences(M), (std::vector<std::string>{"2023-01-01", "2023-01-03", "2023-01-05", "2023-01-07"}));
+  EXPECT_EQ(Occurrences(M),
+            (std::vector<std::string>{"2023-01-01", "2023-01-03", "2023-01-05", "2023-01-07"}));
   EXPECT_EQ(M.ActiveRule()->GetLastOccurrence(), D(2023, 1, 7));
 
   // The first matching day already lies after the end date.
@@ -227,56 +237,76 @@ TEST_F(RecurrenceRuleTest, SettersApplyTheirLimits) {
 // holds no second occurrence of a rule every 49 months.
 TEST_F(RecurrenceRuleTest, MinIntervalSeesTheRealSmallestGapOfEveryRule) {
   struct TCase {
-    const char* Name;
-    void (*Setup)(TRecurrenceManager&);
+    const char *Name;
+    void (*Setup)(TRecurrenceManager &);
     double Start;
     int32_t Gap;
   };
   const TCase cases[] = {
-      {"every 3 days", [](TRecurrenceManager& m) { m.RuleDayly1().SetEveryNDay(3); }, D(2023, 1, 1), 3},
-      {"every weekday", [](TRecurrenceManager& m) { m.RuleDayly2().SetActive(true); }, D(2023, 1, 6), 1},
-      {"Monday and Sunday", [](TRecurrenceManager& m) {
+      {"every 3 days", [](TRecurrenceManager &m) { m.RuleDayly1().SetEveryNDay(3); }, D(2023, 1, 1),
+       3},
+      {"every weekday", [](TRecurrenceManager &m) { m.RuleDayly2().SetActive(true); },
+       D(2023, 1, 6), 1},
+      {"Monday and Sunday",
+       [](TRecurrenceManager &m) {
          m.RuleWeekly().SetActive(true);
          m.RuleWeekly().SetWeekDays({1, 7});
-       }, D(2023, 1, 1), 1},
-      {"Monday every 2 weeks", [](TRecurrenceManager& m) {
+       },
+       D(2023, 1, 1), 1},
+      {"Monday every 2 weeks",
+       [](TRecurrenceManager &m) {
          m.RuleWeekly().SetActive(true);
          m.RuleWeekly().SetEveryNWeek(2);
-       }, D(2023, 1, 1), 14},
-      {"day 31 monthly", [](TRecurrenceManager& m) {
+       },
+       D(2023, 1, 1), 14},
+      {"day 31 monthly",
+       [](TRecurrenceManager &m) {
          m.RuleMonthly1().SetActive(true);
          m.RuleMonthly1().SetAtDay(31);
-       }, D(2024, 1, 1), 28},
-      {"day 15 every 48 months", [](TRecurrenceManager& m) {
+       },
+       D(2024, 1, 1), 28},
+      {"day 15 every 48 months",
+       [](TRecurrenceManager &m) {
          m.RuleMonthly1().SetActive(true);
          m.RuleMonthly1().SetAtDay(15);
          m.RuleMonthly1().SetEveryNMonth(48);
-       }, D(2023, 1, 1), 1461},
-      {"day 15 every 49 months", [](TRecurrenceManager& m) {
+       },
+       D(2023, 1, 1), 1461},
+      {"day 15 every 49 months",
+       [](TRecurrenceManager &m) {
          m.RuleMonthly1().SetActive(true);
          m.RuleMonthly1().SetAtDay(15);
          m.RuleMonthly1().SetEveryNMonth(49);
-       }, D(2023, 1, 1), 1489},
-      {"day 15 every 60 months", [](TRecurrenceManager& m) {
+       },
+       D(2023, 1, 1), 1489},
+      {"day 15 every 60 months",
+       [](TRecurrenceManager &m) {
          m.RuleMonthly1().SetActive(true);
          m.RuleMonthly1().SetAtDay(15);
          m.RuleMonthly1().SetEveryNMonth(60);
-       }, D(2023, 1, 1), 1826},
-      {"first Monday monthly", [](TRecurrenceManager& m) {
+       },
+       D(2023, 1, 1), 1826},
+      {"first Monday monthly",
+       [](TRecurrenceManager &m) {
          m.RuleMonthly2().SetActive(true);
          m.RuleMonthly2().SetSufix(trsW1);
-       }, D(2023, 1, 1), 28},
-      {"first Monday of January", [](TRecurrenceManager& m) {
+       },
+       D(2023, 1, 1), 28},
+      {"first Monday of January",
+       [](TRecurrenceManager &m) {
          m.RuleYearly2().SetActive(true);
          m.RuleYearly2().SetSufix(trsW1);
-       }, D(2024, 1, 1), 364},
-      {"February 29 yearly", [](TRecurrenceManager& m) {
+       },
+       D(2024, 1, 1), 364},
+      {"February 29 yearly",
+       [](TRecurrenceManager &m) {
          m.RuleYearly1().SetActive(true);
          m.RuleYearly1().SetMonth(2);
          m.RuleYearly1().SetDay(29);
-       }, D(2024, 1, 1), 365},
+       },
+       D(2024, 1, 1), 365},
   };
-  for (const TCase& c : cases) {
+  for (const TCase &c : cases) {
     TRecurrenceManager m;
     c.Setup(m);
     m.Range().SetStart(c.Start);
@@ -323,53 +353,61 @@ TEST_F(RecurrenceRuleTest, IterationStopsAtTheLastRepresentableDay) {
 
 TEST_F(RecurrenceRuleTest, TextDescribesEveryRuleKind) {
   struct TCase {
-    void (*Setup)(TRecurrenceManager&);
-    const char* Text;
+    void (*Setup)(TRecurrenceManager &);
+    const char *Text;
   };
   const TCase cases[] = {
-      {[](TRecurrenceManager&) {}, "Occurs every day"},
-      {[](TRecurrenceManager& m) { m.RuleDayly1().SetEveryNDay(3); }, "Occurs every 3 days"},
-      {[](TRecurrenceManager& m) { m.RuleDayly2().SetActive(true); }, "Occurs every weekday"},
-      {[](TRecurrenceManager& m) {
+      {[](TRecurrenceManager &) {}, "Occurs every day"},
+      {[](TRecurrenceManager &m) { m.RuleDayly1().SetEveryNDay(3); }, "Occurs every 3 days"},
+      {[](TRecurrenceManager &m) { m.RuleDayly2().SetActive(true); }, "Occurs every weekday"},
+      {[](TRecurrenceManager &m) {
          m.RuleWeekly().SetActive(true);
          m.RuleWeekly().SetWeekDays({5, 1, 3});
-       }, "Occurs every Monday,Wednesday and Friday"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs every Monday,Wednesday and Friday"},
+      {[](TRecurrenceManager &m) {
          m.RuleWeekly().SetActive(true);
          m.RuleWeekly().SetWeekDays({4});
          m.RuleWeekly().SetEveryNWeek(2);
-       }, "Occurs every 2 weeks on Thursday"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs every 2 weeks on Thursday"},
+      {[](TRecurrenceManager &m) {
          m.RuleMonthly1().SetActive(true);
          m.RuleMonthly1().SetAtDay(31);
-       }, "Occurs day 31 of every month"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs day 31 of every month"},
+      {[](TRecurrenceManager &m) {
          m.RuleMonthly1().SetActive(true);
          m.RuleMonthly1().SetEveryNMonth(3);
-       }, "Occurs day 1 of every 3 months"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs day 1 of every 3 months"},
+      {[](TRecurrenceManager &m) {
          m.RuleMonthly2().SetActive(true);
          m.RuleMonthly2().SetPrefix(troLast);
          m.RuleMonthly2().SetSufix(trsWeekDay);
-       }, "Occurs the last weekday of every month"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs the last weekday of every month"},
+      {[](TRecurrenceManager &m) {
          m.RuleMonthly2().SetActive(true);
          m.RuleMonthly2().SetPrefix(troSecond);
          m.RuleMonthly2().SetSufix(trsW3);
          m.RuleMonthly2().SetEveryNMonth(2);
-       }, "Occurs the second Wednesday of every 2 months"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs the second Wednesday of every 2 months"},
+      {[](TRecurrenceManager &m) {
          m.RuleYearly1().SetActive(true);
          m.RuleYearly1().SetMonth(2);
          m.RuleYearly1().SetDay(29);
-       }, "Occurs every February 29"},
-      {[](TRecurrenceManager& m) {
+       },
+       "Occurs every February 29"},
+      {[](TRecurrenceManager &m) {
          m.RuleYearly2().SetActive(true);
          m.RuleYearly2().SetMonth(3);
          m.RuleYearly2().SetSufix(trsWeekendDay);
-       }, "Occurs the first weekend day of every March"},
+       },
+       "Occurs the first weekend day of every March"},
   };
-  for (const TCase& c : cases) {
+  for (const TCase &c : cases) {
     TRecurrenceManager m;
     c.Setup(m);
     EXPECT_EQ(m.ActiveRule()->GetText(), c.Text);
@@ -439,5 +477,5 @@ TEST_F(RecurrenceRuleTest, AssignCopiesEveryRuleTheRangeAndTheWeekend) {
   EXPECT_EQ(copy.RuleDayly1().EveryNDay(), 9);
 }
 
-}  // namespace
-}  // namespace zel::client
+} // namespace
+} // namespace zel::client

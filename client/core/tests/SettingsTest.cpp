@@ -1,6 +1,6 @@
+#include "client/core/Settings.h"
 #include "client/core/AppPropertiesMng.h"
 #include "client/core/Convert.h"
-#include "client/core/Settings.h"
 #include "testing/TempDir.h"
 
 #include "CommaLocale.h"
@@ -33,15 +33,15 @@ void ExpectWrittenTexts() {
     S.Write("A", "text", "a=b;c");
   }
   EXPECT_EQ(ReadTextFile(Dir.File("s.ini")), "[A]\n"
-                                              "yes=Y\n"
-                                              "no=N\n"
-                                              "int=-1234567\n"
-                                              "big=1234567890123\n"
-                                              "float=1234.5\n"
-                                              "third=0.333333333333333\n"
-                                              "money=2.25\n"
-                                              "date=738594\n"
-                                              "text=a=b;c\n");
+                                             "yes=Y\n"
+                                             "no=N\n"
+                                             "int=-1234567\n"
+                                             "big=1234567890123\n"
+                                             "float=1234.5\n"
+                                             "third=0.333333333333333\n"
+                                             "money=2.25\n"
+                                             "date=738594\n"
+                                             "text=a=b;c\n");
   TSettings S(Dir.File("s.ini"));
   EXPECT_EQ(S.ReadFloat("A", "float", 0), 1234.5);
   EXPECT_EQ(S.Read("A", "date", TVariant::Date(0)), TVariant::Date(EncodeDate(2023, 3, 15)))
@@ -77,14 +77,14 @@ TEST(Settings, ReadsConvertByTheTypeOfTheDefault) {
     const char *Key;
     TVariant Default, Expected;
   } Cases[] = {
-      {"y", false, false},                        // lower-case y is not yes
+      {"y", false, false}, // lower-case y is not yes
       {"upper", false, true},
-      {"one", true, false},                       // "1" is not "Y"
+      {"one", true, false}, // "1" is not "Y"
       {"num", 0, 6},
-      {"bad", 7, 0},                              // not a number: 0
+      {"bad", 7, 0}, // not a number: 0
       {"f", 0.0, 1.5},
       {"bad", 2.0, 0.0},
-      {"missing", 42, 42},                        // absent: the default
+      {"missing", 42, 42}, // absent: the default
       {"missing", "dflt", "dflt"},
       {"num", "", "6"},
       {"day", TVariant::Date(5), TVariant::Date(-693593)}, // day 1 is 0001-01-01
@@ -173,7 +173,8 @@ TEST_F(TAppFixture, FoldersAndFileNames) {
   EXPECT_EQ(P.NotificationSoundFile(), Prog + "Sound/notification.wav");
   EXPECT_TRUE(std::filesystem::is_directory(User + "Dsk"));
   EXPECT_TRUE(std::filesystem::is_directory(User + "Backup"));
-  EXPECT_TRUE(std::filesystem::is_empty(Dir.File("prog"))) << "nothing is created beside the program";
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.File("prog")))
+      << "nothing is created beside the program";
 }
 
 TEST_F(TAppFixture, DefaultsAndTheirIniTexts) {
@@ -190,57 +191,64 @@ TEST_F(TAppFixture, DefaultsAndTheirIniTexts) {
   P.Save();
   const std::string Prog = Dir.File("prog/");
   EXPECT_EQ(ReadTextFile(P.SettingsFile()), "[Database]\n"
-                                             "server_host=localhost\n"
-                                             "server_port=6725\n"
-                                             "database_id=\n"
-                                             "database_name=\n"
-                                             "remember2=N\n"
-                                             "LastUserID=-1\n"
-                                             "[Connection]\n"
-                                             "ConnectTimeout=2000\n"
-                                             "KeepAliveInterval=15000\n"
-                                             "ReconnectTimes=20\n"
-                                             "ReconnectInterval=10000\n"
-                                             "MaxPartSize=65536\n"
-                                             "CompressionLevel=0\n"
-                                             "ExtendedStatus=N\n"
-                                             "[General]\n"
-                                             "SSLKeyPath=" + Prog + "Keys\n"
-                                             "MinimizeToTray=N\n"
-                                             "AutoStart=N\n"
-                                             "RowHeight=22\n"
-                                             "DTRoundType=1\n"
-                                             "ReminderSoundEnable=Y\n"
-                                             "ReminderSoundFile=" + Prog + "Sound/reminder.wav\n"
-                                             "NotificationSoundEnable=Y\n"
-                                             "NotificationSoundFile=" + Prog + "Sound/notification.wav\n"
-                                             "CheckNotificationPeriod=60000\n"
-                                             "CheckReminderPeriod=60000\n"
-                                             "ArchiveMode=N\n"
-                                             "AssigneToOwner=N\n"
-                                             "HideInactiveStatusesInFilter=Y\n"
-                                             "StartupMinimize=N\n"
-                                             "[TaskList]\n"
-                                             "HighlightOverdueTask=Y\n"
-                                             "OverdueTaskColor=4629503\n"
-                                             "OverdueTaskColorBefore1=0\n"
-                                             "OverdueTaskColorBefore2=0\n"
-                                             "DurationOverdue1=0\n"
-                                             "DurationOverdue2=0\n"
-                                             "HighlightTaskGroup=N\n"
-                                             "TaskGroupColor=0\n"
-                                             "ViewNoteAsPlainText=N\n"
-                                             "[Attachment]\n"
-                                             "MaxFileSize=20\n");
+                                            "server_host=localhost\n"
+                                            "server_port=6725\n"
+                                            "database_id=\n"
+                                            "database_name=\n"
+                                            "remember2=N\n"
+                                            "LastUserID=-1\n"
+                                            "[Connection]\n"
+                                            "ConnectTimeout=2000\n"
+                                            "KeepAliveInterval=15000\n"
+                                            "ReconnectTimes=20\n"
+                                            "ReconnectInterval=10000\n"
+                                            "MaxPartSize=65536\n"
+                                            "CompressionLevel=0\n"
+                                            "ExtendedStatus=N\n"
+                                            "[General]\n"
+                                            "SSLKeyPath=" +
+                                                Prog +
+                                                "Keys\n"
+                                                "MinimizeToTray=N\n"
+                                                "AutoStart=N\n"
+                                                "RowHeight=22\n"
+                                                "DTRoundType=1\n"
+                                                "ReminderSoundEnable=Y\n"
+                                                "ReminderSoundFile=" +
+                                                Prog +
+                                                "Sound/reminder.wav\n"
+                                                "NotificationSoundEnable=Y\n"
+                                                "NotificationSoundFile=" +
+                                                Prog +
+                                                "Sound/notification.wav\n"
+                                                "CheckNotificationPeriod=60000\n"
+                                                "CheckReminderPeriod=60000\n"
+                                                "ArchiveMode=N\n"
+                                                "AssigneToOwner=N\n"
+                                                "HideInactiveStatusesInFilter=Y\n"
+                                                "StartupMinimize=N\n"
+                                                "[TaskList]\n"
+                                                "HighlightOverdueTask=Y\n"
+                                                "OverdueTaskColor=4629503\n"
+                                                "OverdueTaskColorBefore1=0\n"
+                                                "OverdueTaskColorBefore2=0\n"
+                                                "DurationOverdue1=0\n"
+                                                "DurationOverdue2=0\n"
+                                                "HighlightTaskGroup=N\n"
+                                                "TaskGroupColor=0\n"
+                                                "ViewNoteAsPlainText=N\n"
+                                                "[Attachment]\n"
+                                                "MaxFileSize=20\n");
 }
 
 TEST_F(TAppFixture, LoadReadsTheFileAndKeepsItsSecretsAndLanguage) {
   std::filesystem::create_directories(UserDir());
-  WriteTextFile(UserDir() + "ovdesk.ini", "[Database]\nserver_host=srv\nserver_port=7000\nremember2=Y\n"
-                                          "[Connection]\nCompressionLevel=262\n"
-                                          "[General]\nServerPassword=pw\nDTRoundType=2\nArchiveMode=y\n"
-                                          "[TaskList]\nDurationOverdue1=90\nDurationOverdue2=1.5\n"
-                                          "[Language]\nName=Deutsch\n");
+  WriteTextFile(UserDir() + "ovdesk.ini",
+                "[Database]\nserver_host=srv\nserver_port=7000\nremember2=Y\n"
+                "[Connection]\nCompressionLevel=262\n"
+                "[General]\nServerPassword=pw\nDTRoundType=2\nArchiveMode=y\n"
+                "[TaskList]\nDurationOverdue1=90\nDurationOverdue2=1.5\n"
+                "[Language]\nName=Deutsch\n");
   TOVAppPropertiesMng P(Program(), UserDir());
   EXPECT_EQ(P.ServerHost(), "srv");
   EXPECT_EQ(P.ServerPort(), 7000);
@@ -299,7 +307,8 @@ TEST_F(TAppFixture, AutoStartEntryFollowsTheOption) {
   TOVAppPropertiesMng P(Program(), UserDir());
   const std::string Entry = Dir.File("config/autostart/Orvane Professional.desktop");
   P.Save();
-  EXPECT_FALSE(std::filesystem::exists(Dir.File("config"))) << "no entry and nothing to remove: untouched";
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("config")))
+      << "no entry and nothing to remove: untouched";
   P.SetAutoStart(true);
   P.Save();
   EXPECT_NE(ReadTextFile(Entry).find("Exec=\"" + Program() + "\"\n"), std::string::npos);

@@ -28,7 +28,7 @@ struct TStatusRow {
 
 // The columns of qStatusGroups and qWorkflow as the initial load fills them.
 class StatusManagerTest : public ::testing::Test {
- protected:
+protected:
   StatusManagerTest() {
     Groups.AddField("ID", protocol::ftFloat);
     Groups.AddField("NAME", protocol::ftString, 255);
@@ -50,7 +50,7 @@ class StatusManagerTest : public ::testing::Test {
     Workflow.Open();
   }
 
-  void AddGroup(const TGroupRow& r) {
+  void AddGroup(const TGroupRow &r) {
     Groups.Append();
     Groups.FieldByName("ID").SetAsInteger(r.Id);
     Groups.FieldByName("NAME").SetAsString(r.Name);
@@ -59,7 +59,7 @@ class StatusManagerTest : public ::testing::Test {
     Groups.Post();
   }
 
-  void AddStatus(const TStatusRow& r) {
+  void AddStatus(const TStatusRow &r) {
     Workflow.Append();
     Workflow.FieldByName("ID").SetAsInteger(r.Id);
     Workflow.FieldByName("NAME").SetAsString(r.Name);
@@ -70,7 +70,8 @@ class StatusManagerTest : public ::testing::Test {
     Workflow.FieldByName("FOLLOW").SetAsInteger(r.Follow);
     Workflow.FieldByName("IS_DRAFT_MODE").SetAsInteger(r.Draft);
     Workflow.FieldByName("COLOR").SetAsInteger(r.Color);
-    if (!r.Bitmap.empty()) Workflow.FieldByName("BITMAP").SetAsString(r.Bitmap);
+    if (!r.Bitmap.empty())
+      Workflow.FieldByName("BITMAP").SetAsString(r.Bitmap);
     Workflow.FieldByName("id_status_group").SetAsInteger(r.Group);
     Workflow.FieldByName("val").SetAsInteger(r.Val);
     Workflow.Post();
@@ -95,14 +96,16 @@ class StatusManagerTest : public ::testing::Test {
     Manager.Reload(Groups, Workflow);
   }
 
-  static std::vector<int> Ids(const std::vector<TOVStatusGroup*>& List) {
+  static std::vector<int> Ids(const std::vector<TOVStatusGroup *> &List) {
     std::vector<int> out;
-    for (auto* g : List) out.push_back(g->Id());
+    for (auto *g : List)
+      out.push_back(g->Id());
     return out;
   }
-  static std::vector<int> Ids(const std::vector<TOVStatusData*>& List) {
+  static std::vector<int> Ids(const std::vector<TOVStatusData *> &List) {
     std::vector<int> out;
-    for (auto* s : List) out.push_back(s->Id());
+    for (auto *s : List)
+      out.push_back(s->Id());
     return out;
   }
 
@@ -116,7 +119,7 @@ TEST_F(StatusManagerTest, ReloadReadsEveryColumnWithoutMovingTheCursors) {
   Workflow.SetRecNo(3);
   ASSERT_EQ(Manager.GroupCount(), 4);
   ASSERT_EQ(Manager.StatusCount(), 8);
-  const TOVStatusGroup* basic = Manager.FindGroup(1);
+  const TOVStatusGroup *basic = Manager.FindGroup(1);
   ASSERT_NE(basic, nullptr);
   EXPECT_EQ(basic->Name(), "Basic");
   EXPECT_EQ(basic->Follow(), 2);
@@ -124,7 +127,7 @@ TEST_F(StatusManagerTest, ReloadReadsEveryColumnWithoutMovingTheCursors) {
   EXPECT_FALSE(Manager.FindGroup(3)->Active());
   EXPECT_EQ(basic->StatusCount(), 3);
 
-  const TOVStatusData* b = Manager.FindStatus(11);
+  const TOVStatusData *b = Manager.FindStatus(11);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->Name(), "B");
   EXPECT_EQ(b->CompleteMin(), 1);
@@ -182,12 +185,12 @@ TEST_F(StatusManagerTest, AFailedReloadKeepsTheModel) {
 
 TEST_F(StatusManagerTest, StatusByCompletePrefersAStrongValue) {
   LoadSample();
-  TOVStatusGroup* basic = Manager.FindGroup(1);
+  TOVStatusGroup *basic = Manager.FindGroup(1);
   struct TCase {
     double Percent;
     int Id;
   };
-  for (const TCase& c : {TCase{0, 10}, TCase{50, 11}, TCase{100, 12}, TCase{99.5, 10}})
+  for (const TCase &c : {TCase{0, 10}, TCase{50, 11}, TCase{100, 12}, TCase{99.5, 10}})
     EXPECT_EQ(TOVStatusManager::GetStatusByComplete(c.Percent, basic)->Id(), c.Id) << c.Percent;
   // Widened to 0..100, B holds every percent; the strong values still win.
   Manager.FindStatus(11)->SetCompleteMin(0);
@@ -253,14 +256,14 @@ TEST_F(StatusManagerTest, GroupsListTheirStatusesOnce) {
 
 TEST_F(StatusManagerTest, ListsAreSortedByFollowAndFilteredByActivity) {
   LoadSample();
-  std::vector<TOVStatusGroup*> groups;
+  std::vector<TOVStatusGroup *> groups;
   EXPECT_TRUE(Manager.GetGroups(groups, false));
   EXPECT_EQ(Ids(groups), (std::vector<int>{3, 2, 1, 4}));
   // The inactive workflow and the one whose statuses are all inactive drop out.
   EXPECT_TRUE(Manager.GetGroups(groups, true));
   EXPECT_EQ(Ids(groups), (std::vector<int>{2, 1}));
 
-  std::vector<TOVStatusData*> statuses;
+  std::vector<TOVStatusData *> statuses;
   EXPECT_TRUE(Manager.GetGroupStatuses(statuses, 2, false));
   EXPECT_EQ(Ids(statuses), (std::vector<int>{21, 20}));
   EXPECT_TRUE(Manager.GetGroupStatuses(statuses, 2, true));
@@ -276,5 +279,5 @@ TEST_F(StatusManagerTest, ListsAreSortedByFollowAndFilteredByActivity) {
   EXPECT_TRUE(groups.empty());
 }
 
-}  // namespace
-}  // namespace zel::client
+} // namespace
+} // namespace zel::client

@@ -1,6 +1,6 @@
+#include "client/core/Utils.h"
 #include "client/core/AppConst.h"
 #include "client/core/Convert.h"
-#include "client/core/Utils.h"
 #include "testing/TempDir.h"
 
 #include "CommaLocale.h"
@@ -31,8 +31,8 @@ void ExpectDurations() {
       {0, -0.5, "- 12h"},
       {0, Hour, " 1h"},
       {0, 2.0, "2d"},
-      {0, 5 * Minute + 59.0 / 86400, " 5m"},   // seconds dropped
-      {0, 1 - Ms / 3, "1d"},                   // a fraction of a millisecond short of a day
+      {0, 5 * Minute + 59.0 / 86400, " 5m"}, // seconds dropped
+      {0, 1 - Ms / 3, "1d"},                 // a fraction of a millisecond short of a day
       {1, 1 + 2 * Hour + 5 * Minute, "26h 5m"},
       {1, 3 * Hour, "3h 0m"},
       {1, 0, "0h 0m"},
@@ -118,7 +118,8 @@ TEST(Utils, IdentifierListsInBase64) {
   EXPECT_THROW(Base64ToIDList("/////w==", L), EConvertError) << "a negative count";
   EXPECT_THROW(Base64ToIDList("AQA", L), EConvertError);
   EXPECT_THROW(Base64ToIDList("AQ*AAAEAAAA=", L), EConvertError);
-  EXPECT_EQ(DecodeBase64(EncodeBase64(std::string("\0\xFF\x10z", 4))), std::string("\0\xFF\x10z", 4));
+  EXPECT_EQ(DecodeBase64(EncodeBase64(std::string("\0\xFF\x10z", 4))),
+            std::string("\0\xFF\x10z", 4));
 }
 
 TEST(Utils, ShortenText) {
@@ -151,7 +152,7 @@ TEST(Utils, PrioritiesAndTheirNames) {
   struct {
     int Value, Index;
     const char *Name;
-  } Cases[] = {{100, 0, "Lowest"}, {300, 1, "Low"},      {500, 2, "Normal"}, {700, 3, "High"},
+  } Cases[] = {{100, 0, "Lowest"},  {300, 1, "Low"},     {500, 2, "Normal"}, {700, 3, "High"},
                {900, 4, "Highest"}, {1000, 5, "Urgent"}, {400, -1, ""},      {0, -1, ""}};
   for (const auto &C : Cases) {
     EXPECT_EQ(PriorityToIndex(C.Value), C.Index) << C.Value;
@@ -167,9 +168,11 @@ TEST(Utils, VocabulariesInTheirIndexOrder) {
   EXPECT_EQ(V.RelativePeriodsA[11], "Tomorrow");
   EXPECT_EQ(V.RelativePeriodsB[0], "Yesterday");
   EXPECT_EQ(V.RelativePeriodsB[11], "Next Year");
-  EXPECT_EQ(V.Comparisons, (std::vector<std::string>{"equal", "doesn't equal", "less", "less or equal",
-                                                     "greater", "greater or equal"}));
-  EXPECT_EQ(V.SummaryKinds, (std::vector<std::string>{"None", "Sum", "Min", "Max", "Count", "Average"}));
+  EXPECT_EQ(V.Comparisons,
+            (std::vector<std::string>{"equal", "doesn't equal", "less", "less or equal", "greater",
+                                      "greater or equal"}));
+  EXPECT_EQ(V.SummaryKinds,
+            (std::vector<std::string>{"None", "Sum", "Min", "Max", "Count", "Average"}));
   EXPECT_EQ(V.SummaryNames, (std::vector<std::string>{"Count", "Sum", "Average", "Min", "Max"}));
   EXPECT_EQ(TaskLogFieldKeys[2], std::string("id_parent"));
   EXPECT_EQ(TaskLogFieldCaption("id_parent"), "Task group");
@@ -203,10 +206,13 @@ TEST(Utils, FileSizeAndRecursiveSearchWithoutFollowingFolderLinks) {
   ASSERT_EQ(Found.front(), "kept");
   std::vector<std::string> Files(Found.begin() + 1, Found.end());
   std::sort(Files.begin(), Files.end());
-  EXPECT_EQ(Files, (std::vector<std::string>{Dir.File("a.xslt"), Dir.File("link.xslt"), Dir.File("sub/c.XSLT"),
-                                             Dir.File("sub/deeper/d.xslt")}));
+  EXPECT_EQ(Files,
+            (std::vector<std::string>{Dir.File("a.xslt"), Dir.File("link.xslt"),
+                                      Dir.File("sub/c.XSLT"), Dir.File("sub/deeper/d.xslt")}));
   // Depth first: a folder's own files come before those of its subfolders.
-  auto Pos = [&](const std::string &F) { return std::find(Found.begin(), Found.end(), F) - Found.begin(); };
+  auto Pos = [&](const std::string &F) {
+    return std::find(Found.begin(), Found.end(), F) - Found.begin();
+  };
   EXPECT_LT(Pos(Dir.File("sub/c.XSLT")), Pos(Dir.File("sub/deeper/d.xslt")));
   EXPECT_LT(Pos(Dir.File("a.xslt")), Pos(Dir.File("sub/c.XSLT")));
 

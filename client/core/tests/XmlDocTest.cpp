@@ -11,18 +11,17 @@ TEST(XmlDoc, FrameHasHeaderVersionThenBody) {
   TXmlDoc Doc;
   TXmlNode Body = CreateDocumentFrame(Doc, "OVFILTER");
   Body.AddElement("FilterManager").AddTextElement("RealTimeUpdateQuery", "1");
-  EXPECT_EQ(Doc.SaveToString(),
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-            "<OVFILTER>\n"
-            "  <Header>\n"
-            "    <Version>1</Version>\n"
-            "  </Header>\n"
-            "  <Body>\n"
-            "    <FilterManager>\n"
-            "      <RealTimeUpdateQuery>1</RealTimeUpdateQuery>\n"
-            "    </FilterManager>\n"
-            "  </Body>\n"
-            "</OVFILTER>\n");
+  EXPECT_EQ(Doc.SaveToString(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<OVFILTER>\n"
+                                "  <Header>\n"
+                                "    <Version>1</Version>\n"
+                                "  </Header>\n"
+                                "  <Body>\n"
+                                "    <FilterManager>\n"
+                                "      <RealTimeUpdateQuery>1</RealTimeUpdateQuery>\n"
+                                "    </FilterManager>\n"
+                                "  </Body>\n"
+                                "</OVFILTER>\n");
 
   TXmlDoc Again;
   Again.LoadFromString(Doc.SaveToString());
@@ -35,7 +34,8 @@ TEST(XmlDoc, FrameHasHeaderVersionThenBody) {
 }
 
 TEST(XmlDoc, CDataHoldingTheEndMarkerIsSplitAndReadsBackWhole) {
-  const std::string Cases[] = {"a]]>b", "]]>", "x]]>]]>y", "]]]>>", "", "line\r\nnext\r", "\r]]>\r"};
+  const std::string Cases[] = {"a]]>b",          "]]>",    "x]]>]]>y", "]]]>>", "",
+                               "line\r\nnext\r", "\r]]>\r"};
   for (const std::string &Text : Cases) {
     TXmlDoc Doc;
     Doc.CreateRoot("r").AddCDataElement("Name", Text);
@@ -46,7 +46,8 @@ TEST(XmlDoc, CDataHoldingTheEndMarkerIsSplitAndReadsBackWhole) {
   }
   TXmlDoc Doc;
   Doc.CreateRoot("r").AddCDataElement("n", "a]]>b");
-  EXPECT_NE(Doc.SaveToString(false).find("<n><![CDATA[a]]]]><![CDATA[>b]]></n>"), std::string::npos);
+  EXPECT_NE(Doc.SaveToString(false).find("<n><![CDATA[a]]]]><![CDATA[>b]]></n>"),
+            std::string::npos);
   Doc.CreateRoot("r").AddCDataElement("n", "");
   EXPECT_NE(Doc.SaveToString(false).find("<n><![CDATA[]]></n>"), std::string::npos);
 }
@@ -55,12 +56,17 @@ TEST(XmlDoc, CharactersXmlForbidsAreDroppedOnWrite) {
   struct {
     std::string In, Out;
   } Cases[] = {
-      {std::string("a\x01" "b\x0B" "c\x1F" "d", 7), "abcd"},
+      {std::string("a\x01"
+                   "b\x0B"
+                   "c\x1F"
+                   "d",
+                   7),
+       "abcd"},
       {std::string("nul\0here", 8), "nulhere"},
       {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"bad\xFF\xC3(x", "bad(x"},         // not UTF-8
-      {"sur\xED\xA0\x80g", "surg"},       // encoded surrogate
+      {"bad\xFF\xC3(x", "bad(x"},           // not UTF-8
+      {"sur\xED\xA0\x80g", "surg"},         // encoded surrogate
       {"nc\xEF\xBF\xBE\xEF\xBF\xBF", "nc"}, // U+FFFE, U+FFFF
       {"over\xC0\xAFlong", "overlong"},
   };
@@ -155,7 +161,9 @@ TEST(XmlDoc, EntitiesAreNotExpandedAndNoFileIsRead) {
   TXmlDoc Doc;
   const std::string Xml = "<?xml version=\"1.0\"?>\n"
                           "<!DOCTYPE r [\n"
-                          "<!ENTITY ext SYSTEM \"file://" + Dir.File("secret.txt") + "\">\n"
+                          "<!ENTITY ext SYSTEM \"file://" +
+                          Dir.File("secret.txt") +
+                          "\">\n"
                           "<!ENTITY big \"BIGBIGBIG\">\n"
                           "]>\n"
                           "<r a=\"&big;\"><e>&ext;</e><i>&big;</i><p>&amp;&lt;</p></r>";

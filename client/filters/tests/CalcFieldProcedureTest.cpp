@@ -103,7 +103,8 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
   for (const auto &[ID, Data] : Stored) {
     P->SetParamValue("id", TDbValue::Integer(std::stoll(ID)));
     P->SetParamValue("name", TDbValue::String(Definitions.FindField(ID)->Title()));
-    P->SetParamValue("kind", TDbValue::Integer(static_cast<int>(Definitions.FindField(ID)->Kind())));
+    P->SetParamValue("kind",
+                     TDbValue::Integer(static_cast<int>(Definitions.FindField(ID)->Kind())));
     P->SetParamValue("data", TDbValue::Blob(Data));
     P->Execute();
   }
@@ -126,8 +127,9 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
   // schema has done so already).
   Run("insert into cf_task_options (id_task, is_self, id_cf, is_enable, is_view, edit_kind,"
       " ag_kind, id_cf_src) select " +
-      Root + ", 0, cf.id, 1, 0, 2, 2, cf.id from custom_fields cf where not exists (select 1"
-             " from cf_task_options o where o.id_task = " +
+      Root +
+      ", 0, cf.id, 1, 0, 2, 2, cf.id from custom_fields cf where not exists (select 1"
+      " from cf_task_options o where o.id_task = " +
       Root + " and o.id_cf = cf.id and o.is_self = 0)");
   Run("insert into cf_integer (id_task, id_cf, val) values (" + Task + ", 9002, 5)");
 
@@ -138,7 +140,8 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
       Root + ", 'Gamma', 1, 0, 0, 300, 0)");
   const std::string Group = Scalar("select id from tasks where name = 'Gamma'").AsString();
   Run("insert into cf_task_options (id_task, is_self, id_cf, is_enable, is_view, edit_kind)"
-      " values (" + Group + ", 1, 9004, 1, 0, 3)");
+      " values (" +
+      Group + ", 1, 9004, 1, 0, 3)");
 
   Run("execute procedure sp_recalc_all_tasks");
 
@@ -151,12 +154,12 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
   EXPECT_EQ(Value("cf_string", "9004").AsString(), "700 Alpha");
   EXPECT_DOUBLE_EQ(Value("cf_date", "9005").AsFloat(), EncodeDate(2026, 3, 4));
   EXPECT_NEAR(Value("cf_time", "9006").AsFloat(), EncodeTime(10, 30, 0), 1e-9);
-  EXPECT_NEAR(Value("cf_datetime", "9007").AsFloat(), EncodeDate(2026, 3, 5) + EncodeTime(10, 30, 0),
-              1e-9);
+  EXPECT_NEAR(Value("cf_datetime", "9007").AsFloat(),
+              EncodeDate(2026, 3, 5) + EncodeTime(10, 30, 0), 1e-9);
   EXPECT_EQ(Value("cf_array", "9008").AsInteger(), 2);
   EXPECT_DOUBLE_EQ(Value("cf_currency", "9009").AsFloat(), 0.5);
   EXPECT_DOUBLE_EQ(Value("cf_currency", "9010").AsFloat(), 8);
-  EXPECT_TRUE(Value("cf_currency", "9011").IsNull()); // the error became null
+  EXPECT_TRUE(Value("cf_currency", "9011").IsNull());    // the error became null
   EXPECT_EQ(Value("cf_integer", "9012").AsInteger(), 1); // inactive, still calculated
   EXPECT_EQ(Value("cf_integer", "9013").AsInteger(), 13);
   EXPECT_EQ(Value("cf_integer", "9002").AsInteger(), 5); // typed values stay
@@ -172,9 +175,8 @@ TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureAndComputesEveryKind) {
 TEST_F(CalcFieldProcedureTest, ServerAcceptsTheProcedureWithoutCalculatedFields) {
   TCFCalculationManager Calc;
   EXPECT_NO_THROW(Run(BuildCalcProcedure(Calc, std::vector<TCFProcedureField>{})));
-  const std::string Source =
-      Scalar("select rdb$procedure_source from rdb$procedures"
-             " where rdb$procedure_name = 'SP_RECALC_TASK_CF'")
-          .AsString();
+  const std::string Source = Scalar("select rdb$procedure_source from rdb$procedures"
+                                    " where rdb$procedure_name = 'SP_RECALC_TASK_CF'")
+                                 .AsString();
   EXPECT_NE(Source.find("/* %%CALC%% calc formula CF */"), std::string::npos);
 }

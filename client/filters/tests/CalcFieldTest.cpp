@@ -81,12 +81,15 @@ TEST(CalcFieldTest, CompileRefusesBadFormulasAndCodes) {
        {Field("1", "cf_r", K::cfkInteger, "$cf_a"), Field("2", "cf_a", K::cfkInteger, "$cf_b"),
         Field("3", "cf_b", K::cfkInteger, "$cf_a")},
        "ESyntaxError: Cycle references."},
-      {"own field", {Field("1", "cf_x", K::cfkInteger, "$cf_x * 2")},
+      {"own field",
+       {Field("1", "cf_x", K::cfkInteger, "$cf_x * 2")},
        "ESyntaxError: Cycle reference."},
       {"date from a date-time", {Field("1", "cf_d", K::cfkDate, "$start")}, "ok"},
-      {"integer from a date", {Field("1", "cf_i", K::cfkInteger, "$due_date")},
+      {"integer from a date",
+       {Field("1", "cf_i", K::cfkInteger, "$due_date")},
        "ESyntaxError: Syntax error.\rInvalid type cast Date to Integer"},
-      {"general field's code", {Field("1", "priority", K::cfkInteger, "")},
+      {"general field's code",
+       {Field("1", "priority", K::cfkInteger, "")},
        "other: Field 'priority' already exist."},
       {"another field's code, other case",
        {Field("1", "cf_a", K::cfkInteger, ""), Field("2", "CF_A", K::cfkString, "")},
@@ -94,27 +97,37 @@ TEST(CalcFieldTest, CompileRefusesBadFormulasAndCodes) {
       {"reference spelled in another case",
        {Field("1", "cf_a", K::cfkInteger, ""), Field("2", "cf_b", K::cfkInteger, "$CF_A")},
        "ESyntaxError: Syntax error.\rUndefined field name 'CF_A'"},
-      {"syntax error keeps its position", {Field("1", "cf_a", K::cfkFloat, "1 +")},
+      {"syntax error keeps its position",
+       {Field("1", "cf_a", K::cfkFloat, "1 +")},
        "ESyntaxError: syntax error\rLine: 1, Column: 5"},
-      {"working variable", {Field("1", "Task_Type", K::cfkInteger, "")},
+      {"working variable",
+       {Field("1", "Task_Type", K::cfkInteger, "")},
        "ESyntaxError: Field code 'Task_Type' is reserved."},
-      {"working variable edit_kind", {Field("1", "edit_kind", K::cfkInteger, "")},
+      {"working variable edit_kind",
+       {Field("1", "edit_kind", K::cfkInteger, "")},
        "ESyntaxError: Field code 'edit_kind' is reserved."},
-      {"the procedure's parameter", {Field("1", "ID_TASK", K::cfkInteger, "")},
+      {"the procedure's parameter",
+       {Field("1", "ID_TASK", K::cfkInteger, "")},
        "ESyntaxError: Field code 'ID_TASK' is reserved."},
       {"31 bytes", {Field("1", std::string(31, 'c'), K::cfkInteger, "")}, "ok"},
-      {"32 bytes", {Field("1", std::string(32, 'c'), K::cfkInteger, "")},
+      {"32 bytes",
+       {Field("1", std::string(32, 'c'), K::cfkInteger, "")},
        "ESyntaxError: Field code '" + std::string(32, 'c') + "' is longer than 31 characters."},
-      {"quote in a code", {Field("1", "a\" = 1; --", K::cfkInteger, "")},
+      {"quote in a code",
+       {Field("1", "a\" = 1; --", K::cfkInteger, "")},
        "ESyntaxError: Field code 'a\" = 1; --' is not valid: it must begin with a letter or "
        "'_' and hold only letters, digits and '_'."},
-      {"letter outside ASCII", {Field("1", "cf_\xc3\xa9", K::cfkInteger, "")},
+      {"letter outside ASCII",
+       {Field("1", "cf_\xc3\xa9", K::cfkInteger, "")},
        "ESyntaxError: Field code 'cf_\xc3\xa9' is not valid: it must begin with a letter or "
        "'_' and hold only letters, digits and '_'."},
-      {"digit first", {Field("1", "1abc", K::cfkInteger, "")},
+      {"digit first",
+       {Field("1", "1abc", K::cfkInteger, "")},
        "ESyntaxError: Field code '1abc' is not valid: it must begin with a letter or '_' and "
        "hold only letters, digits and '_'."},
-      {"chain", {Field("1", "cf_a", K::cfkFloat, "$cf_b * 2"), Field("2", "cf_b", K::cfkFloat, "$actual_time")},
+      {"chain",
+       {Field("1", "cf_a", K::cfkFloat, "$cf_b * 2"),
+        Field("2", "cf_b", K::cfkFloat, "$actual_time")},
        "ok"},
   };
   for (const Case &C : Cases) {
@@ -149,8 +162,8 @@ TEST(CalcFieldTest, ItemsCollectReferencesAndOrderByDependency) {
   ASSERT_EQ(Order.size(), 31u);
   const std::vector<std::string> Tail(Order.end() - 5, Order.end());
   // First pass: the general fields, cf_one, cf_base, Cf_Two; then cf_Extra; then cf_total.
-  EXPECT_EQ(Tail, (std::vector<std::string>{"cf_one", "cf_base", "Cf_Two", "cf_Extra",
-                                            "cf_total"}));
+  EXPECT_EQ(Tail,
+            (std::vector<std::string>{"cf_one", "cf_base", "Cf_Two", "cf_Extra", "cf_total"}));
 
   EXPECT_EQ(std::string(TCFCalcItem(&Calc, "x", TExprType::etInteger, "").Code()), "x");
   try {
@@ -169,18 +182,17 @@ TEST(CalcFieldTest, ItemsCollectReferencesAndOrderByDependency) {
 
 TEST(CalcFieldTest, ProcedureHoldsEveryFieldAndTheCalculationsInOrder) {
   TCFCalculationManager Calc;
-  const std::string Text = BuildCalcProcedure(
-      Calc, {Field("1703348", "cf_diff", K::cfkCurrency,
-                   "ToDateTime($due_date) - ToDateTime($cf_my_date)"),
-             Field("17", "cf_my_date", K::cfkDate, ""),
-             Field("18", "cf_label", K::cfkString, "\"n: \" + $name", false),
-             Field("19", "cf_first", K::cfkInteger, "$priority")});
+  const std::string Text =
+      BuildCalcProcedure(Calc, {Field("1703348", "cf_diff", K::cfkCurrency,
+                                      "ToDateTime($due_date) - ToDateTime($cf_my_date)"),
+                                Field("17", "cf_my_date", K::cfkDate, ""),
+                                Field("18", "cf_label", K::cfkString, "\"n: \" + $name", false),
+                                Field("19", "cf_first", K::cfkInteger, "$priority")});
   EXPECT_EQ(Text.rfind("ALTER PROCEDURE SP_RECALC_TASK_CF (\r\nID_TASK BIGINT)\r\nAS\r\n", 0), 0u);
-  EXPECT_EQ(Join(Section(Text, "%%VAR%%")),
-            "declare variable \"cf_diff\" double precision;\n"
-            "declare variable \"cf_my_date\" date;\n"
-            "declare variable \"cf_label\" varchar(255);\n"
-            "declare variable \"cf_first\" integer;\n");
+  EXPECT_EQ(Join(Section(Text, "%%VAR%%")), "declare variable \"cf_diff\" double precision;\n"
+                                            "declare variable \"cf_my_date\" date;\n"
+                                            "declare variable \"cf_label\" varchar(255);\n"
+                                            "declare variable \"cf_first\" integer;\n");
   EXPECT_EQ(Join(Section(Text, "%%INIT%%")),
             "  \"cf_diff\" = null;\n  \"cf_my_date\" = null;\n  \"cf_label\" = null;\n"
             "  \"cf_first\" = null;\n");
@@ -201,8 +213,9 @@ TEST(CalcFieldTest, ProcedureHoldsEveryFieldAndTheCalculationsInOrder) {
                 "as timestamp) as double precision);\n"),
             std::string::npos)
       << Calculation;
-  EXPECT_NE(Calculation.find("    execute procedure CF_CURRENCY_IU (:id_task,1703348,:\"cf_diff\");\n"),
-            std::string::npos);
+  EXPECT_NE(
+      Calculation.find("    execute procedure CF_CURRENCY_IU (:id_task,1703348,:\"cf_diff\");\n"),
+      std::string::npos);
   // Independent calculated fields keep list order, the inactive one
   // included; cf_diff waits for cf_my_date, which follows it in the list.
   const size_t Diff = Calculation.find("/* Calculation field - \"cf_diff\" */");
@@ -225,8 +238,7 @@ TEST(CalcFieldTest, ProcedureMatchesTheStoredText) {
 
 TEST(CalcFieldTest, NoCalculatedFieldLeavesOnlyTheCalculationEmpty) {
   TCFCalculationManager Calc;
-  const std::string Text =
-      BuildCalcProcedure(Calc, {Field("5", "cf_plain", K::cfkList, "")});
+  const std::string Text = BuildCalcProcedure(Calc, {Field("5", "cf_plain", K::cfkList, "")});
   EXPECT_TRUE(Section(Text, "%%CALC%%").empty());
   EXPECT_EQ(Section(Text, "%%VAR%%").size(), 1u);
   EXPECT_EQ(Section(Text, "%%INIT%%").size(), 1u);
@@ -244,10 +256,11 @@ TEST(CalcFieldTest, IdentifiersFromDataMustBeSafe) {
       EXPECT_EQ(std::string(E.what()), std::string("Invalid custom field ID '") + ID + "'.");
     }
   }
-  EXPECT_NO_THROW(BuildCalcProcedure(Calc, {Field("123456789012345678", "cf_a", K::cfkInteger, "")}));
+  EXPECT_NO_THROW(
+      BuildCalcProcedure(Calc, {Field("123456789012345678", "cf_a", K::cfkInteger, "")}));
   // A formula's string literal cannot break out of its quotes or the markers.
-  const std::string Text = BuildCalcProcedure(
-      Calc, {Field("1", "cf_s", K::cfkString, "\"'; %%CFID%% %%EXPR%% */\"")});
+  const std::string Text =
+      BuildCalcProcedure(Calc, {Field("1", "cf_s", K::cfkString, "\"'; %%CFID%% %%EXPR%% */\"")});
   EXPECT_NE(Text.find("\"cf_s\" = cast('''; %%CFID%% %%EXPR%% */' as varchar(255));"),
             std::string::npos);
 }

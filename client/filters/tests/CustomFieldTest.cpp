@@ -20,7 +20,7 @@ using K = TCFFieldKind;
 // what the manager asked for.
 struct TStore {
   std::map<std::string, std::string> Docs; // ID to document, in ID order
-  std::string Whole;                        // the one-document form
+  std::string Whole;                       // the one-document form
   std::vector<std::string> Log;
 
   // Binds M's events to this store and sets its document and form.
@@ -54,7 +54,9 @@ struct TStore {
     };
     M.OnFieldAdded = [this](TCFManager &, TCFField &F) { Log.push_back("added " + F.ID()); };
     M.OnFieldChanged = [this](TCFManager &, TCFField &F) { Log.push_back("changed " + F.ID()); };
-    M.OnFieldDeleted = [this](TCFManager &, const std::string &ID) { Log.push_back("deleted " + ID); };
+    M.OnFieldDeleted = [this](TCFManager &, const std::string &ID) {
+      Log.push_back("deleted " + ID);
+    };
   }
 };
 
@@ -178,7 +180,7 @@ TEST_F(CustomFieldTest, DocumentHasTheSharedFrame) {
   TXmlDoc Doc;
   TStore Store;
   TCFManager M;
-    Store.Attach(M, Doc, true);
+  Store.Attach(M, Doc, true);
   TCFField &F = M.AddField(K::cfkList, "7");
   F.AddItem("1", "One");
 
@@ -186,7 +188,8 @@ TEST_F(CustomFieldTest, DocumentHasTheSharedFrame) {
   Stored.LoadFromString(Store.Docs.at("7"));
   EXPECT_EQ(Stored.Root().Name(), "OVCF");
   EXPECT_EQ(Stored.Root().FirstChild("Header").FirstChild("Version").Text(), "1");
-  const TXmlNode Fields = FindDocumentBody(Stored, "OVCF").FirstChild("CFManager").FirstChild("Fields");
+  const TXmlNode Fields =
+      FindDocumentBody(Stored, "OVCF").FirstChild("CFManager").FirstChild("Fields");
   ASSERT_EQ(Fields.Elements().size(), 1u);
   const TXmlNode Field = Fields.FirstChild("Field");
   std::vector<std::string> Names;
@@ -205,7 +208,7 @@ TEST_F(CustomFieldTest, BracketsSaveOnceAndAnnounceInIDOrder) {
   TXmlDoc Doc;
   TStore Store;
   TCFManager M;
-    Store.Attach(M, Doc, true);
+  Store.Attach(M, Doc, true);
   int Begins = 0, Ends = 0;
   M.OnBeginUpdate = [&](TCFManager &) { ++Begins; };
   M.OnEndUpdate = [&](TCFManager &) { ++Ends; };
@@ -218,8 +221,8 @@ TEST_F(CustomFieldTest, BracketsSaveOnceAndAnnounceInIDOrder) {
   M.EndUpdate();
   EXPECT_EQ(Begins, 1);
   EXPECT_EQ(Ends, 1);
-  EXPECT_EQ(Store.Log, (std::vector<std::string>{"save 20", "save 10", "added 10", "added 20",
-                                                 "changed 20"}));
+  EXPECT_EQ(Store.Log,
+            (std::vector<std::string>{"save 20", "save 10", "added 10", "added 20", "changed 20"}));
 
   Store.Log.clear();
   M.DeleteField(0); // outside a bracket: saved and announced at once
@@ -280,14 +283,14 @@ TEST_F(CustomFieldTest, UnreadableDefinitionsAreSkippedAndKept) {
   Store.Docs["1"] = BadKind;
   Store.Docs["2"] = "<OTHER><Header/><Body/></OTHER>";
   Store.Docs["3"] = "<OVCF><Body><CFManager><Fields";
-  Store.Docs["4"] = std::string(Store.Docs["5"]).replace(Store.Docs["5"].find("<Kind>1</Kind>"), 14,
-                                                         "<Kind>9</Kind>");
+  Store.Docs["4"] = std::string(Store.Docs["5"])
+                        .replace(Store.Docs["5"].find("<Kind>1</Kind>"), 14, "<Kind>9</Kind>");
   Store.Docs["6"] = BadDate;
   std::string Good = Store.Docs.at("5");
   Store.Docs["7"] = Good.replace(Good.find("[5]"), 3, "[7]");
 
   TCFManager M;
-    Store.Attach(M, Doc, true);
+  Store.Attach(M, Doc, true);
   M.LoadFromXML();
   ASSERT_EQ(M.GetFieldCount(), 2);
   EXPECT_EQ(M.GetField(0)->ID(), "5");
@@ -322,7 +325,8 @@ TEST_F(CustomFieldTest, OneDocumentKeepsFieldsItCannotRead) {
 
   TXmlDoc Saved;
   Saved.LoadFromString(Store.Whole);
-  const auto Fields = FindDocumentBody(Saved, "OVCF").FirstChild("CFManager").FirstChild("Fields").Elements();
+  const auto Fields =
+      FindDocumentBody(Saved, "OVCF").FirstChild("CFManager").FirstChild("Fields").Elements();
   ASSERT_EQ(Fields.size(), 4u);
   EXPECT_EQ(Fields[0].FirstChild("Title").Text(), "first");
   EXPECT_EQ(Fields[1].FirstChild("Title").Text(), "no kind");
@@ -356,7 +360,8 @@ TEST_F(CustomFieldTest, ValuesShowAsTextByKind) {
       {&Field(K::cfkFloat, "#,##0.0#"), TVariant(1234567.891), false, "1,234,567.89"},
       {&Field(K::cfkFloat, "0.##"), TVariant(2.5), false, "2.5"},
       {&Field(K::cfkFloat, "#.##"), TVariant(0.5), false, ".5"},
-      {&Field(K::cfkFloat, "0.0;(0.0);'none'"), TVariant(-1.25), false, "(1.3)"}, // half away from 0
+      {&Field(K::cfkFloat, "0.0;(0.0);'none'"), TVariant(-1.25), false,
+       "(1.3)"}, // half away from 0
       {&Field(K::cfkFloat, "0.00"), TVariant(1.005), false, "1.01"},
       {&Field(K::cfkFloat, "0"), TVariant(999.5), false, "1000"},
       {&Field(K::cfkFloat, "0.000"), TVariant(0.0004), false, "0.000"},

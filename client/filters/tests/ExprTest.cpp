@@ -12,12 +12,18 @@ namespace {
 
 const TExprTypeMap &Fields() {
   static const TExprTypeMap Map = {
-      {"name", TExprType::etString},          {"priority", TExprType::etInteger},
-      {"due_date", TExprType::etDate},        {"start", TExprType::etDateTime},
-      {"date_completed", TExprType::etDateTime}, {"date_started", TExprType::etDateTime},
-      {"cf_my_date", TExprType::etDate},      {"cf_time", TExprType::etTime},
-      {"estimated_time", TExprType::etFloat}, {"a", TExprType::etInteger},
-      {"b", TExprType::etInteger},            {"c", TExprType::etInteger},
+      {"name", TExprType::etString},
+      {"priority", TExprType::etInteger},
+      {"due_date", TExprType::etDate},
+      {"start", TExprType::etDateTime},
+      {"date_completed", TExprType::etDateTime},
+      {"date_started", TExprType::etDateTime},
+      {"cf_my_date", TExprType::etDate},
+      {"cf_time", TExprType::etTime},
+      {"estimated_time", TExprType::etFloat},
+      {"a", TExprType::etInteger},
+      {"b", TExprType::etInteger},
+      {"c", TExprType::etInteger},
   };
   return Map;
 }
@@ -30,11 +36,11 @@ std::string Dump(const TYLNode &Node) {
   case TYLNodeKind::nkString: return "\"" + Node.Text() + "\"";
   default: break;
   }
-  static const char *Names[] = {"",   "+", "-", "*",  "/",  "", "()", "neg", "", "",   "",
-                                ">",  "<", "=", "<>", ">=", "<=", "and", "or", "not", "^"};
+  static const char *Names[] = {"",  "+", "-", "*",  "/",  "",   "()",  "neg", "",    "", "",
+                                ">", "<", "=", "<>", ">=", "<=", "and", "or",  "not", "^"};
   std::string Out = "(";
-  Out += Node.Kind() == TYLNodeKind::nkFunction ? Node.Text()
-                                                 : Names[static_cast<int>(Node.Kind())];
+  Out +=
+      Node.Kind() == TYLNodeKind::nkFunction ? Node.Text() : Names[static_cast<int>(Node.Kind())];
   for (int I = 0; I < Node.ChildCount(); ++I)
     Out += " " + Dump(*Node.GetChild(I));
   return Out + ")";
@@ -259,15 +265,17 @@ TEST(ExprTest, ScannerLimitsArePlainErrors) {
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { ParseExpression(Line2048); }),
             "LexLib: input buffer overflow");
   EXPECT_THROW(
-      try { ParseExpression(Line2048); } catch (const ESyntaxError &) {},
+      try { ParseExpression(Line2048); } catch (const ESyntaxError &){},
       std::runtime_error); // not a formula error
 
   const std::string String255 = "\"" + std::string(253, 'x') + "\"";
   EXPECT_TRUE(ParseExpression(String255));
-  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { ParseExpression("\"" + std::string(254, 'x') + "\""); }),
-            "LexLib: yytext overflow");
-  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { ParseExpression("\"" + std::string(300, 'x') + "\""); }),
-            "LexLib: yytext overflow");
+  EXPECT_EQ(
+      ErrorOf<std::runtime_error>([&] { ParseExpression("\"" + std::string(254, 'x') + "\""); }),
+      "LexLib: yytext overflow");
+  EXPECT_EQ(
+      ErrorOf<std::runtime_error>([&] { ParseExpression("\"" + std::string(300, 'x') + "\""); }),
+      "LexLib: yytext overflow");
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { ParseExpression("$" + std::string(300, 'x')); }),
             "LexLib: yytext overflow");
 }
@@ -279,11 +287,11 @@ TEST(ExprTest, DeepNestingIsRefusedWithoutCrashing) {
   };
   EXPECT_EQ(ParseDump("((1))"), "(() (() 1))");
   EXPECT_TRUE(ParseExpression(Nested(1000)));
-  const std::string Message =
-      ErrorOf<ESyntaxError>([&] { ParseExpression(Nested(1023)); });
+  const std::string Message = ErrorOf<ESyntaxError>([&] { ParseExpression(Nested(1023)); });
   EXPECT_EQ(Message.rfind("yyparse stack overflow\rLine: 1, Column: ", 0), 0u) << Message;
-  EXPECT_EQ(ErrorOf<ESyntaxError>([&] { ParseExpression(std::string(2000, '-') + "1"); })
-                .rfind("yyparse stack overflow", 0),
+  EXPECT_EQ(ErrorOf<ESyntaxError>([&] {
+              ParseExpression(std::string(2000, '-') + "1");
+            }).rfind("yyparse stack overflow", 0),
             0u);
 }
 
@@ -301,8 +309,8 @@ TEST(ExprTest, NodesOwnTheirChildren) {
 TEST(ExprTest, FunctionTableListsTheBuiltIns) {
   const TFunctionTable &Table = FunctionTable();
   ASSERT_EQ(Table.Count(), 7);
-  const char *Names[] = {"ToInteger", "ToString", "ToDate", "ToTime", "ToDateTime", "ToFloat",
-                         "iif"};
+  const char *Names[] = {"ToInteger",  "ToString", "ToDate", "ToTime",
+                         "ToDateTime", "ToFloat",  "iif"};
   for (int I = 0; I < 7; ++I)
     EXPECT_EQ(Table.Item(I).Name, Names[I]);
   EXPECT_EQ(Table.Find("TODATETIME"), &Table.Item(4));

@@ -80,9 +80,16 @@ TEST_F(FilterDataObjects, DateTexts) {
 
 TEST_F(FilterDataObjects, NumberTextsByKindAndClass) {
   TOVFloatFilterDataObject F;
-  const char *Texts[] = {"", " equal 1.50", " not equal 1.50", " less 1.50", " less or equal 1.50",
-                         " greater 1.50", " greater or equal 1.50", " between 1.50 and 3.00",
-                         " is empty", " is not empty"};
+  const char *Texts[] = {"",
+                         " equal 1.50",
+                         " not equal 1.50",
+                         " less 1.50",
+                         " less or equal 1.50",
+                         " greater 1.50",
+                         " greater or equal 1.50",
+                         " between 1.50 and 3.00",
+                         " is empty",
+                         " is not empty"};
   F.Value1 = 1.5;
   F.Value2 = 3;
   for (int Kind = 0; Kind <= 9; ++Kind) {

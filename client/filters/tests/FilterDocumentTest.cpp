@@ -119,8 +119,10 @@ TEST_F(FilterDocument, ValueElementsOfDatesAndNumbers) {
   TXmlDoc Doc;
   Doc.LoadFromString(O.Stored);
   TXmlNode Conditions = FindDocumentBody(Doc, "OVFILTER")
-                            .FirstChild("FilterManager").FirstChild("Items")
-                            .FirstChild("Item").FirstChild("Conditions");
+                            .FirstChild("FilterManager")
+                            .FirstChild("Items")
+                            .FirstChild("Item")
+                            .FirstChild("Conditions");
   std::map<std::string, TXmlNode> ByName;
   for (TXmlNode C : Conditions.Elements("Condition"))
     ByName[C.FirstChild("Name").Text()] = C;
@@ -202,7 +204,8 @@ TEST_F(FilterDocument, ReadsAStoredDocumentAsItStands) {
   EXPECT_FALSE(Created->GetShowTasksWithoutDates()) << "absent is not \"1\"";
   ASSERT_EQ(M.GetPresetCount(), 2) << "other elements between the items are skipped";
   EXPECT_EQ(M.GetPreset(0)->GetName(), "Second part");
-  auto *Number = dynamic_cast<TOVFilterCondition_Integer *>(M.GetPreset(0)->FindCondition("TaskNumber"));
+  auto *Number =
+      dynamic_cast<TOVFilterCondition_Integer *>(M.GetPreset(0)->FindCondition("TaskNumber"));
   ASSERT_TRUE(Number);
   EXPECT_EQ(Number->GetIntValue(), 0) << "out of the 32-bit range is no number";
   EXPECT_FALSE(Number->IsEmpty());
@@ -266,8 +269,15 @@ TEST_F(FilterDocument, NothingIsWrittenWhileLoadingOrWithoutADocument) {
 }
 
 TEST_F(FilterDocument, PresetNamesThatBreakXmlStillWriteAReadableDocument) {
-  const std::string Names[] = {"a]]>b", "]]>", "tab\there", "ctl\x01\x02\x1f" "x", "bad\xff" "byte",
-                               "line\nnext", "<Item>&amp;"};
+  const std::string Names[] = {"a]]>b",
+                               "]]>",
+                               "tab\there",
+                               "ctl\x01\x02\x1f"
+                               "x",
+                               "bad\xff"
+                               "byte",
+                               "line\nnext",
+                               "<Item>&amp;"};
   for (const std::string &Name : Names)
     ASSERT_GE(M.AddPreset(Name), 0) << Name;
   M.SaveToXML();
@@ -275,8 +285,8 @@ TEST_F(FilterDocument, PresetNamesThatBreakXmlStillWriteAReadableDocument) {
   Copy.Stored = O.Stored;
   ASSERT_NO_THROW(Copy.Manager.LoadFromXML());
   ASSERT_EQ(Copy.Manager.GetPresetCount(), static_cast<int>(std::size(Names)));
-  const std::string Expected[] = {"a]]>b", "]]>", "tab\there", "ctlx", "badbyte", "line\nnext",
-                                  "<Item>&amp;"};
+  const std::string Expected[] = {"a]]>b",   "]]>",        "tab\there",  "ctlx",
+                                  "badbyte", "line\nnext", "<Item>&amp;"};
   for (size_t I = 0; I < std::size(Names); ++I)
     EXPECT_EQ(Copy.Manager.GetPreset(static_cast<int>(I))->GetName(), Expected[I])
         << "characters XML cannot hold are dropped, everything else reads back";

@@ -15,7 +15,10 @@ struct TRecorder : TOVFilterManagerEventsProxy {
   explicit TRecorder(TOVFilterManager &M) {
     M.SetEventsProxy(this);
     M.OnChange = [this](TOVFilterManager &) { ++Changes; };
-    M.OnApply = [this](TOVFilterManager &, const std::string &W) { ++Applies; LastWhere = W; };
+    M.OnApply = [this](TOVFilterManager &, const std::string &W) {
+      ++Applies;
+      LastWhere = W;
+    };
     M.OnPresetsChanged = [this](TOVFilterManager &) { ++Presets; };
     M.OnBeginUpdate = [this](TOVFilterManager &) { ++Begins; };
     M.OnEndUpdate = [this](TOVFilterManager &) { ++Ends; };
@@ -23,7 +26,9 @@ struct TRecorder : TOVFilterManagerEventsProxy {
   void FilterChanged(TOVFilterManager &) override { ++ProxyChanged; }
   void FilterApplied(TOVFilterManager &, const std::string &) override { ++ProxyApplied; }
   void PresetsChanged(TOVFilterManager &) override { ++ProxyPresets; }
-  void Reset() { Changes = Applies = Presets = Begins = Ends = ProxyChanged = ProxyApplied = ProxyPresets = 0; }
+  void Reset() {
+    Changes = Applies = Presets = Begins = Ends = ProxyChanged = ProxyApplied = ProxyPresets = 0;
+  }
 };
 
 class FilterManager : public TFilterTest {
@@ -110,7 +115,8 @@ TEST_F(FilterManager, APresetChangeIsNotAFilterChange) {
   EXPECT_EQ(R.Presets, 1);
   EXPECT_EQ(R.ProxyPresets, 1);
   R.Reset();
-  auto *InPreset = dynamic_cast<TOVFilterCondition_String *>(M.GetPreset(0)->FindCondition("TaskName"));
+  auto *InPreset =
+      dynamic_cast<TOVFilterCondition_String *>(M.GetPreset(0)->FindCondition("TaskName"));
   ASSERT_TRUE(InPreset);
   InPreset->SetStrValue("x");
   EXPECT_EQ(R.Changes, 0);
@@ -162,7 +168,8 @@ TEST_F(FilterManager, WhereTextNestsTheConditionsInOrder) {
   O.Cond<TOVFilterCondition_Array>("Department")->SetShowNull(false);
   EXPECT_EQ(M.GetWhereText(),
             "(((Upper(a) CONTAINING 'X' )) and (b in (1))) and ((c is not null))");
-  EXPECT_EQ(M.GetDisplayText(), "(Name contain 'x') and (Status  ()) and (Department is not empty)");
+  EXPECT_EQ(M.GetDisplayText(),
+            "(Name contain 'x') and (Status  ()) and (Department is not empty)");
 
   M.GetCurrentItem()->SetEnabled(false);
   EXPECT_EQ(M.GetWhereText(), "") << "a disabled filter";
@@ -185,11 +192,15 @@ TEST_F(FilterManager, OwnerHooksSeeAndWrapTheSQL) {
   M.OnGetConditionSQL = [](TOVFilterManager &, const TOVFilterCondition &C, std::string &SQL) {
     if (C.GetName() == "Department")
       SQL = "exists(select * from assignments A left join resources R on R.id=A.id_resource "
-            "where (A.id_task = mv_tasks.id) and (" + C.GetSQLWithColumn("R.department") + "))";
+            "where (A.id_task = mv_tasks.id) and (" +
+            C.GetSQLWithColumn("R.department") + "))";
     SQL = "((task_type = 1) or (" + SQL + "))";
   };
   int After = 0;
-  M.OnAfterWhere = [&](TOVFilterManager &, std::string &W) { ++After; W += " /*x*/"; };
+  M.OnAfterWhere = [&](TOVFilterManager &, std::string &W) {
+    ++After;
+    W += " /*x*/";
+  };
   EXPECT_EQ(M.GetWhereText(),
             "(((task_type = 1) or (exists(select * from assignments A left join resources R on "
             "R.id=A.id_resource where (A.id_task = mv_tasks.id) and (R.department in "
@@ -243,7 +254,9 @@ TEST_F(FilterManager, PresetsAreAddedReplacedAppliedAndDeleted) {
 
   O.Cond<TOVFilterCondition_String>("TaskName")->SetStrValue("b");
   M.ReplacePreset(0);
-  EXPECT_EQ(dynamic_cast<TOVFilterCondition_String *>(Preset->FindCondition("TaskName"))->GetStrValue(), "b");
+  EXPECT_EQ(
+      dynamic_cast<TOVFilterCondition_String *>(Preset->FindCondition("TaskName"))->GetStrValue(),
+      "b");
   EXPECT_EQ(Preset->GetName(), "One");
   M.ReplacePreset(1);
   M.DeletePreset(1);

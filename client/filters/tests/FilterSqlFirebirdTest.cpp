@@ -17,12 +17,31 @@ using zel::testing::TTempDatabase;
 namespace {
 
 const std::vector<std::string> &HostileValues() {
-  static const std::vector<std::string> Values = {
-      "o'neil", "'", "''", "a''b", "'; drop table tasks; --", "1' or '1'='1",
-      "x') or (1=1) or ('", "]]>", "a]]>b<![CDATA[", "%s", "100%s%d%n", "%%s", "%oneplus1 %start",
-      "?", ":id", "\" or \"\"=\"", "line\nnext", "tab\there", "back\\slash", "/* open comment",
-      "-- dash", "\xc3\xa9t\xc3\xa9 \xc3\xbc", "select 1 from rdb$database", ") or (1=1",
-      "<b>&amp;</b>"};
+  static const std::vector<std::string> Values = {"o'neil",
+                                                  "'",
+                                                  "''",
+                                                  "a''b",
+                                                  "'; drop table tasks; --",
+                                                  "1' or '1'='1",
+                                                  "x') or (1=1) or ('",
+                                                  "]]>",
+                                                  "a]]>b<![CDATA[",
+                                                  "%s",
+                                                  "100%s%d%n",
+                                                  "%%s",
+                                                  "%oneplus1 %start",
+                                                  "?",
+                                                  ":id",
+                                                  "\" or \"\"=\"",
+                                                  "line\nnext",
+                                                  "tab\there",
+                                                  "back\\slash",
+                                                  "/* open comment",
+                                                  "-- dash",
+                                                  "\xc3\xa9t\xc3\xa9 \xc3\xbc",
+                                                  "select 1 from rdb$database",
+                                                  ") or (1=1",
+                                                  "<b>&amp;</b>"};
   return Values;
 }
 
@@ -38,7 +57,8 @@ protected:
   static void SetUpTestSuite() {
     Db = new TTempDatabase("filters.fdb");
     Db->CreateWithScript(
-        "create table tasks (id integer not null primary key, task_type integer, name varchar(200), "
+        "create table tasks (id integer not null primary key, task_type integer, name "
+        "varchar(200), "
         "department varchar(200), id_status integer, task_number integer, due_date timestamp, "
         "begin_date timestamp, end_date timestamp, estimated_time double precision, "
         "created date);\n"
@@ -104,10 +124,12 @@ zel::db::TFBFIBDatabaseProcessor *FilterSqlFirebird::Conn = nullptr;
 // A filter of the hostile value V: a text, a quoted list, a list wrapped by
 // the owner over another table, and an unquoted list.
 void FillHostile(TOwnedManager &O, const std::string &V) {
-  O.Manager.OnGetConditionSQL = [](TOVFilterManager &, const TOVFilterCondition &C, std::string &SQL) {
+  O.Manager.OnGetConditionSQL = [](TOVFilterManager &, const TOVFilterCondition &C,
+                                   std::string &SQL) {
     if (C.GetName() == "Department")
       SQL = "exists(select * from assignments A left join resources R on R.id=A.id_resource "
-            "where (A.id_task = tasks.id) and (" + C.GetSQLWithColumn("R.department") + "))";
+            "where (A.id_task = tasks.id) and (" +
+            C.GetSQLWithColumn("R.department") + "))";
   };
   O.Columns["Department"] = {{0, "%s"}};
   O.Manager.BeginUpdate();
@@ -154,7 +176,8 @@ TEST_F(FilterSqlFirebird, HostileTextsStayLiterals) {
     Numbers.SetFieldName(0, "id_status");
     Numbers.SetShowNull(false);
     Numbers.AddValue(V, "");
-    EXPECT_EQ(Select(Numbers.GetSQL()), std::set<int>()) << "a value that is no number matches nothing";
+    EXPECT_EQ(Select(Numbers.GetSQL()), std::set<int>())
+        << "a value that is no number matches nothing";
     Numbers.AddValue(" 3", "");
     EXPECT_EQ(Select(Numbers.GetSQL()), std::set<int>{3});
   }
@@ -168,7 +191,8 @@ TEST_F(FilterSqlFirebird, OwnerWrappedConditionsAndStoredDocumentsKeepTheValue) 
     const std::string Where = O.Manager.GetWhereText();
     const std::set<int> Want = Expected([&](const std::string &Value) { return Value == V; });
     EXPECT_EQ(Select(Where), std::set<int>()) << "the unquoted list of a text matches nothing";
-    O.Manager.GetCurrentItem()->DeleteCondition(O.Manager.GetCurrentItem()->IndexOfCondition("Status"));
+    O.Manager.GetCurrentItem()->DeleteCondition(
+        O.Manager.GetCurrentItem()->IndexOfCondition("Status"));
     const std::string WhereWithoutStatus = O.Manager.GetWhereText();
     EXPECT_EQ(Select(WhereWithoutStatus), Want);
     O.Manager.SaveToXML();
@@ -214,7 +238,8 @@ TEST_F(FilterSqlFirebird, EveryKindOfConditionGivesSQLThatFirebirdRuns) {
       for (bool Empty : {false, true}) {
         SCOPED_TRACE("kind " + std::to_string(Kind) + " scope " + std::to_string(Scope));
         M.BeginUpdate();
-        for (TOVFilterCondition_Date *D : {static_cast<TOVFilterCondition_Date *>(Range), Created, DateOnly}) {
+        for (TOVFilterCondition_Date *D :
+             {static_cast<TOVFilterCondition_Date *>(Range), Created, DateOnly}) {
           D->SetDateRangeKind(static_cast<uint8_t>(Kind));
           D->SetShowTasksWithoutDates(Empty);
         }

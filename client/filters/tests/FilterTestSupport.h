@@ -45,13 +45,20 @@ public:
     Manager.SetConditionFactory(&Factory);
     Manager.SetXMLDocument(&Doc);
     auto &Fields = Manager.GetStructManager();
-    Fields.AddField("TaskName", "Name", 8, "TOVFilterVGridEditorCtrl_String", "TOVFilterCondition_String");
-    Fields.AddField("TaskNumber", "ID", 2, "TOVFilterVGridEditorCtrl_Integer", "TOVFilterCondition_Integer");
-    Fields.AddField("Status", "Status", 7, "TOVFilterVGridEditorCtrl_ArrayStatus", "TOVFilterCondition_Array");
-    Fields.AddField("Department", "Department", 9, "TOVFilterVGridEditorCtrl_Array", "TOVFilterCondition_Array");
-    Fields.AddField("DateRange", "", 6, "TOVFilterVGridEditorCtrl_Date3", "TOVFilterCondition_Date3");
-    Fields.AddField("DateCreated", "Date Created", 10, "TOVFilterVGridEditorCtrl_Date", "TOVFilterCondition_Date");
-    Fields.AddField("EstimatedTime", "Estimated Time", 12, "TOVFilterVGridEditorCtrl_Duration", "TOVFilterCondition_Duration");
+    Fields.AddField("TaskName", "Name", 8, "TOVFilterVGridEditorCtrl_String",
+                    "TOVFilterCondition_String");
+    Fields.AddField("TaskNumber", "ID", 2, "TOVFilterVGridEditorCtrl_Integer",
+                    "TOVFilterCondition_Integer");
+    Fields.AddField("Status", "Status", 7, "TOVFilterVGridEditorCtrl_ArrayStatus",
+                    "TOVFilterCondition_Array");
+    Fields.AddField("Department", "Department", 9, "TOVFilterVGridEditorCtrl_Array",
+                    "TOVFilterCondition_Array");
+    Fields.AddField("DateRange", "", 6, "TOVFilterVGridEditorCtrl_Date3",
+                    "TOVFilterCondition_Date3");
+    Fields.AddField("DateCreated", "Date Created", 10, "TOVFilterVGridEditorCtrl_Date",
+                    "TOVFilterCondition_Date");
+    Fields.AddField("EstimatedTime", "Estimated Time", 12, "TOVFilterVGridEditorCtrl_Duration",
+                    "TOVFilterCondition_Duration");
     Manager.OnConditionCreated = [this](TOVFilterManager &, TOVFilterCondition *C) {
       if (!C)
         return;
@@ -60,7 +67,9 @@ public:
       if (C->GetName() == "TaskNumber")
         C->SetExclusive(true);
     };
-    Manager.OnSaveStream = [this](TOVFilterManager &, const std::string &Stream) { Stored = Stream; };
+    Manager.OnSaveStream = [this](TOVFilterManager &, const std::string &Stream) {
+      Stored = Stream;
+    };
     Manager.OnLoadStream = [this](TOVFilterManager &, std::string &Stream) { Stream = Stored; };
   }
 

@@ -20,9 +20,9 @@ extern char **environ;
 // The Firebird engine and the libraries it loads keep allocations for the
 // life of the process; under LeakSanitizer they must not count against our
 // code, in this program nor in the processes it starts.
-#define ZEL_ENGINE_LEAKS                                                                  \
-  "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\nleak:libicuuc.so\n"      \
-  "leak:libicui18n.so\nleak:iconv_open\nleak:__gconv\nleak:_dl_map_object_deps\n"            \
+#define ZEL_ENGINE_LEAKS                                                                           \
+  "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\nleak:libicuuc.so\n"               \
+  "leak:libicui18n.so\nleak:iconv_open\nleak:__gconv\nleak:_dl_map_object_deps\n"                  \
   "leak:dl_open_worker\n"
 extern "C" const char *__lsan_default_suppressions() { return ZEL_ENGINE_LEAKS; }
 // the scan of the engine plugins' dynamic thread-local blocks can crash at exit
@@ -123,7 +123,9 @@ protected:
 // What `make run` does: a fresh data folder, "Demo" created through the
 // service, a login that selects the root task group, then SIGTERM.
 TEST_F(LinkServiceProgramTest, CreatesDemoServesALoginAndEndsCleanlyOnSigterm) {
-  TProcess Service({LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"}, Dir.File("out.txt"));
+  TProcess Service(
+      {LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"},
+      Dir.File("out.txt"));
   const int Port = StartService(Service);
   ASSERT_GT(Port, 0) << Service.Output();
   EXPECT_TRUE(std::ifstream(Dir.File("Keys/ca.key")).good());
@@ -153,12 +155,13 @@ TEST_F(LinkServiceProgramTest, BadArgumentsAndHelp) {
 }
 
 TEST_F(LinkServiceProgramTest, APortInUseEndsTheProgramWithAnError) {
-  TProcess First({LINKSERVICE_BIN, "--data-dir", Dir.File("one"), "--port", "0"}, Dir.File("1.txt"));
+  TProcess First({LINKSERVICE_BIN, "--data-dir", Dir.File("one"), "--port", "0"},
+                 Dir.File("1.txt"));
   const int Port = StartService(First);
   ASSERT_GT(Port, 0) << First.Output();
-  const int Second = RunProcess(
-      {LINKSERVICE_BIN, "--data-dir", Dir.File("two"), "--port", std::to_string(Port)},
-      Dir.File("2.txt"));
+  const int Second =
+      RunProcess({LINKSERVICE_BIN, "--data-dir", Dir.File("two"), "--port", std::to_string(Port)},
+                 Dir.File("2.txt"));
   EXPECT_EQ(Second, 1) << ReadAll(Dir.File("2.txt"));
   kill(First.Pid(), SIGINT);
   EXPECT_EQ(First.Wait(), 0);
