@@ -506,7 +506,7 @@ TVariant TGridDataController::Summarise(int Column, TSummaryKind Kind, int First
     return {};
   }
   const TValueCache &C = Cache(Column);
-  int64_t Count = 0;
+  int64_t Count = 0, Numbers = 0;
   double Sum = 0;
   int Best = -1; // record of the minimum or maximum
   for (int P = First; P < End; ++P) {
@@ -524,14 +524,17 @@ TVariant TGridDataController::Summarise(int Column, TSummaryKind Kind, int First
       }
     } else if (Kind == skSum || Kind == skAverage) {
       double D = 0;
-      if (C.Number(R, D))
+      if (C.Number(R, D)) {
         Sum += D;
+        ++Numbers;
+      }
     }
   }
   switch (Kind) {
   case skCount: return Count;
-  case skSum: return Count ? TVariant(Sum) : TVariant();
-  case skAverage: return Count ? TVariant(Sum / double(Count)) : TVariant();
+  // Sums and averages of numbers only; text gives null.
+  case skSum: return Numbers ? TVariant(Sum) : TVariant();
+  case skAverage: return Numbers ? TVariant(Sum / double(Numbers)) : TVariant();
   case skMin:
   case skMax: {
     if (Best < 0)

@@ -1,7 +1,6 @@
 #include "widgets/GridValues.h"
 
 #include <QLocale>
-#include <QTimeZone>
 
 #include <cmath>
 
@@ -151,8 +150,13 @@ QVariant ValueToQVariant(const TVariant &Value, protocol::TFieldType Type) {
     return qlonglong(*I);
   if (const auto *D = std::get_if<double>(&Value))
     return IsDateType(Type) ? QVariant(DateTimeToQt(*D)) : QVariant(*D);
-  if (const auto *S = std::get_if<std::string>(&Value))
+  if (const auto *S = std::get_if<std::string>(&Value)) {
+    // Pictures and other blobs stay bytes.
+    if (protocol::IsBlobType(Type) && Type != protocol::ftMemo && Type != protocol::ftFmtMemo &&
+        Type != protocol::ftWideMemo)
+      return QByteArray(S->data(), qsizetype(S->size()));
     return QString::fromUtf8(S->data(), qsizetype(S->size()));
+  }
   return {};
 }
 
