@@ -172,6 +172,8 @@ public:
   // Edit the lists, then SummariesChanged.
   std::vector<TSummaryItem> &DefaultSummaries() { return FDefaultSummaries; }
   std::vector<TSummaryItem> &FooterSummaries() { return FFooterSummaries; }
+  const std::vector<TSummaryItem> &DefaultSummaries() const { return FDefaultSummaries; }
+  const std::vector<TSummaryItem> &FooterSummaries() const { return FFooterSummaries; }
   void SummariesChanged();
   // Values: a double for sum, minimum, maximum and average of numbers
   // (minimum and maximum of text: the text), an integer for count; null
