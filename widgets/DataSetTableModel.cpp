@@ -75,10 +75,14 @@ int TDataSetTableModel::RowOfKey(int64_t Key) const {
   if (!FDataSet)
     return -1;
   if (FKeysStale) {
+    const int N = FDataSet->RecordCount();
     FRowOfKey.clear();
-    FRowOfKey.reserve(size_t(FDataSet->RecordCount()));
-    for (int R = FDataSet->RecordCount() - 1; R >= 0; --R)
-      FRowOfKey[KeyOfRow(R)] = R; // the first record wins a duplicate key
+    FRowOfKey.reserve(size_t(N));
+    FKeys.resize(size_t(N));
+    for (int R = N - 1; R >= 0; --R) {
+      FKeys[size_t(R)] = KeyOfRow(R);
+      FRowOfKey[FKeys[size_t(R)]] = R; // the first record wins a duplicate key
+    }
     FKeysStale = false;
   }
   const auto It = FRowOfKey.find(Key);
@@ -143,7 +147,9 @@ void TDataSetTableModel::OnDataSetEvent(TDataSetEvent Event, int Row) {
     endRemoveRows();
     break;
   case TDataSetEvent::RecordChanged:
-    FKeysStale = true;
+    // The index stands unless this record's key changed (rare: keys are ids).
+    if (FKeysStale || Row < 0 || Row >= int(FKeys.size()) || FKeys[size_t(Row)] != KeyOfRow(Row))
+      FKeysStale = true;
     if (ColumnCount() > 0)
       emit dataChanged(index(Row, 0), index(Row, ColumnCount() - 1));
     break;

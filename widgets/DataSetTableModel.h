@@ -86,6 +86,7 @@ private:
   int FKeyField = 0;
   mutable bool FKeysStale = true;
   mutable std::unordered_map<int64_t, int> FRowOfKey;
+  mutable std::vector<int64_t> FKeys; // key of each row when the index is built
   TCommitHook FOnCommit;
 };
 

@@ -144,6 +144,8 @@ public:
 
   // Comparison of Column in two dataset rows through the hook.
   int Compare(int Column, int Row1, int Row2) const;
+  // The value of Column in a dataset row, as sorting and summaries see it.
+  protocol::TVariant Value(int Column, int Row) const;
 
   // --- groups and rows ---
   const std::vector<TGridGroup> &Groups() const { return FGroups; }
@@ -228,10 +230,17 @@ signals:
 private:
   class TValueCache;
   TValueCache &Cache(int Column) const;
+  struct TPlanKey {
+    const TValueCache *Cache;
+    int Column;
+    bool Descending;
+  };
+  void MakePlan();
   bool Less(int A, int B) const;
   bool SameGroup(int A, int B, int Levels) const;
   bool Passes(int Record) const;
   void Sort();
+  void SortByCodes();
   void RebuildGroups();
   void ComputeGroupSummaries(int Group);
   void ComputeSummaries();
@@ -241,7 +250,20 @@ private:
   bool ChangeInPlace(int Record);
   int LeafGroupAt(int Position) const;
   void ForgetCaches();
+  struct TAggregate {
+    int64_t Records = 0, NonNull = 0, Numbers = 0;
+    double Sum = 0;
+    int MinRecord = -1, MaxRecord = -1;
+  };
+  struct TOldValue {
+    bool Known = false, Null = true, IsNumber = false;
+    double Number = 0;
+  };
+  TAggregate Aggregate(int Column, TSummaryKind Kind, int First, int End) const;
+  protocol::TVariant ValueOf(int Column, TSummaryKind Kind, const TAggregate &A) const;
   protocol::TVariant Summarise(int Column, TSummaryKind Kind, int First, int End) const;
+  void ComputeFooter();
+  void UpdateFooter(int Record);
 
   void OnRowsInserted(int First, int Last);
   void OnRowsRemoved(int First, int Last);
@@ -259,6 +281,7 @@ private:
   TFilterValuesHook FOnFilterValues;
   TUserFilteringHook FOnUserFiltering;
   mutable std::vector<std::unique_ptr<TValueCache>> FCaches; // by column, made on use
+  std::vector<TPlanKey> FPlan;                               // the order's keys, groups first
 
   std::vector<int> FOrder;
   std::vector<TGridGroup> FGroups;
@@ -272,6 +295,8 @@ private:
 
   std::vector<TSummaryItem> FDefaultSummaries, FFooterSummaries;
   std::vector<protocol::TVariant> FFooterValues;
+  std::vector<TAggregate> FFooterAgg;
+  std::vector<TOldValue> FOldValues; // of the record being changed
 
   int64_t FFocusedKey = -1;
   std::string FFocusedGroup; // path of a focused group row
