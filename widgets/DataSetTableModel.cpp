@@ -2,6 +2,8 @@
 
 #include "widgets/GridValues.h"
 
+#include <QLocale>
+
 namespace zel::widgets {
 
 using protocol::TDataSetEvent;
@@ -112,6 +114,13 @@ QString TDataSetTableModel::DisplayText(int Row, int Column, bool GroupRow) cons
         Text = Item.Text;
         break;
       }
+  } else if ((C.EditorKind == TEditorKind::ekDate || C.EditorKind == TEditorKind::ekTime) &&
+             !protocol::VarIsNull(V)) {
+    double Days = 0;
+    ValueToNumber(V, Days);
+    const QDateTime T = DateTimeToQt(Days);
+    Text = C.EditorKind == TEditorKind::ekDate ? QLocale().toString(T.date(), QLocale::ShortFormat)
+                                               : QLocale().toString(T.time(), QLocale::ShortFormat);
   } else {
     Text = ValueText(V, Type, C.DisplayFormat);
   }
