@@ -290,7 +290,9 @@ void GridModelQtTest::Summaries() {
   F.Grid->DefaultSummaries() = {{Column, K, Format, spGroup, {}},
                                 {Column, K, Format, spFooter, {}}};
   F.Grid->FooterSummaries() = {{Column, K, Format, spGroup, {}}};
+  // Setting a hook again replaces it: it never runs twice.
   int AfterSummary = 0;
+  F.Grid->SetAfterSummaryHook([&](TGridDataController &) { ++AfterSummary; });
   F.Grid->SetAfterSummaryHook([&](TGridDataController &) { ++AfterSummary; });
   F.Grid->SummariesChanged();
   QCOMPARE(AfterSummary, 1);

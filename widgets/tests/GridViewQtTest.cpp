@@ -116,8 +116,43 @@ private slots:
   void FilterButtonPicks();
   void EditsGoToTheCommitHook();
   void CopyAndSignals();
+  void DropsOnRecordsOnly();
   void GroupedGridPicture();
 };
+
+void GridViewQtTest::DropsOnRecordsOnly() {
+  TFixture F;
+  F.Grid->SetGroupIndex(cStatus, 0);
+  F.Grid->SetExpanded(0, true);
+  std::vector<TGridHitKind> Asked;
+  F.View->SetDragOverHook([&](const TGridHitInfo &Hit, const QMimeData *Data) {
+    Asked.push_back(Hit.Kind);
+    return Hit.IsRecord() && Data->hasText();
+  });
+  std::vector<TGridHitInfo> Dropped;
+  connect(F.View.get(), &TGridView::Dropped, F.View.get(),
+          [&](const TGridHitInfo &Hit, const QMimeData *) { Dropped.push_back(Hit); });
+  QMimeData Data;
+  Data.setText("7");
+  QDragEnterEvent Enter(F.View->RowRect(0).center(), Qt::CopyAction, &Data, Qt::LeftButton,
+                        Qt::NoModifier);
+  QCoreApplication::sendEvent(F.Port(), &Enter);
+  auto Move = [&](const QPoint &P) {
+    QDragMoveEvent E(P, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(F.Port(), &E);
+    return E.isAccepted();
+  };
+  const int Group = F.FirstRowOf(TGridRowKind::rkGroup);
+  const int Record = F.FirstRowOf(TGridRowKind::rkRecord);
+  QVERIFY(!Move(F.View->RowRect(Group).center()));
+  QVERIFY(Move(F.View->CellRect(Record, cName).center()));
+  QDropEvent Drop(F.View->CellRect(Record, cName).center(), Qt::CopyAction, &Data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(F.Port(), &Drop);
+  QCOMPARE(Dropped.size(), size_t(1));
+  QCOMPARE(Dropped[0].Record, F.Grid->Rows()[size_t(Record)].Index);
+  QCOMPARE(Asked.front(), TGridHitKind::htGroupRow);
+}
 
 void GridViewQtTest::HeaderClicksSort() {
   TFixture F;
