@@ -94,8 +94,15 @@ int TDataSetTableModel::RowOfKey(int64_t Key) const {
 TVariant TDataSetTableModel::Value(int Row, int Column) const {
   const TDataColumn &C = this->Column(Column);
   TVariant V;
-  if (FDataSet && C.FieldIndex >= 0 && Row >= 0 && Row < FDataSet->RecordCount())
-    V = FDataSet->Field(C.FieldIndex).ValueAt(Row);
+  if (FDataSet && C.FieldIndex >= 0 && Row >= 0 && Row < FDataSet->RecordCount()) {
+    try {
+      V = FDataSet->Field(C.FieldIndex).ValueAt(Row);
+    } catch (const std::exception &) {
+      // A stored value that does not decode (a date-time out of range)
+      // shows as empty; painting and sorting must not throw.
+      V = TVariant();
+    }
+  }
   if (C.OnGetValue)
     C.OnGetValue(Row, V);
   return V;

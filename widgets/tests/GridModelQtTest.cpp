@@ -210,6 +210,11 @@ void GridModelQtTest::DayGroupsWithNullGroupFirst() {
   F.Grid->SetExpanded(Roots[1], true);
   QCOMPARE(F.Grid->rowCount(), 4 + 2 + 1); // and the group footer
   QCOMPARE(F.Grid->data(F.Grid->index(0, 0)).toString(), QString("Day: "));
+  // Always expanded shows every record whatever was collapsed.
+  F.Grid->SetAlwaysExpanded(true);
+  QCOMPARE(F.Grid->rowCount(), 4 + 6 + 4);
+  F.Grid->SetExpanded(Roots[1], false);
+  QVERIFY(F.Grid->IsExpanded(Roots[1]));
 }
 
 void GridModelQtTest::SecondSortKeyKeepsItsSequence() {

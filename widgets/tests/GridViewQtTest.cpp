@@ -300,6 +300,17 @@ void GridViewQtTest::ChooserAndBestFit() {
   F.View->BestFit(cDone);
   QVERIFY(F.Model.Column(cDone).Width >= F.View->fontMetrics().horizontalAdvance("Done") + 8);
   zel::testing::GrabToPng(*Chooser, "GridColumnChooser");
+  // Auto width fills the view's width; a row height of 0 follows the font.
+  F.View->SetColumnAutoWidth(true);
+  int Total = 0;
+  for (int C : F.View->ColumnOrder())
+    if (!F.View->HeaderRect(C).isEmpty())
+      Total += F.View->HeaderRect(C).width();
+  QVERIFY(std::abs(Total - F.View->viewport()->width()) <= int(F.View->ColumnOrder().size()));
+  F.View->SetRowHeight(31);
+  QCOMPARE(F.View->RowRect(0).height(), 31);
+  F.View->SetRowHeight(0);
+  QCOMPARE(F.View->RowRect(0).height(), std::max(F.View->fontMetrics().height() + 6, 20));
 }
 
 void GridViewQtTest::MenusBuiltOnceAndRefreshed() {
@@ -481,6 +492,30 @@ void GridViewQtTest::CopyAndSignals() {
   // Shift+Down selects the range from the anchor.
   QTest::keyClick(F.View.get(), Qt::Key_Down, Qt::ShiftModifier);
   QCOMPARE(F.Grid->SelectedRecords().size(), size_t(2));
+  // A right click on a record goes to the owner with its hit; on a header
+  // the grid's own menu opens instead.
+  std::vector<TGridHitInfo> Menus;
+  connect(F.View.get(), &TGridView::ContextMenuRequested, F.View.get(),
+          [&](const TGridHitInfo &H, const QPoint &) { Menus.push_back(H); });
+  QContextMenuEvent OnRecord(QContextMenuEvent::Mouse, F.View->CellRect(Row, cAmount).center(),
+                             F.Port()->mapToGlobal(F.View->CellRect(Row, cAmount).center()));
+  QCoreApplication::sendEvent(F.Port(), &OnRecord);
+  QCOMPARE(Menus.size(), size_t(1));
+  QCOMPARE(Menus[0].Record, 2);
+  QContextMenuEvent OnHeader(QContextMenuEvent::Mouse, F.View->HeaderRect(cName).center(),
+                             F.Port()->mapToGlobal(F.View->HeaderRect(cName).center()));
+  QCoreApplication::sendEvent(F.Port(), &OnHeader);
+  QCOMPARE(Menus.size(), size_t(1));
+  QVERIFY(F.View->HeaderMenu()->isVisible());
+  F.View->HeaderMenu()->hide();
+  // Moves report the hit; a link shows the hand.
+  std::vector<TGridHitInfo> Moves;
+  connect(F.View.get(), &TGridView::MouseMoved, F.View.get(),
+          [&](const TGridHitInfo &H, Qt::KeyboardModifiers) { Moves.push_back(H); });
+  QTest::mouseMove(F.Port(), F.View->CellRect(Row, cLink).center());
+  QTRY_VERIFY(!Moves.empty());
+  QCOMPARE(Moves.back().Column, int(cLink));
+  QCOMPARE(F.Port()->cursor().shape(), Qt::PointingHandCursor);
   // One layout for a bracket of changes.
   QSignalSpy Reset(F.Grid.get(), &QAbstractItemModel::modelReset);
   F.View->BeginUpdate();
@@ -526,14 +561,20 @@ void GridViewQtTest::GroupedGridPicture() {
   F.View->resize(940, 760);
   F.Grid->SetFocusedRecord(2);
   F.Grid->SetSelected(2, true);
-  // A draw hook colours the amounts above 40.
-  F.View->SetDrawCellHook([](QPainter &, TGridDrawCell &Cell, bool &) {
+  // A draw hook colours the amounts above 40; it hears of selection,
+  // focus and the preview.
+  bool SawSelected = false, SawFocused = false, SawPreview = false;
+  F.View->SetDrawCellHook([&](QPainter &, TGridDrawCell &Cell, bool &) {
+    SawSelected = SawSelected || (Cell.Selected && Cell.Record == 2);
+    SawFocused = SawFocused || (Cell.Focused && Cell.Record == 2);
+    SawPreview = SawPreview || (Cell.Preview && Cell.Column == -1 && Cell.Text.startsWith("Note"));
     if (Cell.Column == cAmount && !Cell.Selected && Cell.Text.toDouble() > 40)
       Cell.TextColor = Qt::red;
   });
   QVERIFY(F.Grid->rowCount() > 10);
   const QString File = zel::testing::GrabToPng(*F.View, "GridGroupedWithFootersAndPreview");
   QVERIFY(!File.isEmpty());
+  QVERIFY(SawSelected && SawFocused && SawPreview);
 }
 
 QTEST_MAIN(GridViewQtTest)
