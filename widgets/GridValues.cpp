@@ -126,16 +126,20 @@ QString FormatFloat(const QString &Format, double Value) {
   return Text;
 }
 
+// Whole days count from the epoch and the fraction is the time of day on
+// either side of it (-1.25 is 1899-12-29 06:00), as the dataset stores them.
 QDateTime DateTimeToQt(double Days) {
   static const QDate Epoch(1899, 12, 30);
-  const double Whole = std::floor(Days);
-  const qint64 Ms = std::llround((Days - Whole) * 86400000.0);
+  const double Whole = std::trunc(Days);
+  const qint64 Ms = std::llround(std::fabs(Days - Whole) * 86400000.0);
   return QDateTime(Epoch.addDays(static_cast<qint64>(Whole)), QTime(0, 0)).addMSecs(Ms);
 }
 
 double QtToDateTime(const QDateTime &Value) {
   static const QDate Epoch(1899, 12, 30);
-  return double(Epoch.daysTo(Value.date())) + Value.time().msecsSinceStartOfDay() / 86400000.0;
+  const double Whole = double(Epoch.daysTo(Value.date()));
+  const double Time = Value.time().msecsSinceStartOfDay() / 86400000.0;
+  return Whole < 0 ? Whole - Time : Whole + Time;
 }
 
 static bool IsDateType(protocol::TFieldType Type) {
