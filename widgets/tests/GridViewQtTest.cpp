@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace zel::widgets;
@@ -516,6 +517,28 @@ void GridViewQtTest::CopyAndSignals() {
   QTRY_VERIFY(!Moves.empty());
   QCOMPARE(Moves.back().Column, int(cLink));
   QCOMPARE(F.Port()->cursor().shape(), Qt::PointingHandCursor);
+  // A hint shows a cut value whole and as plain text.
+  F.View->SetColumnWidth(cName, 40);
+  const int Bob = F.Grid->RowOfRecord(1);
+  const QPoint At = F.View->CellRect(Bob, cName).center();
+  QHelpEvent Help(QEvent::ToolTip, At, F.Port()->mapToGlobal(At));
+  QCoreApplication::sendEvent(F.Port(), &Help);
+  QTRY_VERIFY(QToolTip::isVisible());
+  QVERIFY(QToolTip::text().contains("Call &lt;b&gt;Bob&lt;/b&gt; &amp; Co"));
+  QToolTip::hideText();
+  // A drag from a record asks the owner for its data; none, no drag.
+  std::vector<TGridHitInfo> Starts;
+  F.View->SetStartDragHook([&](const TGridHitInfo &H) -> QMimeData * {
+    Starts.push_back(H);
+    return nullptr;
+  });
+  const QPoint From = F.View->CellRect(Bob, cAmount).center();
+  QTest::mousePress(F.Port(), Qt::LeftButton, Qt::NoModifier, From);
+  QTest::mouseMove(F.Port(), From + QPoint(0, 30));
+  QTest::mouseRelease(F.Port(), Qt::LeftButton, Qt::NoModifier, From + QPoint(0, 30));
+  QCOMPARE(Starts.size(), size_t(1));
+  QCOMPARE(Starts[0].Record, 1);
+  QCOMPARE(int(Starts[0].Kind), int(TGridHitKind::htCell));
   // One layout for a bracket of changes.
   QSignalSpy Reset(F.Grid.get(), &QAbstractItemModel::modelReset);
   F.View->BeginUpdate();
