@@ -168,9 +168,9 @@ endforeach()
 
 file(WRITE "${OUT}.tmp" "// Generated from dbschema/sql/ at build time; do not edit.
 #include \"dbschema/SchemaResources.h\"
+#include \"platform/Text.h\"
 
 #include <cstddef>
-#include <strings.h>
 
 namespace zel::db {
 namespace {
@@ -185,9 +185,8 @@ ${table}    {nullptr, nullptr, 0}};
 } // namespace
 
 std::string GetSchemaResource(std::string_view Name) {
-  const std::string Key(Name);
   for (const TResource *R = kResources; R->Name; ++R)
-    if (strcasecmp(R->Name, Key.c_str()) == 0)
+    if (platform::SameTextAscii(R->Name, Name))
       return std::string(reinterpret_cast<const char *>(R->Data), R->Size);
   return {};
 }
