@@ -152,9 +152,8 @@ TCFCalcItem &TCFCalculationManager::AddField(const std::string &Code, TExprType 
 }
 
 TCFCalcItem *TCFCalculationManager::FindItem(const std::string &Code) const {
-  const std::string Wanted = platform::UpperAscii(Code);
   for (const auto &Item : FItems)
-    if (platform::UpperAscii(Item->Code()) == Wanted)
+    if (platform::SameTextAscii(Item->Code(), Code))
       return Item.get();
   return nullptr;
 }

@@ -439,9 +439,8 @@ TCFField *TCFManager::FindField(const std::string &ID) const {
 }
 
 TCFField *TCFManager::FindFieldByMCode(const std::string &Code) const {
-  const std::string Wanted = platform::UpperAscii(Code);
   for (const auto &Field : FFields)
-    if (platform::UpperAscii(Field->GetMCode()) == Wanted)
+    if (platform::SameTextAscii(Field->GetMCode(), Code))
       return Field.get();
   return nullptr;
 }
