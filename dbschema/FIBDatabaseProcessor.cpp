@@ -1,7 +1,6 @@
 #include "dbschema/FIBDatabaseProcessor.h"
 
 #include <ibase.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "dbschema/FbEngine.h"
 #include "dbschema/FieldTypes.h"
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
 #include "protocol/Param.h"
@@ -126,8 +126,8 @@ void TFBFIBDatabaseProcessor::SetSQL(const std::string &Text) {
     FDataSet->SetSQL({});
   if (FQuery)
     FQuery->SetSQL({});
-  const std::string T = TrimBlanks(Text);
-  FIsSelect = T.size() >= 6 && strncasecmp(T.c_str(), "select", 6) == 0;
+  const std::string T = platform::Trim(Text);
+  FIsSelect = platform::SameTextAscii(std::string_view(T).substr(0, 6), "select");
   Current()->SetSQL(Text);
 }
 
