@@ -11,6 +11,7 @@
 #include "dbschema/FbEngine.h"
 #include "dbschema/FieldTypes.h"
 #include "dbschema/SqlText.h"
+#include "platform/Exception.h"
 #include "platform/Text.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
@@ -18,15 +19,10 @@
 
 namespace zel::db {
 
+using platform::ClassNameOf;
 using protocol::EFBException;
 
 namespace {
-
-std::string ClassNameOf(const std::exception &E) {
-  if (const auto *P = dynamic_cast<const protocol::Exception *>(&E))
-    return P->ClassName();
-  return "Exception";
-}
 
 // Name and folder (with its trailing delimiter) of a database path; a
 // server's path may use either delimiter.

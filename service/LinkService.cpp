@@ -4,6 +4,7 @@
 
 #include "dbschema/SchemaUpdate.h"
 #include "platform/DataFolders.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "protocol/ProtocolTypes.h"
 #include "service/ClientProcessor.h"
@@ -12,14 +13,6 @@
 namespace zel::service {
 
 namespace {
-
-std::string ClassNameOf(const std::exception &E) {
-  if (const auto *P = dynamic_cast<const protocol::Exception *>(&E))
-    return P->ClassName();
-  if (dynamic_cast<const platform::EIniError *>(&E))
-    return "EIniError";
-  return "Exception";
-}
 
 // Debug output of the service's start, as the service framework's trace.
 void DebugOutput(const char *Text) {
@@ -62,7 +55,10 @@ TZELLinkService::~TZELLinkService() {
 
 void TZELLinkService::LogFailure(const std::string &Source, const std::string &Prefix,
                                  const std::exception &E) {
-  FLogger->Log(Source, Prefix + ClassNameOf(E), E.what(), protocol::lkError, 0);
+  FLogger->Log({.Kind = protocol::lkError,
+                .Source = Source,
+                .Message = Prefix + platform::ClassNameOf(E),
+                .Details = E.what()});
 }
 
 void TZELLinkService::BindEvents() {
@@ -113,9 +109,14 @@ void TZELLinkService::Setup() {
     FServer->KeyFile = protocol::ServerKeyFileName;
     FServer->CertFile = protocol::ServerCertFileName;
     FServer->Version = protocol::BridgeProtocolVersion;
-    FLogger->Log("Service create", "bs.IniFileName = ", FSettingsFile, protocol::lkMessage, 0);
-    FLogger->Log("Service create", "Logger.LogFileName = ", FLogger->LogFileName(),
-                 protocol::lkMessage, 0);
+    FLogger->Log({.Kind = protocol::lkMessage,
+                  .Source = "Service create",
+                  .Message = "bs.IniFileName = ",
+                  .Details = FSettingsFile});
+    FLogger->Log({.Kind = protocol::lkMessage,
+                  .Source = "Service create",
+                  .Message = "Logger.LogFileName = ",
+                  .Details = FLogger->LogFileName()});
     FUserCommands =
         std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile, nullptr);
 
@@ -135,14 +136,16 @@ void TZELLinkService::Setup() {
       FServer->SSLKeyPath = Settings.KeyFolder(FDataFolder);
       FServer->BackupDBPath = Settings.BackupFolder(FDataFolder);
       platform::ForceDirectories(FServer->BackupDBPath, 0750);
-      FLogger->Log("Service create", "bs.SSLKeyPath = ", FServer->SSLKeyPath, protocol::lkMessage,
-                   0);
+      FLogger->Log({.Kind = protocol::lkMessage,
+                    .Source = "Service create",
+                    .Message = "bs.SSLKeyPath = ",
+                    .Details = FServer->SSLKeyPath});
 
       // 8: the old registry store, once
       if (!Settings.LoadedOldDBRegs) {
-        std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+        const TFBLockedRegistry Registry = FServer->Registry();
         ImportLegacyRegistry(
-            FServer->Registry(), [this] { FServer->Registry().SaveToIni(); }, FSettingsFile,
+            *Registry, [&Registry] { Registry->SaveToIni(); }, FSettingsFile,
             FDataFolder + LegacyRegistryFileName);
       }
 
@@ -209,10 +212,10 @@ TZELLinkService::CreateMailProcessor(const std::string &Name) {
 }
 
 std::vector<TMailDatabase> TZELLinkService::MailDatabases() {
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+  const TFBLockedRegistry Registry = FServer->Registry();
   std::vector<TMailDatabase> List;
-  for (int I = 0; I < FServer->Registry().Count(); ++I) {
-    const protocol::TFBDBRegistryInfo &E = FServer->Registry().GetItem(I);
+  for (int I = 0; I < Registry->Count(); ++I) {
+    const protocol::TFBDBRegistryInfo &E = Registry->GetItem(I);
     List.push_back({E.GetID(), E.Name});
   }
   return List;

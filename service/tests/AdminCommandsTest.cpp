@@ -76,10 +76,10 @@ protected:
       else if (Version == 99) // stands in for the real step 99
         Script = "update db_prop set data='99' where name='meta_version';\ncommit;\n";
     };
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Service.Server().Registry().SetDefaultDBUser(TTestLinkService::DatabaseUser);
-    Service.Server().Registry().SetDefaultDBPassword(TTestLinkService::DatabasePassword);
-    Service.Server().Registry().SetDefaultDBPath(Service.DataDir().File("dbs"));
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Registry->SetDefaultDBUser(TTestLinkService::DatabaseUser);
+    Registry->SetDefaultDBPassword(TTestLinkService::DatabasePassword);
+    Registry->SetDefaultDBPath(Service.DataDir().File("dbs"));
     ::mkdir(Service.DataDir().File("dbs").c_str(), 0755);
   }
 
@@ -88,12 +88,12 @@ protected:
                       "' where name='meta_version';\ncommit;\n");
   }
   TFBDBRegistryInfo Entry(const std::string &ID) {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    return Service.Server().Registry().ItemByID(ID);
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    return Registry->ItemByID(ID);
   }
   void SetState(const std::string &ID, int State) {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Service.Server().Registry().ItemByID(ID).State = State;
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Registry->ItemByID(ID).State = State;
   }
   std::string RegisterBlocked(TTestServiceClient &C, const std::string &Name) {
     TRegisterRequest R;
@@ -234,9 +234,9 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
       EXPECT_NE(H.Message.find(Case.Message), std::string::npos) << Case.Case << ": " << H.Message;
   }
   // setdefparam kept the default password (sent empty) and its reply lists no credentials
-  std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-  EXPECT_EQ(Service.Server().Registry().DefaultDBPassword(), TTestLinkService::DatabasePassword);
-  EXPECT_EQ(Service.Server().Registry().DefaultDBLanguage(), "English");
+  const TFBLockedRegistry Registry = Service.Server().Registry();
+  EXPECT_EQ(Registry->DefaultDBPassword(), TTestLinkService::DatabasePassword);
+  EXPECT_EQ(Registry->DefaultDBLanguage(), "English");
 }
 
 TEST_F(AdminCommandsTest, CreateWithTheDefaultsMakesTheFileFromTheNameAndRegistersTheNameAsGiven) {
@@ -280,8 +280,8 @@ TEST_F(AdminCommandsTest, AFailingCreationScriptDropsTheNewDatabase) {
   const THead H = SendCommand(C, R);
   EXPECT_EQ(H.Code, 18) << H.Message;
   EXPECT_FALSE(FileExists(Service.DataDir().File("dbs/Broken.gdb")));
-  std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-  EXPECT_LT(Service.Server().Registry().IndexOfName("Broken"), 0);
+  const TFBLockedRegistry Registry = Service.Server().Registry();
+  EXPECT_LT(Registry->IndexOfName("Broken"), 0);
 }
 
 TEST_F(AdminCommandsTest, UpdateClosesTheOtherClientBacksUpAndWalksToTheServerVersion) {
@@ -428,9 +428,9 @@ TEST_F(AdminCommandsTest, ARemotePeerIsRefusedTheAdministrationCommands) {
         << Case.Command;
   }
   {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    EXPECT_EQ(Service.Server().Registry().Count(), 1);
-    EXPECT_EQ(Service.Server().Registry().GetItem(0).Name, "TestDB");
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    EXPECT_EQ(Registry->Count(), 1);
+    EXPECT_EQ(Registry->GetItem(0).Name, "TestDB");
   }
   EXPECT_FALSE(FileExists(Service.DataDir().File("z.fdb")));
   // the desktop client's own uses stay open
@@ -452,8 +452,8 @@ TEST_F(AdminCommandsTest, PasswordsNeverReachTheLog) {
   EXPECT_EQ(SendCommand(C, Reg).Code, 0);
   TRegEditRequest Edit;
   {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Edit.DatabaseID = Service.Server().Registry().GetItem(1).GetID();
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Edit.DatabaseID = Registry->GetItem(1).GetID();
   }
   Edit.Name = "Secretive";
   Edit.Password = "pw-regedit-2";
