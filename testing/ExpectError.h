@@ -63,8 +63,9 @@ public:
 
   void DescribeTo(std::ostream &Os) const {
     Os << (FExact ? "exactly " : "") << detail::TypeName(typeid(E));
+    Os << " with";
     if (FCode)
-      Os << " with code " << *FCode << " and";
+      Os << " code " << *FCode << " and";
     Os << " a message that ";
     FText.DescribeTo(&Os);
     if (FHasWhere) {
