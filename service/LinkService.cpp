@@ -96,9 +96,11 @@ void TZELLinkService::BindEvents() {
 }
 
 void TZELLinkService::Setup() {
-  int Step = 1;
+  // A failure before the settings are read may come before the log file is
+  // open: then it goes to stderr as well.
+  bool ReadingSettings = false;
   try {
-    // 1-3: processors, data folder, log
+    // The log file lives in the data folder, so the folder comes first.
     FPrototype = std::make_shared<db::Tdm_db_prototype>();
     FProcessorBuilder.SetDataModulePrototype(FPrototype);
     FDataFolder = GetServiceDataFolder(FOptions.DataDir);
@@ -108,7 +110,7 @@ void TZELLinkService::Setup() {
       throw protocol::Exception("The data folder '" + FDataFolder + "' cannot be created");
     FLogger->SetLogFileName(FDataFolder + ServiceLogFileName);
     FLogger->SetActive(true);
-    // 4-6: registry, key files, version
+    // The registry file, key files and protocol version need only the folder.
     FServer->SetIniFileName(FSettingsFile);
     FServer->KeyFile = protocol::ServerKeyFileName;
     FServer->CertFile = protocol::ServerCertFileName;
@@ -119,7 +121,7 @@ void TZELLinkService::Setup() {
     FUserCommands =
         std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile, nullptr);
 
-    Step = 7;
+    ReadingSettings = true;
     try {
       const platform::TIniFile Ini(FSettingsFile);
       TServiceSettings Settings;
@@ -138,7 +140,7 @@ void TZELLinkService::Setup() {
       FLogger->Log("Service create", "bs.SSLKeyPath = ", FServer->SSLKeyPath, protocol::lkMessage,
                    0);
 
-      // 8: the old registry store, once
+      // The old registry store is imported once; the settings remember it.
       if (!Settings.LoadedOldDBRegs) {
         std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
         ImportLegacyRegistry(
@@ -146,7 +148,7 @@ void TZELLinkService::Setup() {
             FDataFolder + LegacyRegistryFileName);
       }
 
-      // 9: the mail dispatcher
+      // The mail dispatcher, with the SMTP settings.
       FMailSender =
           std::make_unique<TMailSender>(static_cast<TMailSenderHost &>(*this),
                                         FDataFolder + MimeTypesFileName, FOptions.MimeTypesFile);
@@ -157,7 +159,7 @@ void TZELLinkService::Setup() {
       FUserCommands = std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile,
                                                              FMailSender.get());
 
-      // 10: the logging database
+      // The logging database, named by the settings.
       FLoggerDatabase = std::make_unique<TFBLoggerDatabase>(
           *FLogger, &FProcessorBuilder, ReadLoggerDatabaseSettings(Ini), [](const std::any &A) {
             const auto *N = std::any_cast<TFBLoggingDbName>(&A);
@@ -169,10 +171,11 @@ void TZELLinkService::Setup() {
     }
   } catch (const std::exception &E) {
     LogFailure("Service create", "Error: ", E);
-    if (Step < 7 && !FLogger->GetActive())
+    if (!ReadingSettings && !FLogger->GetActive())
       std::fprintf(stderr, "LinkService: %s\n", E.what());
   }
-  // 11: the server is switched on whatever happened before
+  // The server is switched on whatever failed above; Start logs its own
+  // failure.
   try {
     Start();
   } catch (const std::exception &) {
