@@ -92,9 +92,11 @@ void TZELLinkService::BindEvents() {
 }
 
 void TZELLinkService::Setup() {
-  int Step = 1;
+  // A failure before the settings are read may come before the log file is
+  // open: then it goes to stderr as well.
+  bool ReadingSettings = false;
   try {
-    // 1-3: processors, data folder, log
+    // The log file lives in the data folder, so the folder comes first.
     FPrototype = std::make_shared<db::Tdm_db_prototype>();
     FProcessorBuilder.SetDataModulePrototype(FPrototype);
     FDataFolder = GetServiceDataFolder(FOptions.DataDir);
@@ -104,7 +106,7 @@ void TZELLinkService::Setup() {
       throw protocol::Exception("The data folder '" + FDataFolder + "' cannot be created");
     FLogger->SetLogFileName(FDataFolder + ServiceLogFileName);
     FLogger->SetActive(true);
-    // 4-6: registry, key files, version
+    // The registry file, key files and protocol version need only the folder.
     FServer->SetIniFileName(FSettingsFile);
     FServer->KeyFile = protocol::ServerKeyFileName;
     FServer->CertFile = protocol::ServerCertFileName;
@@ -120,7 +122,7 @@ void TZELLinkService::Setup() {
     FUserCommands =
         std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile, nullptr);
 
-    Step = 7;
+    ReadingSettings = true;
     try {
       const platform::TIniFile Ini(FSettingsFile);
       TServiceSettings Settings;
@@ -141,7 +143,7 @@ void TZELLinkService::Setup() {
                     .Message = "bs.SSLKeyPath = ",
                     .Details = FServer->SSLKeyPath});
 
-      // 8: the old registry store, once
+      // The old registry store is imported once; the settings remember it.
       if (!Settings.LoadedOldDBRegs) {
         const TFBLockedRegistry Registry = FServer->Registry();
         ImportLegacyRegistry(
@@ -149,7 +151,7 @@ void TZELLinkService::Setup() {
             FDataFolder + LegacyRegistryFileName);
       }
 
-      // 9: the mail dispatcher
+      // The mail dispatcher, with the SMTP settings.
       FMailSender =
           std::make_unique<TMailSender>(static_cast<TMailSenderHost &>(*this),
                                         FDataFolder + MimeTypesFileName, FOptions.MimeTypesFile);
@@ -160,7 +162,7 @@ void TZELLinkService::Setup() {
       FUserCommands = std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile,
                                                              FMailSender.get());
 
-      // 10: the logging database
+      // The logging database, named by the settings.
       FLoggerDatabase = std::make_unique<TFBLoggerDatabase>(
           *FLogger, &FProcessorBuilder, ReadLoggerDatabaseSettings(Ini), [](const std::any &A) {
             const auto *N = std::any_cast<TFBLoggingDbName>(&A);
@@ -172,10 +174,11 @@ void TZELLinkService::Setup() {
     }
   } catch (const std::exception &E) {
     LogFailure("Service create", "Error: ", E);
-    if (Step < 7 && !FLogger->GetActive())
+    if (!ReadingSettings && !FLogger->GetActive())
       std::fprintf(stderr, "LinkService: %s\n", E.what());
   }
-  // 11: the server is switched on whatever happened before
+  // The server is switched on whatever failed above; Start logs its own
+  // failure.
   try {
     Start();
   } catch (const std::exception &) {

@@ -122,6 +122,7 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
     int Code;
     std::string Message; // a part of the message; empty: the message is empty
   } Cases[] = {
+      // Before sets what a row needs beyond the common start below.
       {"loaddblist", [](TArch &A) { A.WriteString("loaddblist"); }, nullptr, 0, ""},
       {"upper-case name is a user command", [](TArch &A) { A.WriteString("LOGIN"); }, nullptr, 35,
        "Receive unknown command: LOGIN"},
@@ -137,13 +138,9 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        [&] { SetVersion(100); }, 32,
        "Database (100) is updated to newer version than the server (99) has."},
       {"login corrupted", [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
-       [&] {
-         SetVersion(99);
-         SetState(Service.DatabaseID(), 2);
-       },
-       13, "Database is Corrupted."},
+       [&] { SetState(Service.DatabaseID(), 2); }, 13, "Database is Corrupted."},
       {"login current", [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
-       [&] { SetState(Service.DatabaseID(), 0); }, 0, ""},
+       nullptr, 0, ""},
       {"register a name that exists",
        [&](TArch &A) {
          TRegisterRequest R;
@@ -170,12 +167,12 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        [&](TArch &A) {
          WriteCommand(A, TUpdateRequest{Blocked, false});
        },
-       nullptr, 12, "Database is being updated at the moment"},
+       [&] { SetState(Blocked, 1); }, 12, "Database is being updated at the moment"},
       {"update unknown",
        [&](TArch &A) {
          WriteCommand(A, TUpdateRequest{Missing, false});
        },
-       [&] { SetState(Blocked, 0); }, 21, Missing},
+       nullptr, 21, Missing},
       {"update at the server's version",
        [&](TArch &A) {
          WriteCommand(A, TUpdateRequest{Service.DatabaseID(), false});
@@ -221,17 +218,25 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        35, "Command(unregister). Exception message: Invalid stream size."},
   };
   for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    // Every row starts alike, whatever the rows before it did: the database
+    // at the server's version, both entries idle, and a connection of its
+    // own that has not logged in.
+    SetVersion(99);
+    SetState(Service.DatabaseID(), 0);
+    SetState(Blocked, 0);
     if (Case.Before)
       Case.Before();
+    TTestServiceClient Row(Service.Port());
     TArch A;
     Case.Write(A);
-    auto Reply = C.RawCommand(A);
+    auto Reply = Row.RawCommand(A);
     const THead H = ReadHead(*Reply);
-    EXPECT_EQ(H.Code, Case.Code) << Case.Case << ": " << H.Message;
+    EXPECT_EQ(H.Code, Case.Code) << H.Message;
     if (Case.Message.empty())
-      EXPECT_EQ(H.Message, "") << Case.Case;
+      EXPECT_EQ(H.Message, "");
     else
-      EXPECT_NE(H.Message.find(Case.Message), std::string::npos) << Case.Case << ": " << H.Message;
+      EXPECT_NE(H.Message.find(Case.Message), std::string::npos) << H.Message;
   }
   // setdefparam kept the default password (sent empty) and its reply lists no credentials
   const TFBLockedRegistry Registry = Service.Server().Registry();
