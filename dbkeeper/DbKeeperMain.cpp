@@ -62,10 +62,10 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
   C.MaxPartSize = 20480;
   C.CompressionLevel = 1; // fastest
   C.ExtendedStatus = false;
-  C.OnRestoreConnectionAbortive = [this](bool &Continue) {
+  C.OnRestoreConnectionAbortive.Add([this](bool &Continue) {
     Continue = false;
     FUI.ShowMessage(ConnectionLostText);
-  };
+  });
 }
 
 TDbKeeperMain::~TDbKeeperMain() { Disconnect(); }
@@ -160,25 +160,20 @@ void TDbKeeperMain::DenyDatabaseUpdate(TFBBridgeClient &, bool &Allow) { Allow =
 
 void TDbKeeperMain::InDatabase(const std::string &DatabaseID, const std::function<void()> &Work) {
   TFBBridgeClient &C = *FClient;
-  auto Remembered = C.OnRequestDatabaseUpdate;
-  C.OnRequestDatabaseUpdate = &TDbKeeperMain::DenyDatabaseUpdate;
+  // answers the update question for this scope only
+  const platform::TSubscription Deny =
+      C.OnRequestDatabaseUpdate.Subscribe(&TDbKeeperMain::DenyDatabaseUpdate);
+  C.Login(DatabaseID, true);
   try {
-    C.Login(DatabaseID, true);
-    try {
-      Work();
-    } catch (...) {
-      try {
-        C.CloseDatabase();
-      } catch (...) {
-      }
-      throw;
-    }
-    C.CloseDatabase();
+    Work();
   } catch (...) {
-    C.OnRequestDatabaseUpdate = Remembered;
+    try {
+      C.CloseDatabase();
+    } catch (...) {
+    }
     throw;
   }
-  C.OnRequestDatabaseUpdate = Remembered;
+  C.CloseDatabase();
 }
 
 bool TDbKeeperMain::GetDatabaseLanguage(const std::string &DatabaseID, std::string &Language) {

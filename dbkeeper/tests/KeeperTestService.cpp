@@ -148,7 +148,7 @@ std::vector<std::string> TCheckClient::Query(const std::string &Database,
   const std::optional<TFBDBRegistryInfo> Entry = FClient->DatabaseByName(Database);
   if (!Entry)
     throw std::runtime_error("database " + Database + " is not registered");
-  FClient->OnRequestDatabaseUpdate = [](TFBBridgeClient &, bool &Allow) { Allow = false; };
+  FClient->OnRequestDatabaseUpdate.Add([](TFBBridgeClient &, bool &Allow) { Allow = false; });
   FClient->Login(Entry->GetID(), true);
   TFBPacketBuilder &B = FClient->PacketBuilder();
   B.BeginPacket();

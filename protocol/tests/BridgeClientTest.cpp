@@ -45,7 +45,7 @@ TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
     TBridgeTestService S(C.ServerVersion);
     TTestClient T(S.Port());
     bool Old = false;
-    T.Client.OnOldVersion = [&](TFBBridgeClient &) { Old = true; };
+    T.Client.OnOldVersion.Add([&](TFBBridgeClient &) { Old = true; });
     const EFBException E = Raised([&] { T.Client.SetActive(true); });
     EXPECT_EQ(C.Code, E.Code());
     EXPECT_EQ(C.Text, E.what());
@@ -87,7 +87,8 @@ TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
     S.QueueLoginCodes({fbeDBNeedUpdate});
     TTestClient T(S.Port());
     if (C.Allow)
-      T.Client.OnRequestDatabaseUpdate = [&](TFBBridgeClient &, bool &Allow) { Allow = *C.Allow; };
+      T.Client.OnRequestDatabaseUpdate.Add(
+          [&](TFBBridgeClient &, bool &Allow) { Allow = *C.Allow; });
     T.Client.SetActive(true);
     // A batch opened before the login waits for it.
     T.Client.PacketBuilder().BeginPacket();
@@ -192,14 +193,13 @@ TEST(BridgeClientTest, PushedNotificationsAndPeriodicResultsReachTheEvents) {
   T.Client.ExtendedStatus = true;
   std::vector<std::string> Periodic;
   std::set<TMemData *> DataSets;
-  T.Client.OnPeriodicQuery = [&](const std::string &Name, TMemData &D) {
+  T.Client.OnPeriodicQuery.Add([&](const std::string &Name, TMemData &D) {
     Periodic.push_back(Name);
     DataSets.insert(&D);
-  };
+  });
   std::vector<std::pair<int, std::string>> Notices;
-  T.Client.OnNotification = [&](int Code, const std::string &Text) {
-    Notices.emplace_back(Code, Text);
-  };
+  T.Client.OnNotification.Add(
+      [&](int Code, const std::string &Text) { Notices.emplace_back(Code, Text); });
   T.Client.SetActive(true);
   TArch Note;
   Note.WriteString("Server close connection for update database");
