@@ -3,7 +3,7 @@
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
 #include "protocol/PasswordDigest.h"
-#include "service/ServiceSettings.h"
+#include "protocol/ServiceSettings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ std::string LanguageFolder(const std::string &ProgramFolder, const std::string &
 
 std::string ReadInterfaceLanguage(const std::optional<std::string> &DataDir) {
   try {
-    const platform::TIniFile Ini(service::GetSettingsFileName(DataDir));
+    const platform::TIniFile Ini(protocol::GetSettingsFileName(DataDir));
     return Ini.ReadString("Language", "Name", "English");
   } catch (const std::exception &) {
     return "English";
@@ -79,9 +79,9 @@ bool TDbKeeperMain::ConnectToService() {
   TFBBridgeClient &C = *FClient;
   FLastConnectError.clear();
   try {
-    const std::string DataFolder = service::GetServiceDataFolder(FDataDir);
-    const platform::TIniFile Ini(service::GetSettingsFileName(FDataDir));
-    service::TServiceSettings Settings;
+    const std::string DataFolder = protocol::GetServiceDataFolder(FDataDir);
+    const platform::TIniFile Ini(protocol::GetSettingsFileName(FDataDir));
+    protocol::TServiceSettings Settings;
     Settings.LoadFromIni(Ini);
     C.Host = "localhost";
     C.Port = Settings.Port;
@@ -119,7 +119,7 @@ void TDbKeeperMain::LoadSmtpSettings() {
     return;
   const uint8_t Active = Reply->ReadByte();
   const int32_t Period = Reply->ReadInteger();
-  service::TSmtpProperties Props;
+  protocol::TSmtpProperties Props;
   Props.LoadFromArch(*Reply);
   SmtpActive = Active;
   SmtpDispatchPeriod = Period;

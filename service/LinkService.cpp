@@ -11,6 +11,11 @@
 
 namespace zel::service {
 
+using protocol::GetServiceDataFolder;
+using protocol::MimeTypesFileName;
+using protocol::SettingsFileName;
+using protocol::TServiceSettings;
+
 namespace {
 
 std::string ClassNameOf(const std::exception &E) {

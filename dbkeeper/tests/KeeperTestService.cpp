@@ -4,9 +4,9 @@
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "dbschema/SchemaUpdate.h"
 #include "platform/IniFile.h"
+#include "protocol/ServiceSettings.h"
 #include "service/LinkService.h"
 #include "service/ServerDBRegistryManager.h"
-#include "service/ServiceSettings.h"
 #include "testing/service/SchemaTemplate.h"
 
 #include <sstream>
@@ -39,7 +39,7 @@ TKeeperService::TKeeperService(std::string ServerPassword)
 
 TKeeperService::~TKeeperService() { Stop(); }
 
-std::string TKeeperService::SettingsFile() const { return FDir.File(service::SettingsFileName); }
+std::string TKeeperService::SettingsFile() const { return FDir.File(protocol::SettingsFileName); }
 
 std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) const {
   Args.insert(Args.begin(), {"--data-dir", DataDir()});

@@ -6,14 +6,24 @@
 #include "platform/IniFile.h"
 #include "protocol/Arch.h"
 #include "protocol/ProtocolTypes.h"
+#include "protocol/ServiceSettings.h"
 #include "service/MailSender.h"
-#include "service/ServiceSettings.h"
 #include "testing/TempDir.h"
 
 namespace zel::service {
 namespace {
 
+using protocol::ClientSetupFileName;
+using protocol::DatabaseLanguages;
+using protocol::GetServiceDataFolder;
+using protocol::GetSettingsFileName;
+using protocol::MimeTypesFileName;
+using protocol::satLoginTLS;
+using protocol::SettingsFileName;
+using protocol::SmtpSection;
 using protocol::TArch;
+using protocol::TServiceSettings;
+using protocol::TSmtpProperties;
 
 // A dispatcher with no databases and no logger.
 class TNoHost : public TMailSenderHost {

@@ -8,6 +8,7 @@
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "protocol/Logger.h"
 #include "protocol/MainThread.h"
+#include "protocol/ServiceSettings.h"
 #include "service/Service.h"
 #include "testing/TempDir.h"
 
@@ -71,7 +72,7 @@ public:
   // Queues Work on the service's main thread.
   void PostToMainThread(std::function<void()> Work) { FMainThread->Post(std::move(Work)); }
   const TTempDir &DataDir() const { return FDir; }
-  std::string SettingsFile() const { return FDir.File(service::SettingsFileName); }
+  std::string SettingsFile() const { return FDir.File(protocol::SettingsFileName); }
   // The registered test database: its registry id and file.
   const std::string &DatabaseID() const { return FDatabaseID; }
   const std::string &DatabasePath() const { return FDatabasePath; }
