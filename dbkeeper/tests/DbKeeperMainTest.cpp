@@ -1,9 +1,8 @@
-#include "KeeperTestService.h"
-
 #include "dbkeeper/DbKeeperMain.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
 #include "protocol/CommandBodies.h"
+#include "testing/service/TestInstalledService.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 namespace zel::dbkeeper {
 namespace {
 
-using testing::TKeeperService;
+using testing::TTestInstalledService;
 
 std::string Lower(std::string S) {
   std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return std::tolower(C); });
@@ -21,7 +20,7 @@ std::string Lower(std::string S) {
 }
 
 TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
-  TKeeperService Service("pw");
+  TTestInstalledService Service("pw");
   {
     platform::TIniFile Ini(Service.SettingsFile());
     Ini.WriteString("SmtpProps", "Host", "mail.example.org");
