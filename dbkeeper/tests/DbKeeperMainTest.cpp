@@ -1,7 +1,7 @@
-#include "platform/Text.h"
 #include "dbkeeper/DbKeeperMain.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "protocol/CommandBodies.h"
 #include "testing/service/TestInstalledService.h"
 
