@@ -73,7 +73,7 @@ void Fill(TMemData &D) {
 std::optional<int> ByDay(const TCompareArgs &A) {
   if (A.Column != cWhen)
     return std::nullopt;
-  const TVariant X = A.Value1(), Y = A.Value2();
+  const TFieldValue X = A.Value1(), Y = A.Value2();
   if (VarIsNull(X) || VarIsNull(Y))
     return VarIsNull(X) == VarIsNull(Y) ? 0 : (VarIsNull(X) ? -1 : 1);
   const double DX = std::floor(std::get<double>(X)), DY = std::floor(std::get<double>(Y));
@@ -195,7 +195,7 @@ int main(int Argc, char **Argv) {
   std::printf("ratio one-column sort: %.2f\n", OneKey / ProxySort);
 
   // A one-value filter pick: status 3 only.
-  const TFilterValue Three{TVariant(int64_t(3)), "3"};
+  const TFilterValue Three{TFieldValue(int64_t(3)), "3"};
   const double Pick = Best(
       3, [&] { Reset(G); }, [&] { G.PickFilterValue(cStatus, Three); });
   const size_t Kept = G.SortedRecords().size();

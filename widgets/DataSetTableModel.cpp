@@ -2,12 +2,15 @@
 
 #include "widgets/GridValues.h"
 
+#include "protocol/qt/FieldVariant.h"
+#include "protocol/qt/QtDateTime.h"
+
 #include <QLocale>
 
 namespace zel::widgets {
 
 using protocol::TDataSetEvent;
-using protocol::TVariant;
+using protocol::TFieldValue;
 
 TDataSetTableModel::TDataSetTableModel(QObject *Parent) : QAbstractTableModel(Parent) {}
 
@@ -91,16 +94,16 @@ int TDataSetTableModel::RowOfKey(int64_t Key) const {
   return It == FRowOfKey.end() ? -1 : It->second;
 }
 
-TVariant TDataSetTableModel::Value(int Row, int Column) const {
+TFieldValue TDataSetTableModel::Value(int Row, int Column) const {
   const TDataColumn &C = this->Column(Column);
-  TVariant V;
+  TFieldValue V;
   if (FDataSet && C.FieldIndex >= 0 && Row >= 0 && Row < FDataSet->RecordCount()) {
     try {
       V = FDataSet->Field(C.FieldIndex).ValueAt(Row);
     } catch (const std::exception &) {
       // A stored value that does not decode (a date-time out of range)
       // shows as empty; painting and sorting must not throw.
-      V = TVariant();
+      V = TFieldValue();
     }
   }
   if (C.OnGetValue)
@@ -113,7 +116,7 @@ QString TDataSetTableModel::DisplayText(int Row, int Column, bool GroupRow) cons
   const protocol::TFieldType Type = FDataSet && C.FieldIndex >= 0
                                         ? FDataSet->Field(C.FieldIndex).DataType()
                                         : protocol::ftUnknown;
-  const TVariant V = Value(Row, Column);
+  const TFieldValue V = Value(Row, Column);
   QString Text;
   if (C.EditorKind == TEditorKind::ekImage) {
     for (const TImageItem &Item : C.ImageItems)
@@ -125,9 +128,9 @@ QString TDataSetTableModel::DisplayText(int Row, int Column, bool GroupRow) cons
              !protocol::VarIsNull(V)) {
     double Days = 0;
     ValueToNumber(V, Days);
-    const QDateTime T = DateTimeToQt(Days);
-    Text = C.EditorKind == TEditorKind::ekDate ? QLocale().toString(T.date(), QLocale::ShortFormat)
-                                               : QLocale().toString(T.time(), QLocale::ShortFormat);
+    Text = C.EditorKind == TEditorKind::ekDate
+               ? QLocale().toString(protocol::DateTimeToQDate(Days), QLocale::ShortFormat)
+               : QLocale().toString(protocol::DateTimeToQTime(Days), QLocale::ShortFormat);
   } else {
     Text = ValueText(V, Type, C.DisplayFormat);
   }
@@ -201,7 +204,7 @@ QVariant TDataSetTableModel::data(const QModelIndex &Index, int Role) const {
     const protocol::TFieldType Type = FDataSet && C.FieldIndex >= 0
                                           ? FDataSet->Field(C.FieldIndex).DataType()
                                           : protocol::ftUnknown;
-    return ValueToQVariant(Value(Row, Index.column()), Type);
+    return protocol::FieldValueToQVariant(Value(Row, Index.column()), Type);
   }
   case Qt::TextAlignmentRole: return QVariant::fromValue(C.Alignment);
   default: return {};

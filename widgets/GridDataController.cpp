@@ -8,7 +8,7 @@
 
 namespace zel::widgets {
 
-using protocol::TVariant;
+using protocol::TFieldValue;
 
 // The values of one column for every dataset row, typed so that sorting
 // and summaries do not decode a value per comparison. Kept in step with
@@ -57,7 +57,7 @@ public:
   }
 
   void Load(int R) {
-    TVariant V = FModel.Value(R, FColumn);
+    TFieldValue V = FModel.Value(R, FColumn);
     const size_t I = size_t(R);
     FNull[I] = protocol::VarIsNull(V);
     switch (FKind) {
@@ -86,7 +86,7 @@ public:
     case Int: FInt.insert(FInt.begin() + R, 0); break;
     case Num: FNum.insert(FNum.begin() + R, 0); break;
     case Text: FText.insert(FText.begin() + R, std::string()); break;
-    case Any: FAny.insert(FAny.begin() + R, TVariant()); break;
+    case Any: FAny.insert(FAny.begin() + R, TFieldValue()); break;
     }
     Load(R);
   }
@@ -127,10 +127,10 @@ public:
     }
     return false;
   }
-  TVariant Value(int R) const {
+  TFieldValue Value(int R) const {
     const size_t I = size_t(R);
     if (R < 0 || R >= Size() || FNull[I])
-      return R >= 0 && R < Size() ? TVariant() : FModel.Value(R, FColumn);
+      return R >= 0 && R < Size() ? TFieldValue() : FModel.Value(R, FColumn);
     switch (FKind) {
     case Int: return FInt[I];
     case Num: return FNum[I];
@@ -180,13 +180,15 @@ private:
   std::vector<int64_t> FInt;
   std::vector<double> FNum;
   std::vector<std::string> FText;
-  std::vector<TVariant> FAny;
+  std::vector<TFieldValue> FAny;
 };
 
-TVariant TCompareArgs::Value1() const { return Controller.Value(Column, Row1); }
-TVariant TCompareArgs::Value2() const { return Pick ? *Pick : Controller.Value(Column, Row2); }
+TFieldValue TCompareArgs::Value1() const { return Controller.Value(Column, Row1); }
+TFieldValue TCompareArgs::Value2() const { return Pick ? *Pick : Controller.Value(Column, Row2); }
 
-TVariant TGridDataController::Value(int Column, int Row) const { return Cache(Column).Value(Row); }
+TFieldValue TGridDataController::Value(int Column, int Row) const {
+  return Cache(Column).Value(Row);
+}
 
 TGridDataController::TGridDataController(TDataSetTableModel *Model, QObject *Parent)
     : QAbstractTableModel(Parent), FModel(Model) {
@@ -638,27 +640,28 @@ TGridDataController::TAggregate TGridDataController::Aggregate(int Column, TSumm
   return A;
 }
 
-TVariant TGridDataController::ValueOf(int Column, TSummaryKind Kind, const TAggregate &A) const {
+TFieldValue TGridDataController::ValueOf(int Column, TSummaryKind Kind, const TAggregate &A) const {
   const bool Valid = Column >= 0 && Column < FModel->ColumnCount();
   switch (Kind) {
   case skCount: return int64_t(Valid ? A.NonNull : A.Records);
   // Sums and averages of numbers only; text gives null.
-  case skSum: return A.Numbers ? TVariant(A.Sum) : TVariant();
-  case skAverage: return A.Numbers ? TVariant(A.Sum / double(A.Numbers)) : TVariant();
+  case skSum: return A.Numbers ? TFieldValue(A.Sum) : TFieldValue();
+  case skAverage: return A.Numbers ? TFieldValue(A.Sum / double(A.Numbers)) : TFieldValue();
   case skMin:
   case skMax: {
     const int Best = Kind == skMin ? A.MinRecord : A.MaxRecord;
     if (!Valid || Best < 0)
       return {};
-    TVariant V = Cache(Column).Value(Best);
+    TFieldValue V = Cache(Column).Value(Best);
     double D = 0;
-    return ValueToNumber(V, D) ? TVariant(D) : V;
+    return ValueToNumber(V, D) ? TFieldValue(D) : V;
   }
   default: return {};
   }
 }
 
-TVariant TGridDataController::Summarise(int Column, TSummaryKind Kind, int First, int End) const {
+TFieldValue TGridDataController::Summarise(int Column, TSummaryKind Kind, int First,
+                                           int End) const {
   return ValueOf(Column, Kind, Aggregate(Column, Kind, First, End));
 }
 
@@ -737,20 +740,21 @@ void TGridDataController::SummariesChanged() {
     emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, std::max(0, columnCount() - 1)));
 }
 
-TVariant TGridDataController::GroupSummary(int Group, int Item) const {
+TFieldValue TGridDataController::GroupSummary(int Group, int Item) const {
   const TGridGroup &G = FGroups.at(size_t(Group));
-  return Item >= 0 && Item < int(G.Summaries.size()) ? G.Summaries[size_t(Item)] : TVariant();
+  return Item >= 0 && Item < int(G.Summaries.size()) ? G.Summaries[size_t(Item)] : TFieldValue();
 }
 
-TVariant TGridDataController::FooterSummary(int Item) const {
-  return Item >= 0 && Item < int(FFooterValues.size()) ? FFooterValues[size_t(Item)] : TVariant();
+TFieldValue TGridDataController::FooterSummary(int Item) const {
+  return Item >= 0 && Item < int(FFooterValues.size()) ? FFooterValues[size_t(Item)]
+                                                       : TFieldValue();
 }
 
-TVariant TGridDataController::ComputeSummary(int Column, TSummaryKind Kind) const {
+TFieldValue TGridDataController::ComputeSummary(int Column, TSummaryKind Kind) const {
   return Summarise(Column, Kind, 0, int(FOrder.size()));
 }
 
-QString TGridDataController::SummaryText(const TSummaryItem &Item, const TVariant &Value) const {
+QString TGridDataController::SummaryText(const TSummaryItem &Item, const TFieldValue &Value) const {
   QString Text;
   if (Item.Kind != skNone && !protocol::VarIsNull(Value)) {
     protocol::TFieldType Type = protocol::ftUnknown;
@@ -779,7 +783,7 @@ QString TGridDataController::SummaryText(const TSummaryItem &Item, const TVarian
 
 std::vector<TFilterValue> TGridDataController::FilterValues(int Column) const {
   std::vector<TFilterValue> List;
-  List.push_back({TVariant(), tr("(All)")});
+  List.push_back({TFieldValue(), tr("(All)")});
   if (FOnFilterValues) {
     FOnFilterValues(Column, List);
     return List;

@@ -86,8 +86,8 @@ struct TFixture {
       C.Width = 90;
     }
     TDataColumn &Image = Model.Column(5);
-    Image.ImageItems = {{TVariant(int64_t(1000)), "Urgent", Dot(Qt::red)},
-                        {TVariant(int64_t(500)), "Normal", Dot(Qt::blue)}};
+    Image.ImageItems = {{TFieldValue(int64_t(1000)), "Urgent", Dot(Qt::red)},
+                        {TFieldValue(int64_t(500)), "Normal", Dot(Qt::blue)}};
     Model.Column(10).DisplayFormat = "0.00";
     Model.Column(12).Width = 70;
     Model.Column(11).Width = 100;

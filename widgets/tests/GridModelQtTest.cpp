@@ -80,7 +80,7 @@ struct TFixture {
     Grid->SetCompareHook([](const TCompareArgs &A) -> std::optional<int> {
       if (A.Column != cDay)
         return std::nullopt;
-      const TVariant X = A.Value1(), Y = A.Value2();
+      const TFieldValue X = A.Value1(), Y = A.Value2();
       if (VarIsNull(X) || VarIsNull(Y))
         return VarIsNull(X) == VarIsNull(Y) ? 0 : (VarIsNull(X) ? -1 : 1);
       const double DX = std::floor(std::get<double>(X)), DY = std::floor(std::get<double>(Y));
@@ -102,7 +102,7 @@ struct TFixture {
         return G;
     return -1;
   }
-  bool Locate(int Id) { return Data.Locate("id", TVariant(int64_t(Id))); }
+  bool Locate(int Id) { return Data.Locate("id", TFieldValue(int64_t(Id))); }
 };
 
 // Groups and order as a controller built afresh over the same data sees them.
@@ -322,7 +322,7 @@ void GridModelQtTest::Summaries() {
   }
   QCOMPARE(F.Grid->SummaryText(F.Grid->FooterSummaries()[0], F.Grid->FooterSummary(0)), Footer);
   // The hook's text wins.
-  F.Grid->FooterSummaries()[0].OnGetText = [](const TSummaryItem &, const TVariant &,
+  F.Grid->FooterSummaries()[0].OnGetText = [](const TSummaryItem &, const TFieldValue &,
                                               QString &Text) { Text = "AVG: " + Text; };
   QCOMPARE(F.Grid->SummaryText(F.Grid->FooterSummaries()[0], F.Grid->FooterSummary(0)),
            "AVG: " + Footer);
@@ -381,7 +381,7 @@ void GridModelQtTest::HeaderFilter() {
   QCOMPARE(F.OrderIds().size(), size_t(6));
   // A pick of a day keeps every hour of it through the compare hook.
   F.GroupByDay();
-  F.Grid->PickFilterValue(cDay, {TVariant(45000.0), "15.03."});
+  F.Grid->PickFilterValue(cDay, {TFieldValue(45000.0), "15.03."});
   QCOMPARE(F.OrderIds(), (std::vector<int>{1, 4}));
   F.Grid->ClearFilters();
   // A handled pick is the owner's: the rows stay.
@@ -395,7 +395,7 @@ void GridModelQtTest::HeaderFilter() {
   QCOMPARE(F.OrderIds().size(), size_t(6));
   // The owner's values hook fills the list after "(All)".
   F.Grid->SetFilterValuesHook([](int, std::vector<TFilterValue> &List) {
-    List.push_back({TVariant(int64_t(7)), "This Week"});
+    List.push_back({TFieldValue(int64_t(7)), "This Week"});
   });
   const auto Own = F.Grid->FilterValues(cDay);
   QCOMPARE(Own.size(), size_t(2));

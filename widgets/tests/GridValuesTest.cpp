@@ -1,10 +1,10 @@
-// Number formats and value comparison of the grid.
+// Number formats, comparison and display texts of the grid's values.
 #include "widgets/GridValues.h"
 
 #include <gtest/gtest.h>
 
 using namespace zel::widgets;
-using zel::protocol::TVariant;
+using zel::protocol::TFieldValue;
 
 TEST(GridValuesTest, FormatFloatByFormat) {
   struct TCase {
@@ -33,24 +33,14 @@ TEST(GridValuesTest, FormatFloatByFormat) {
 }
 
 TEST(GridValuesTest, CompareValuesOrdersNullNumbersText) {
-  const TVariant Null, One(int64_t(1)), Half(0.5), Big(int64_t(INT64_MAX)),
+  const TFieldValue Null, One(int64_t(1)), Half(0.5), Big(int64_t(INT64_MAX)),
       BigLess(int64_t(INT64_MAX - 1)), A(std::string("a")), B(std::string("b"));
   EXPECT_LT(CompareValues(Null, Half), 0);
   EXPECT_EQ(CompareValues(Null, Null), 0);
   EXPECT_LT(CompareValues(Half, One), 0);
-  EXPECT_EQ(CompareValues(One, TVariant(1.0)), 0);
+  EXPECT_EQ(CompareValues(One, TFieldValue(1.0)), 0);
   EXPECT_GT(CompareValues(Big, BigLess), 0); // exact, not through doubles
   EXPECT_LT(CompareValues(One, A), 0);
   EXPECT_LT(CompareValues(A, B), 0);
-  EXPECT_GT(CompareValues(TVariant(true), TVariant(false)), 0);
-}
-
-TEST(GridValuesTest, DateTimesRoundTrip) {
-  for (const double Days : {0.0, 45000.25, -1.5, 2.0 + 0.999988425925926}) {
-    const QDateTime T = DateTimeToQt(Days);
-    EXPECT_NEAR(QtToDateTime(T), Days, 1e-8) << Days;
-  }
-  EXPECT_EQ(DateTimeToQt(45000.75), QDateTime(QDate(2023, 3, 15), QTime(18, 0)));
-  // Before the epoch the fraction is still the time of day.
-  EXPECT_EQ(DateTimeToQt(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+  EXPECT_GT(CompareValues(TFieldValue(true), TFieldValue(false)), 0);
 }

@@ -61,8 +61,8 @@ struct TFixture {
     Amount.Width = 80;
     TDataColumn &Status = Model.AddColumn("status", "Status");
     Status.EditorKind = TEditorKind::ekImage;
-    Status.ImageItems = {{TVariant(int64_t(1)), "Open", QIcon()},
-                         {TVariant(int64_t(2)), "Done", QIcon()}};
+    Status.ImageItems = {{TFieldValue(int64_t(1)), "Open", QIcon()},
+                         {TFieldValue(int64_t(2)), "Done", QIcon()}};
     Status.Filtering = true;
     Status.Width = 90;
     TDataColumn &Done = Model.AddColumn("done", "Done");
@@ -288,7 +288,7 @@ void GridViewQtTest::ChooserAndBestFit() {
   QVERIFY(!F.Model.Column(cId).Visible);
   QVERIFY(F.View->HeaderRect(cId).isEmpty());
   // Best fit: the longest text fits, with little to spare.
-  F.Data.Locate("id", TVariant(int64_t(4)));
+  F.Data.Locate("id", TFieldValue(int64_t(4)));
   F.Data.Edit();
   F.Data.FieldByName("name").SetAsString("An unusually long task name that needs room");
   F.Data.Post();
