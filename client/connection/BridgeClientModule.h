@@ -162,7 +162,9 @@ public:
   void FillPopupTree(TSharedDataSet &Target);
   void AddCheckParentForTask(int64_t TaskID, int64_t GroupID);
   void AddCheckMove(int64_t NewGroupID, int64_t TaskID, int64_t ResourceID);
-  // Only the five SP_CHECK_*_E procedures (std::invalid_argument else).
+  // Only the five checks of (task, resource): SP_CHECK_CREATE_E,
+  // SP_CHECK_EDITABLE_E, SP_CHECK_EDITGRANT_E, SP_CHECK_TASK_VISIBILITY_E and
+  // SP_CHECK_DELETE_E (std::invalid_argument for any other name).
   void AddCheckProc(const std::string &Procedure, int64_t TaskID, int64_t ResourceID);
   void AddCheckCreate(int64_t TaskID, int64_t ResourceID);
   void AddCheckEditable(int64_t TaskID, int64_t ResourceID);
