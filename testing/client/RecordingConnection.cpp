@@ -1,0 +1,104 @@
+#include "testing/client/RecordingConnection.h"
+
+#include "protocol/ReplyStatus.h"
+
+#include <cctype>
+
+namespace zel::testing {
+
+using namespace protocol;
+
+namespace {
+
+std::string Upper(std::string S) {
+  for (char &C : S)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return S;
+}
+
+TFieldType TypeOf(const TVariant &V) {
+  if (std::holds_alternative<int64_t>(V))
+    return ftLargeint;
+  if (std::holds_alternative<double>(V))
+    return ftFloat;
+  if (std::holds_alternative<bool>(V))
+    return ftBoolean;
+  return ftBlob; // texts and nulls: bytes of any length
+}
+
+} // namespace
+
+TRecordingConnection::TRecordingConnection()
+    : Props("/opt/zelov/ovdesk", UserDir.Path()), Module(Main, Props, UI) {
+  Module.dbc.PacketBuilder().OnSendPacket = [this](TArch &Request) { return Answer(Request); };
+}
+
+TRecordingConnection::~TRecordingConnection() = default;
+
+std::vector<std::string> TRecordingConnection::Names(size_t Batch) const {
+  std::vector<std::string> Out;
+  if (Batch < Batches.size())
+    for (const TRecordedQuery &Q : Batches[Batch])
+      Out.push_back(Q.Name);
+  return Out;
+}
+
+void TRecordingConnection::Script(const std::string &QueryName, TScript S) {
+  FScripts[Upper(QueryName)] = std::move(S);
+}
+
+void TRecordingConnection::Unscript(const std::string &QueryName) {
+  FScripts.erase(Upper(QueryName));
+}
+
+void TRecordingConnection::FailNext(int Code, const std::string &Text) {
+  FFailures.emplace_back(Code, Text);
+}
+
+TRecordingConnection::TScript
+TRecordingConnection::Row(std::vector<std::pair<std::string, TVariant>> Values) {
+  return [Values = std::move(Values)](TMemData &D) {
+    for (const auto &[Name, V] : Values)
+      if (!D.FindField(Name))
+        D.AddField(Name, TypeOf(V), 0);
+    D.Open();
+    D.Append();
+    for (const auto &[Name, V] : Values)
+      D.FieldByName(Name).SetAsVariant(V);
+    D.Post();
+  };
+}
+
+std::unique_ptr<TArch> TRecordingConnection::Answer(TArch &) {
+  TFBPacketBuilder &B = Module.dbc.PacketBuilder();
+  TFBPacket *Sent = B.GetCurrentPacket();
+  auto Reply = std::make_unique<TArch>();
+  if (Sent)
+    Batches.push_back(RecordPacket(*Sent));
+  if (!FFailures.empty()) {
+    const auto [Code, Text] = FFailures.front();
+    FFailures.pop_front();
+    WriteReplyStatus(*Reply, Code, Text);
+    Reply->GetStream().SetPosition(0);
+    return Reply;
+  }
+  WriteReplyStatus(*Reply, 0, "");
+  // The results in a packet of their own: the sent one keeps its state
+  // until the reply is read into it.
+  TFBPacket Results(B);
+  if (Sent)
+    for (int C = 0; C < Sent->CommandCount(); ++C)
+      for (int Q = 0; Q < Sent->GetCommand(C).QueryCount(); ++Q) {
+        const TFBSQLQuery &Query = Sent->GetCommand(C).GetQuery(Q);
+        TFBResultItem &Item = Results.Results().ItemForQuery(Query);
+        Item.SetSuccess(true);
+        auto It = FScripts.find(Upper(Query.Name()));
+        if (It != FScripts.end())
+          It->second(Item.EnsureDataSet());
+      }
+  Results.SaveResultToArch(*Reply);
+  Reply->GetStream().SetPosition(0);
+  return Reply;
+}
+
+} // namespace zel::testing
