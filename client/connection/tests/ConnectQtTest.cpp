@@ -75,6 +75,40 @@ private slots:
   void init() { FService = std::make_unique<testing::TTestLinkService>(FullSchema()); }
   void cleanup() { FService.reset(); }
 
+  void theConnectionSettingsAreCopiedBeforeEveryConnect() {
+    TFixture F(FService->Port());
+    F.Props.SetConnectTimeout(1234);
+    F.Props.SetKeepAliveInterval(4321);
+    F.Props.SetReconnectTimes(3);
+    F.Props.SetReconnectInterval(700);
+    F.Props.SetMaxPartSize(8192);
+    F.Props.SetCompressionLevel(1);
+    F.Props.SetExtendedStatus(true);
+    F.Props.SetSSLKeyPath("/keys");
+    QVERIFY(F.M.ApplyConnectionSettings());
+    QCOMPARE(F.M.dbc.ConnectTimeout, 1234);
+    QCOMPARE(F.M.dbc.KeepAliveInterval, 4321);
+    QCOMPARE(F.M.dbc.ReconnectTimes, 3);
+    QCOMPARE(F.M.dbc.ReconnectInterval, 700);
+    QCOMPARE(F.M.dbc.MaxPartSize, 8192);
+    QCOMPARE(F.M.dbc.CompressionLevel, 1);
+    QVERIFY(F.M.dbc.ExtendedStatus);
+    QCOMPARE(F.M.dbc.SSLKeyPath, std::string("/keys"));
+    QCOMPARE(F.M.dbc.Version, 35);
+    QCOMPARE(F.M.dbc.SSLKeyPassword, std::string("7305"));
+    QCOMPARE(F.M.dbc.RootCertFile, std::string());
+    QCOMPARE(F.M.dbc.FingerprintFile.rfind(F.Props.BaseFolder(), 0), size_t(0));
+    {
+      TSettings Ini(F.Props.SettingsFile());
+      Ini.Write("General", "SSLKeyPassword", "other");
+      Ini.Write("General", "RootCertFile", "/etc/zelov/ca.pem");
+      Ini.UpdateFile();
+    }
+    F.M.ApplyConnectionSettings();
+    QCOMPARE(F.M.dbc.SSLKeyPassword, std::string("other"));
+    QCOMPARE(F.M.dbc.RootCertFile, std::string("/etc/zelov/ca.pem"));
+  }
+
   void hostAndDbnameConnectWithoutTheWizardAndTheSettingsRememberIt() {
     TFixture F(FService->Port());
     F.Props.SetServerHost("elsewhere");
