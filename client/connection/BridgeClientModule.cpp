@@ -101,14 +101,15 @@ Tdm_bridge_client::Tdm_bridge_client(TFBMainThread &MainThread, TOVAppProperties
 
   FWaitTimer.setSingleShot(true);
   FWaitTimer.setInterval(WaitPopupDelayMs);
-  connect(&FWaitTimer, &QTimer::timeout, this, [this] { WaitTimerTimeout(); });
+  connect(&FWaitTimer, &QTimer::timeout, this,
+          [this] { RunGuarded([this] { WaitTimerTimeout(); }); });
 
-  SetErrorSink([this](const std::string &Message) { FUI.ShowError(Message); });
+  FOldErrorSink = SetErrorSink([this](const std::string &Message) { FUI.ShowError(Message); });
 }
 
 Tdm_bridge_client::~Tdm_bridge_client() {
   FDestroying = true;
-  SetErrorSink(nullptr);
+  SetErrorSink(std::move(FOldErrorSink));
   try {
     dbc.SetActive(false);
   } catch (...) {

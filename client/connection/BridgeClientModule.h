@@ -227,6 +227,7 @@ private:
   bool FNoStatusPictures = false;
   bool FRecalcEnabled = true;
   std::string FTempFolder;
+  std::function<void(const std::string &)> FOldErrorSink;
 };
 
 } // namespace zel::client

@@ -7,7 +7,6 @@
 #include "testing/client/BatchRecorder.h"
 #include "testing/client/RecordingConnectionUI.h"
 #include "testing/protocol/BridgeTestService.h"
-#include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 
 #include <QElapsedTimer>
@@ -193,7 +192,6 @@ private slots:
     QVERIFY(GrabReleased);
     QVERIFY(PaintsDuring > 0);
     QVERIFY2(Ticks >= 4, qPrintable(QString::number(Ticks)));
-    zel::testing::GrabToPng(W, "wait-window");
     // After the wait input reaches the window again.
     QTest::mouseClick(&W, Qt::LeftButton);
     QCOMPARE(W.Presses, 1);
