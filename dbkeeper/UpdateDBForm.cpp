@@ -1,5 +1,7 @@
 #include "dbkeeper/UpdateDBForm.h"
 
+#include "platform/Exception.h"
+
 namespace zel::dbkeeper {
 
 using namespace protocol;
@@ -88,8 +90,8 @@ void TUpdateDBForm::ButtonUpdateClick() {
           List.Rows.erase(List.Rows.begin() + Row);
         } catch (const Exception &E) {
           ++FailedCount;
-          FMain.UI().ShowMessage("Error update database '" + Name + "'\r(" + E.ClassName() +
-                                 "): " + E.what());
+          FMain.UI().ShowMessage("Error update database '" + Name + "'\r" +
+                                 platform::ClassAndMessage(E));
           ++Row;
         }
       }

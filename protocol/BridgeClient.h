@@ -149,8 +149,7 @@ public:
 protected:
   void ReadInitPacket(TArch &First) override;
   void DoStatus(TFBStatusCode Code, const std::string &Text) override;
-  void Log(const std::string &Source, const std::string &Message, uint8_t Kind, int Code,
-           const std::string &Details) override;
+  void Log(TFBLogEntry Entry) override;
   void DoConnect() override;
   void DoDisconnect() override;
   void DoReconnectionImpossible() override;

@@ -9,14 +9,14 @@
 #include <mutex>
 #include <string>
 
+#include "protocol/Logger.h"
 #include "service/MailMessage.h"
 #include "service/SmtpProperties.h"
 
 namespace zel::service {
 
 // Writes one log line (source and time are the caller's).
-using TMailLogFunc = std::function<void(const std::string &Message, const std::string &Details,
-                                        uint8_t Kind, int Code)>;
+using TMailLogFunc = std::function<void(protocol::TFBLogEntry Entry)>;
 
 // The mail client: the SMTP settings under their lock, the MIME map, and
 // while connected one SMTP session with the relay.

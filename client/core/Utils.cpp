@@ -3,11 +3,10 @@
 #include "client/core/Convert.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "protocol/qt/QtDateTime.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QLocale>
-#include <QTime>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,8 +24,6 @@
 namespace zel::client {
 
 namespace {
-
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; }
 
 void PutInt32(std::string &Out, std::int32_t V) {
   auto U = static_cast<std::uint32_t>(V);
@@ -115,7 +112,7 @@ std::string GetCmdLineParam(const std::vector<std::string> &Args, const std::str
       continue;
     bool Same = true;
     for (size_t I = 0; I < Prefix.size() && Same; ++I)
-      Same = LowerAscii(A[I]) == LowerAscii(Prefix[I]);
+      Same = platform::LowerAscii(A[I]) == platform::LowerAscii(Prefix[I]);
     if (Same)
       return A.substr(Prefix.size());
   }
@@ -257,7 +254,7 @@ bool Base64ToIDList(const std::string &Text, TIDList &List) {
 }
 
 std::string ShortenText(const std::string &Text, int MaxLen) {
-  std::string T = TrimText(Text);
+  std::string T = platform::TrimControls(Text);
   if (MaxLen <= 3)
     return T;
   const size_t Keep = static_cast<size_t>(MaxLen - 3);
@@ -296,7 +293,7 @@ std::string FormatDuration(int Style, double Days) {
   }
   if (!std::isfinite(Days) || Days > 1e9)
     return Out;
-  const long long MsPerHour = 3600000, MsPerDay = 24 * MsPerHour;
+  const long long MsPerHour = 3600000, MsPerDay = platform::MSecsPerDay;
   long long Ms = std::llround(Days * MsPerDay);
   long long D = Ms / MsPerDay, H = Ms % MsPerDay / MsPerHour, M = Ms % MsPerHour / 60000;
   switch (Style) {
@@ -320,12 +317,12 @@ std::string FormatDuration(int Style, double Days) {
 }
 
 std::string DateTimeToText(double Value) {
-  TDateParts D;
-  TTimeParts T;
-  DecodeDateTime(Value, D, T);
+  const QDate Date = protocol::DateTimeToQDate(Value);
+  if (!Date.isValid())
+    throw EConvertError("Invalid date-time value " + FloatToText(Value));
   QLocale L;
-  QString S = L.toString(QDate(D.Year, D.Month, D.Day), QLocale::ShortFormat) + " " +
-              L.toString(QTime(T.Hour, T.Minute, T.Second, T.MSec), QLocale::ShortFormat);
+  QString S = L.toString(Date, QLocale::ShortFormat) + " " +
+              L.toString(protocol::DateTimeToQTime(Value), QLocale::ShortFormat);
   return S.toStdString();
 }
 

@@ -24,6 +24,8 @@
 // significant digits, dates "yyyy-mm-dd", times "hh:nn:ss.zzz", date-times "yyyy-mm-dd
 // hh:nn:ss.zzz".
 #include "dbschema/SchemaUpdate.h"
+#include "platform/DateTime.h"
+#include "platform/Text.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
 #include "protocol/PasswordDigest.h"
@@ -52,43 +54,26 @@ using protocol::TMemData;
 
 const char *const CaseDatabaseName = "Case db";
 
-std::string Upper(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char C) { return char(std::toupper(C)); });
-  return Text;
-}
-
-std::string Trimmed(const std::string &Text) {
-  const auto First = Text.find_first_not_of(" \t\r");
-  if (First == std::string::npos)
-    return {};
-  return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
-}
+// Blanks around a case-file line (read by getline, so a CR of CRLF is one).
+constexpr std::string_view kLineBlanks = " \t\r";
 
 // Days since 1899-12-30 as "yyyy-mm-dd", "hh:nn:ss.zzz" or both.
 std::string DateTimeText(double Value, bool WithDate, bool WithTime) {
-  const long long Ms = std::llround(Value * 86400000.0);
-  long long Days = Ms >= 0 ? Ms / 86400000 : -((-Ms + 86399999) / 86400000);
-  long long Rest = Ms - Days * 86400000;
-  // civil date from days since 1970-01-01 (Howard Hinnant's algorithm)
-  long long Z = Days - 25569 + 719468;
-  const long long Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const long long Doe = Z - Era * 146097;
-  const long long Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const long long Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const long long Mp = (5 * Doy + 2) / 153;
-  const long long D = Doy - (153 * Mp + 2) / 5 + 1;
-  const long long M = Mp < 10 ? Mp + 3 : Mp - 9;
-  const long long Y = Yoe + Era * 400 + (M <= 2);
+  platform::TDay Day = 0;
+  int64_t Rest = 0;
+  if (!platform::SplitDateTime(Value, platform::MSecsPerDay, Day, Rest))
+    return "<bad date-time>";
+  const platform::TCivil C = platform::CivilFromDay(Day);
   char Buf[64];
   std::string Text;
   if (WithDate) {
-    std::snprintf(Buf, sizeof Buf, "%04lld-%02lld-%02lld", Y, M, D);
+    std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02d", C.Year, C.Month, C.Day);
     Text = Buf;
   }
   if (WithTime) {
-    std::snprintf(Buf, sizeof Buf, "%02lld:%02lld:%02lld.%03lld", Rest / 3600000, Rest / 60000 % 60,
-                  Rest / 1000 % 60, Rest % 1000);
+    std::snprintf(Buf, sizeof Buf, "%02lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(Rest / 3600000), static_cast<long long>(Rest / 60000 % 60),
+                  static_cast<long long>(Rest / 1000 % 60), static_cast<long long>(Rest % 1000));
     Text += (Text.empty() ? "" : " ") + std::string(Buf);
   }
   return Text;
@@ -156,7 +141,7 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
     ++LineNo;
     if (!Raw.empty() && Raw.back() == '\r')
       Raw.pop_back();
-    const std::string Line = Trimmed(Raw);
+    const std::string Line = platform::Trim(Raw, kLineBlanks);
     if (Line.empty() || Line[0] == '#') {
       Open = false;
       continue;
@@ -168,14 +153,14 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
       auto &S = List.back();
       if (Line[0] == '>') {
         S.HasRows = true;
-        const std::string Row = Trimmed(Line.substr(1));
+        const std::string Row = platform::Trim(Line.substr(1), kLineBlanks);
         if (Row != "-")
           S.Rows.push_back(Row);
       } else if (Line[0] == '!') {
         S.ExpectError = true;
-        S.Error = Trimmed(Line.substr(1));
+        S.Error = platform::Trim(Line.substr(1), kLineBlanks);
       } else {
-        S.SetName = Upper(Trimmed(Line.substr(5)));
+        S.SetName = platform::UpperAscii(platform::Trim(Line.substr(5), kLineBlanks));
       }
       Open = false;
       continue;
@@ -208,7 +193,7 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
 std::vector<std::string> UsedVariables(const std::string &Sql,
                                        const std::map<std::string, TDbValue> &Vars) {
   std::vector<std::string> Used;
-  const std::string U = Upper(Sql);
+  const std::string U = platform::UpperAscii(Sql);
   for (const auto &[Name, Value] : Vars) {
     for (auto At = U.find(":" + Name); At != std::string::npos; At = U.find(":" + Name, At + 1)) {
       const auto End = At + 1 + Name.size();
@@ -293,7 +278,7 @@ TEST_P(SqlCaseTest, Runs) {
               continue;
             Row += (Row.empty() ? "" : " | ") + ValueText(M.Field(I));
           }
-          Got.push_back(Trimmed(Row));
+          Got.push_back(platform::Trim(Row, kLineBlanks));
         }
         if (!S.SetName.empty()) {
           M.First();

@@ -1,4 +1,5 @@
 #include "protocol/BridgeClient.h"
+#include "testing/ExpectError.h"
 #include "testing/protocol/BridgeTestService.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 using namespace zel::protocol;
 using zel::testing::MakeCommand;
 using zel::testing::MakeRawBatch;
+using zel::testing::Raises;
 using zel::testing::TBridgeTestService;
 using zel::testing::TTestBridgeServer;
 using zel::testing::TTestClient;
@@ -15,16 +17,6 @@ using zel::testing::TTestClient;
 namespace {
 const std::string A = TBridgeTestService::DatabaseA;
 const std::string B = TBridgeTestService::DatabaseB;
-
-template <typename F> EFBException Raised(F &&Call) {
-  try {
-    Call();
-  } catch (const EFBException &E) {
-    return E;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return EFBException(0, "");
-}
 } // namespace
 
 TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
@@ -46,9 +38,7 @@ TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
     TTestClient T(S.Port());
     bool Old = false;
     T.Client.OnOldVersion = [&](TFBBridgeClient &) { Old = true; };
-    const EFBException E = Raised([&] { T.Client.SetActive(true); });
-    EXPECT_EQ(C.Code, E.Code());
-    EXPECT_EQ(C.Text, E.what());
+    EXPECT_RAISES(T.Client.SetActive(true), Raises<EFBException>(C.Code, C.Text));
     EXPECT_EQ(C.OldVersionEvent, Old);
     EXPECT_FALSE(T.Client.GetActive());
   }
@@ -63,9 +53,8 @@ TEST(BridgeClientTest, TheFirstMessageGivesTheRegistryList) {
   EXPECT_EQ(A, T.Client.GetDatabase(0).GetID());
   EXPECT_EQ(1, T.Client.IndexOfDatabaseID(B));
   EXPECT_EQ("Database " + B, T.Client.DatabaseByName("DATABASE " + B)->Name);
-  EXPECT_EQ(fbeDBNotExist, Raised([&] {
-                             T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}");
-                           }).Code());
+  EXPECT_RAISES(T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}"),
+                Raises<EFBException>(fbeDBNotExist, ::testing::_));
 }
 
 TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
@@ -96,9 +85,8 @@ TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
       T.Client.Login(A, C.Raise);
       EXPECT_EQ(A, T.Client.GetCurrentDatabaseID());
     } else {
-      const EFBException E = Raised([&] { T.Client.Login(A, C.Raise); });
-      EXPECT_EQ(fbeDBNeedUpdate, E.Code());
-      EXPECT_STREQ("Need update database", E.what());
+      EXPECT_RAISES(T.Client.Login(A, C.Raise),
+                    Raises<EFBException>(fbeDBNeedUpdate, "Need update database"));
       EXPECT_EQ("", T.Client.GetCurrentDatabaseID());
       // The pending batch was emptied, not sent.
       EXPECT_EQ(0, T.Client.PacketBuilder().GetCurrentPacket()->CommandCount());
@@ -118,9 +106,8 @@ TEST(BridgeClientTest, LoginWithAnEmptyIdIsRefusedBeforeSending) {
   TBridgeTestService S;
   TTestClient T(S.Port());
   T.Client.SetActive(true);
-  const EFBException E = Raised([&] { T.Client.Login("", true); });
-  EXPECT_EQ(fbeDBNotExist, E.Code());
-  EXPECT_STREQ("Database ID is invalid", E.what());
+  EXPECT_RAISES(T.Client.Login("", true),
+                Raises<EFBException>(fbeDBNotExist, "Database ID is invalid"));
   EXPECT_TRUE(S.Events().empty());
 }
 
@@ -138,12 +125,7 @@ TEST(BridgeClientTest, ReservedIdentifiersComeFirstInFirstOut) {
   TTestClient T(S.Port());
   T.Client.SQLForNewID = "select id from sp_nextid";
   T.Client.SetActive(true);
-  try {
-    T.Client.GetReservedID();
-    FAIL();
-  } catch (const Exception &E) {
-    EXPECT_STREQ("ReserveIDs list is empty!", E.what());
-  }
+  ASSERT_RAISES(T.Client.GetReservedID(), Raises<Exception>("ReserveIDs list is empty!"));
   T.Client.ReserveIDs(3);
   T.Client.ReserveIDs(2); // enough held: nothing sent
   EXPECT_EQ(100, T.Client.GetReservedID());
@@ -254,9 +236,8 @@ TEST(BridgeClientTest, UnknownCommandsComeBackAsCode35) {
   TBridgeTestService S;
   TTestClient T(S.Port());
   T.Client.SetActive(true);
-  const EFBException E = Raised([&] { T.Client.SendCommand("Login"); });
-  EXPECT_EQ(fbeUnknownCommand, E.Code());
-  EXPECT_STREQ("Receive unknown command: Login", E.what());
+  EXPECT_RAISES(T.Client.SendCommand("Login"),
+                Raises<EFBException>(fbeUnknownCommand, "Receive unknown command: Login"));
 }
 
 // Regression: a re-login refused during a restore must not lose the
@@ -317,9 +298,8 @@ TEST(BridgeClientTest, TheSessionEndsBeforeTheDisconnectIsAnnounced) {
     C.Login(A, true);
     if (ByService) {
       S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdCommand, 1, TTestBridgeServer::cmClose);
-      EXPECT_EQ(
-          fbeForceDisconnect,
-          Raised([&] { C.SendRequest(*MakeCommand("echo", 1), fbdCommand, fbdResult, 0); }).Code());
+      EXPECT_RAISES(C.SendRequest(*MakeCommand("echo", 1), fbdCommand, fbdResult, 0),
+                    Raises<EFBException>(fbeForceDisconnect, ::testing::_));
       // the status comes from the read thread after the request failed
       const auto Seen = [&] {
         std::lock_guard<std::mutex> G(C.Lock);

@@ -89,14 +89,14 @@ TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
     }
     if (!Options.Script.empty())
       RunScript(Options.Script);
-    std::lock_guard<std::recursive_mutex> G(S.RegistryLock());
-    TFBDBRegistryInfo &E = S.Registry().Add();
+    const service::TFBLockedRegistry Registry = S.Registry();
+    TFBDBRegistryInfo &E = Registry->Add();
     E.Name = "TestDB";
     E.Path = FDatabasePath;
     E.User = DatabaseUser;
     E.Password = DatabasePassword;
     FDatabaseID = E.GetID();
-    S.Registry().SaveToIni();
+    Registry->SaveToIni();
   }
   S.SetActive(true);
 }

@@ -1,5 +1,6 @@
 #include "client/core/EventManager.h"
 #include "client/core/EventListener.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 using namespace zel::client;
+using zel::testing::Raises;
 
 namespace {
 
@@ -259,12 +261,8 @@ TEST(EventBus, AThrowingHandlerReachesThePosterAndLeavesTheBusConsistent) {
   B.Listener->SetManager(&M);
   M.BeginUpdate();
   M.PostEvent(ekTaskEdited, 1);
-  try {
-    M.EndUpdate();
-    FAIL() << "the handler's exception is lost";
-  } catch (const std::runtime_error &E) {
-    EXPECT_STREQ(E.what(), "handler failed");
-  }
+  ASSERT_RAISES(M.EndUpdate(), Raises<std::runtime_error>("handler failed"))
+      << "the handler's exception is lost";
   // The round was finished for everyone, and the event posted before the
   // throw was delivered by the next round.
   EXPECT_EQ(Log, (TLog{"A:end", "B:9=1", "A:50=9", "A:end", "B:50=9"}));
@@ -284,13 +282,13 @@ TEST(EventBus, BracketInAnUnwindingScopeKeepsTheFirstException) {
     throw std::runtime_error("second");
   });
   L.SetManager(&M);
-  try {
-    TOVEventBracket Bracket(M);
-    M.PostEvent(ekTaskEdited, 1);
-    throw std::logic_error("first");
-  } catch (const std::logic_error &E) {
-    EXPECT_STREQ(E.what(), "first");
-  }
+  EXPECT_RAISES(
+      {
+        TOVEventBracket Bracket(M);
+        M.PostEvent(ekTaskEdited, 1);
+        throw std::logic_error("first");
+      },
+      Raises<std::logic_error>("first"));
   EXPECT_EQ(M.UpdateCount(), 0);
   EXPECT_FALSE(M.Dispatching());
 }
