@@ -2,6 +2,8 @@
 
 #include "client/connection/RunGuarded.h"
 #include "client/core/Settings.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
 #include "protocol/Compression.h"
 
 #include <cstdlib>
@@ -146,7 +148,7 @@ TMemData &Tdm_bridge_client::ResultByName(const std::string &Name) {
   TFBResultItem *Item = B.InPacket() ? B.GetCurrentResults().ItemByName(Name) : nullptr;
   TMemData *DS = Item ? Item->GetDataSet() : nullptr;
   if (!DS)
-    throw std::runtime_error(InvalidResultNameText);
+    throw platform::Exception(InvalidResultNameText);
   return *DS;
 }
 
@@ -201,9 +203,9 @@ void Tdm_bridge_client::dbcStatus(TFBStatusCode Code, const std::string &Text) {
 
 void Tdm_bridge_client::dbcPeriodicQuery(const std::string &Name) {
   std::function<void()> *Check = nullptr;
-  if (SameText(Name, ReminderCheckName))
+  if (platform::SameTextAscii(Name, ReminderCheckName))
     Check = &Hooks.ReminderCheck;
-  else if (SameText(Name, NotificationsCheckName))
+  else if (platform::SameTextAscii(Name, NotificationsCheckName))
     Check = &Hooks.NotificationCheck;
   else
     return;
@@ -276,7 +278,7 @@ bool Tdm_bridge_client::ApplyConnectionSettings() {
 bool Tdm_bridge_client::FindParamValue(const std::vector<std::string> &Params, size_t Index,
                                        const std::string &Prefix, std::string &Value) {
   if (Index >= Params.size() || Params[Index].size() < Prefix.size() ||
-      !SameText(Params[Index].substr(0, Prefix.size()), Prefix))
+      !platform::SameTextAscii(Params[Index].substr(0, Prefix.size()), Prefix))
     return false;
   Value = Params[Index].substr(Prefix.size());
   return true;

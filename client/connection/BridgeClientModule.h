@@ -44,7 +44,7 @@ inline constexpr int WaitPopupDelayMs = 1500;
 void SetIDParam(protocol::TFBParam &Param, int64_t ID);
 
 // Writes Bytes into a new file Path (never through a link, never over an
-// existing file) with Mode; std::runtime_error naming the file otherwise.
+// existing file) with Mode; platform::Exception naming the file otherwise.
 void WriteNewFile(const std::string &Path, const std::string &Bytes, unsigned Mode);
 
 // What the module tells after every batch: the view controllers.
@@ -121,7 +121,7 @@ public:
   void ExecutePacket();
   void EndPacket();
   // The dataset of the query of that name in the current batch's results;
-  // std::runtime_error "Invalid result name. Table doesn't exist" when none.
+  // platform::Exception "Invalid result name. Table doesn't exist" when none.
   protocol::TMemData &ResultByName(const std::string &Name);
   // Nothing without a batch, a command or a query in it; otherwise adds
   // "RecalcTask" last when Force or when the command has none.
@@ -171,7 +171,7 @@ public:
   void AddCheckEditGrant(int64_t TaskID, int64_t ResourceID);
   void AddCheckTaskVisibility(int64_t TaskID, int64_t ResourceID);
   // Kind 1 link, 2 file. A missing file or one above [Attachment]
-  // MaxFileSize raises std::runtime_error naming it; nothing is added then.
+  // MaxFileSize raises platform::Exception naming it; nothing is added then.
   void AddSaveAttachment(int64_t AttachmentID, int64_t TaskID, int Kind, const std::string &Path,
                          const std::string &Note, bool WriteLog);
   void OpenAttachment(int64_t AttachmentID);

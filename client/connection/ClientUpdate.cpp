@@ -4,6 +4,7 @@
 // shell.
 #include "client/connection/BridgeClientModule.h"
 #include "client/core/Settings.h"
+#include "platform/Exception.h"
 
 #include <QDir>
 
@@ -89,8 +90,8 @@ bool VerifySignedBlock(const std::string &Block, const std::string &SignerFile,
 std::string MakePrivateFolder(const std::string &Prefix) {
   std::string Template = QDir::tempPath().toStdString() + "/" + Prefix + "-XXXXXX";
   if (!mkdtemp(Template.data())) // mode 0700
-    throw std::runtime_error("Cannot create a temporary folder: " +
-                             std::string(std::strerror(errno)));
+    throw platform::Exception("Cannot create a temporary folder: " +
+                              std::string(std::strerror(errno)));
   return Template;
 }
 
@@ -99,7 +100,7 @@ std::string MakePrivateFolder(const std::string &Prefix) {
 void WriteNewFile(const std::string &Path, const std::string &Bytes, unsigned Mode) {
   const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);
   if (Fd < 0)
-    throw std::runtime_error("Cannot create file \"" + Path + "\": " + std::strerror(errno));
+    throw platform::Exception("Cannot create file \"" + Path + "\": " + std::strerror(errno));
   size_t Done = 0;
   while (Done < Bytes.size()) {
     const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
@@ -109,12 +110,12 @@ void WriteNewFile(const std::string &Path, const std::string &Bytes, unsigned Mo
       const std::string Why = std::strerror(errno);
       ::close(Fd);
       ::unlink(Path.c_str());
-      throw std::runtime_error("Cannot write file \"" + Path + "\": " + Why);
+      throw platform::Exception("Cannot write file \"" + Path + "\": " + Why);
     }
     Done += static_cast<size_t>(N);
   }
   if (::close(Fd) != 0)
-    throw std::runtime_error("Cannot write file \"" + Path + "\": " + std::strerror(errno));
+    throw platform::Exception("Cannot write file \"" + Path + "\": " + std::strerror(errno));
 }
 
 std::string Tdm_bridge_client::TempFilePath(const std::string &Name) {

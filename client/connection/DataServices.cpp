@@ -5,6 +5,8 @@
 #include "client/connection/BridgeClientModule.h"
 #include "client/connection/SchedulerText.h"
 #include "client/core/RecurrenceManager.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
 
 #include <QUrl>
 
@@ -56,7 +58,7 @@ bool RowByID(const TMemData &Const, int64_t ID, int &Row) {
   if (!F)
     return false;
   for (int R = 0; R < D.RecordCount(); ++R) {
-    const TVariant V = F->ValueAt(R);
+    const TFieldValue V = F->ValueAt(R);
     if (const auto *I = std::get_if<int64_t>(&V); I && *I == ID) {
       Row = R;
       return true;
@@ -85,7 +87,7 @@ void CopyRows(TMemData &Source, TMemData &Target, const std::function<bool(int R
 std::string ReadWholeFile(const std::string &Path) {
   std::ifstream In(Path, std::ios::binary);
   if (!In)
-    throw std::runtime_error("Cannot open file \"" + Path + "\"");
+    throw platform::Exception("Cannot open file \"" + Path + "\"");
   std::ostringstream S;
   S << In.rdbuf();
   return S.str();
@@ -128,7 +130,7 @@ bool Tdm_bridge_client::IsLoginUser(int64_t ID) const {
   int Row;
   if (!RowByID(D, ID, Row))
     return false;
-  const TVariant V = D.FieldByName("IS_USER").ValueAt(Row);
+  const TFieldValue V = D.FieldByName("IS_USER").ValueAt(Row);
   const auto *I = std::get_if<int64_t>(&V);
   return I && *I == 1;
 }
@@ -140,11 +142,11 @@ bool Tdm_bridge_client::GetUserInfo(int64_t ID, std::string &Name, int64_t &Role
   if (!RowByID(D, ID, Row))
     return false;
   auto Int = [&](const char *F) {
-    const TVariant V = D.FieldByName(F).ValueAt(Row);
+    const TFieldValue V = D.FieldByName(F).ValueAt(Row);
     const auto *I = std::get_if<int64_t>(&V);
     return I ? *I : 0;
   };
-  const TVariant N = D.FieldByName("NAME").ValueAt(Row);
+  const TFieldValue N = D.FieldByName("NAME").ValueAt(Row);
   Name = std::holds_alternative<std::string>(N) ? std::get<std::string>(N) : std::string();
   IsAdmin = Int("IS_ADMIN") == 1;
   RoleID = Int("id_ag");
@@ -179,7 +181,7 @@ void Tdm_bridge_client::FillPopupTree(TSharedDataSet &Target) {
     T.DisableControls();
     try {
       CopyRows(Tree, T, [&](int Row) {
-        const TVariant V = Type.ValueAt(Row);
+        const TFieldValue V = Type.ValueAt(Row);
         const auto *I = std::get_if<int64_t>(&V);
         return I && *I == 1;
       });
@@ -223,7 +225,7 @@ void Tdm_bridge_client::AddCheckProc(const std::string &Procedure, int64_t TaskI
                                       "SP_CHECK_DELETE_E"};
   const char *Name = nullptr;
   for (const char *K : Known)
-    if (SameText(Procedure, K))
+    if (platform::SameTextAscii(Procedure, K))
       Name = K;
   if (!Name)
     throw std::invalid_argument("Unknown check procedure: " + Procedure);
@@ -258,11 +260,11 @@ void Tdm_bridge_client::AddSaveAttachment(int64_t AttachmentID, int64_t TaskID, 
     std::error_code Error;
     const auto Size = std::filesystem::file_size(Path, Error);
     if (Error || !std::filesystem::is_regular_file(Path))
-      throw std::runtime_error("The file \"" + Path + "\" does not exist.");
+      throw platform::Exception("The file \"" + Path + "\" does not exist.");
     const uint64_t Limit = uint64_t(std::max(FSettings.MaxFileSize(), 0)) * 1048576u;
     if (Size > Limit)
-      throw std::runtime_error("The file \"" + Path + "\" is larger than " +
-                               std::to_string(FSettings.MaxFileSize()) + " MB.");
+      throw platform::Exception("The file \"" + Path + "\" is larger than " +
+                                std::to_string(FSettings.MaxFileSize()) + " MB.");
     Content = ReadWholeFile(Path);
     if (Hooks.GetFileIcon)
       Icon = Hooks.GetFileIcon(Path);
@@ -322,9 +324,9 @@ void Tdm_bridge_client::OpenAttachment(int64_t AttachmentID) {
     return;
   }
   if (!IsOpenableLink(Name))
-    throw std::runtime_error("The link \"" + Name +
-                             "\" is not opened: only http, https, "
-                             "mailto, ftp and zelov links are.");
+    throw platform::Exception("The link \"" + Name +
+                              "\" is not opened: only http, https, "
+                              "mailto, ftp and zelov links are.");
   FUI.ShellOpen(Name);
 }
 

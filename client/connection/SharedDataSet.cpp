@@ -1,6 +1,6 @@
 #include "client/connection/SharedDataSet.h"
 
-#include "protocol/Param.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,14 +11,6 @@ namespace zel::client {
 using namespace protocol;
 
 namespace {
-
-std::string Trimmed(const std::string &S) {
-  size_t B = S.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos)
-    return {};
-  size_t E = S.find_last_not_of(" \t\r\n");
-  return S.substr(B, E - B + 1);
-}
 
 struct TTypeSpec {
   TFieldType Type = ftUnknown;
@@ -43,12 +35,7 @@ bool ParseType(const std::string &Word, TTypeSpec &Out) {
 
 } // namespace
 
-std::string TSharedDataSet::Key(const std::string &Field) {
-  std::string K = Field;
-  for (char &C : K)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return K;
-}
+std::string TSharedDataSet::Key(const std::string &Field) { return platform::UpperAscii(Field); }
 
 TSharedDataSet::TSharedDataSet(std::string Name, const std::string &Fields,
                                std::vector<std::string> KeyFields)
@@ -60,7 +47,7 @@ TSharedDataSet::TSharedDataSet(std::string Name, const std::string &Fields,
     size_t Comma = Fields.find(',', Pos);
     if (Comma == std::string::npos)
       Comma = Fields.size();
-    const std::string Entry = Trimmed(Fields.substr(Pos, Comma - Pos));
+    const std::string Entry = platform::Trim(Fields.substr(Pos, Comma - Pos));
     Pos = Comma + 1;
     if (Entry.empty())
       throw std::invalid_argument(FName + ": empty field entry");
@@ -153,19 +140,19 @@ std::string TSharedDataSet::DisplayText(const std::string &Field) const {
 
 bool TSharedDataSet::HasKeyIndex(const std::string &Field) const {
   return std::any_of(FIndexes.begin(), FIndexes.end(),
-                     [&](const TIndex &I) { return SameText(I.Field, Field); });
+                     [&](const TIndex &I) { return platform::SameTextAscii(I.Field, Field); });
 }
 
 const TSharedDataSet::TIndex &TSharedDataSet::Index(const std::string &Field) const {
   auto It = std::find_if(FIndexes.begin(), FIndexes.end(),
-                         [&](const TIndex &I) { return SameText(I.Field, Field); });
+                         [&](const TIndex &I) { return platform::SameTextAscii(I.Field, Field); });
   if (It == FIndexes.end())
     throw std::invalid_argument(FName + " has no key index on " + Field);
   if (!It->Valid) {
     It->Rows.clear();
     const TField &F = FData.FieldByName(It->Field);
     for (int R = 0; R < FData.RecordCount(); ++R) {
-      const TVariant V = F.ValueAt(R);
+      const TFieldValue V = F.ValueAt(R);
       if (const auto *I = std::get_if<int64_t>(&V))
         It->Rows.emplace(*I, R);
       else if (const auto *D = std::get_if<double>(&V))

@@ -1,6 +1,6 @@
 #include "client/connection/SharedDataSets.h"
 
-#include "protocol/Param.h"
+#include "platform/Text.h"
 
 #include <stdexcept>
 
@@ -294,7 +294,7 @@ TSharedDataSets::TSharedDataSets()
 
 TSharedDataSet *TSharedDataSets::Find(const std::string &Name) const {
   for (const auto &S : FAll)
-    if (protocol::SameText(S->Name(), Name))
+    if (platform::SameTextAscii(S->Name(), Name))
       return S.get();
   return nullptr;
 }

@@ -1,8 +1,7 @@
 #include "testing/client/RecordingConnection.h"
 
+#include "platform/Text.h"
 #include "protocol/ReplyStatus.h"
-
-#include <cctype>
 
 namespace zel::testing {
 
@@ -10,13 +9,7 @@ using namespace protocol;
 
 namespace {
 
-std::string Upper(std::string S) {
-  for (char &C : S)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
-}
-
-TFieldType TypeOf(const TVariant &V) {
+TFieldType TypeOf(const TFieldValue &V) {
   if (std::holds_alternative<int64_t>(V))
     return ftLargeint;
   if (std::holds_alternative<double>(V))
@@ -44,11 +37,11 @@ std::vector<std::string> TRecordingConnection::Names(size_t Batch) const {
 }
 
 void TRecordingConnection::Script(const std::string &QueryName, TScript S) {
-  FScripts[Upper(QueryName)] = std::move(S);
+  FScripts[platform::UpperAscii(QueryName)] = std::move(S);
 }
 
 void TRecordingConnection::Unscript(const std::string &QueryName) {
-  FScripts.erase(Upper(QueryName));
+  FScripts.erase(platform::UpperAscii(QueryName));
 }
 
 void TRecordingConnection::FailNext(int Code, const std::string &Text) {
@@ -56,7 +49,7 @@ void TRecordingConnection::FailNext(int Code, const std::string &Text) {
 }
 
 TRecordingConnection::TScript
-TRecordingConnection::Row(std::vector<std::pair<std::string, TVariant>> Values) {
+TRecordingConnection::Row(std::vector<std::pair<std::string, TFieldValue>> Values) {
   return [Values = std::move(Values)](TMemData &D) {
     for (const auto &[Name, V] : Values)
       if (!D.FindField(Name))
@@ -92,7 +85,7 @@ std::unique_ptr<TArch> TRecordingConnection::Answer(TArch &) {
         const TFBSQLQuery &Query = Sent->GetCommand(C).GetQuery(Q);
         TFBResultItem &Item = Results.Results().ItemForQuery(Query);
         Item.SetSuccess(true);
-        auto It = FScripts.find(Upper(Query.Name()));
+        auto It = FScripts.find(platform::UpperAscii(Query.Name()));
         if (It != FScripts.end())
           It->second(Item.EnsureDataSet());
       }

@@ -47,7 +47,7 @@ public:
   // The next batch fails with Code and Text (recorded all the same).
   void FailNext(int Code, const std::string &Text);
   // One-row script helper: columns of the given names and values.
-  static TScript Row(std::vector<std::pair<std::string, protocol::TVariant>> Values);
+  static TScript Row(std::vector<std::pair<std::string, protocol::TFieldValue>> Values);
 
 private:
   std::unique_ptr<protocol::TArch> Answer(protocol::TArch &Request);

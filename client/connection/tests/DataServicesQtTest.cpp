@@ -386,7 +386,7 @@ private slots:
     TSharedDataSet &P = C.Module.DataSets.qPopupTree;
     C.Module.FillPopupTree(P);
     QCOMPARE(P.Data().RecordCount(), 2);
-    QCOMPARE(P.Data().FieldByName("NAME").ValueAt(1), TVariant(std::string("n12")));
+    QCOMPARE(P.Data().FieldByName("NAME").ValueAt(1), TFieldValue(std::string("n12")));
     QCOMPARE(Tree.RecNo(), 2);
     QCOMPARE(Suspended, -9);
     C.Module.Hooks.ActivePage = [] { return 0; };
