@@ -65,11 +65,10 @@ TBatchRecorder::TBatchRecorder(TFBPacketBuilder &Builder)
 
 TBatchRecorder::~TBatchRecorder() { FBuilder.OnSendPacket = FOld; }
 
-std::vector<std::string> TBatchRecorder::Names(size_t Batch) const {
+std::vector<std::string> QueryNames(const TRecordedBatch &Batch) {
   std::vector<std::string> Out;
-  if (Batch < Batches.size())
-    for (const TRecordedQuery &Q : Batches[Batch])
-      Out.push_back(Q.Name);
+  for (const TRecordedQuery &Q : Batch)
+    Out.push_back(Q.Name);
   return Out;
 }
 

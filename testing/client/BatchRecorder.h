@@ -22,6 +22,8 @@ struct TRecordedQuery {
 };
 using TRecordedBatch = std::vector<TRecordedQuery>;
 
+// The names of a batch's queries, in order.
+std::vector<std::string> QueryNames(const TRecordedBatch &Batch);
 // The queries of every command of Packet, in order.
 TRecordedBatch RecordPacket(const protocol::TFBPacket &Packet);
 // "name=value" of one parameter.
@@ -38,7 +40,9 @@ public:
 
   std::vector<TRecordedBatch> Batches;
   // The names of a batch's queries, in order.
-  std::vector<std::string> Names(size_t Batch) const;
+  std::vector<std::string> Names(size_t Batch) const {
+    return Batch < Batches.size() ? QueryNames(Batches[Batch]) : std::vector<std::string>{};
+  }
 
 private:
   protocol::TFBPacketBuilder &FBuilder;

@@ -21,20 +21,11 @@ TFieldType TypeOf(const TFieldValue &V) {
 
 } // namespace
 
-TRecordingConnection::TRecordingConnection()
-    : Props("/opt/zelov/ovdesk", UserDir.Path()), Module(Main, Props, UI) {
+TRecordingConnection::TRecordingConnection() {
   Module.dbc.PacketBuilder().OnSendPacket = [this](TArch &Request) { return Answer(Request); };
 }
 
 TRecordingConnection::~TRecordingConnection() = default;
-
-std::vector<std::string> TRecordingConnection::Names(size_t Batch) const {
-  std::vector<std::string> Out;
-  if (Batch < Batches.size())
-    for (const TRecordedQuery &Q : Batches[Batch])
-      Out.push_back(Q.Name);
-  return Out;
-}
 
 void TRecordingConnection::Script(const std::string &QueryName, TScript S) {
   FScripts[platform::UpperAscii(QueryName)] = std::move(S);

@@ -7,11 +7,8 @@
 // QApplication).
 #pragma once
 
-#include "client/connection/BridgeClientModule.h"
-#include "client/connection/QtMainThread.h"
-#include "testing/TempDir.h"
 #include "testing/client/BatchRecorder.h"
-#include "testing/client/RecordingConnectionUI.h"
+#include "testing/client/ModuleFixture.h"
 
 #include <deque>
 #include <functional>
@@ -21,24 +18,20 @@
 
 namespace zel::testing {
 
-class TRecordingConnection {
+class TRecordingConnection : public TModuleFixture {
 public:
   // Fills the result dataset of a query (fields, then rows).
   using TScript = std::function<void(protocol::TMemData &DataSet)>;
 
   TRecordingConnection();
-  ~TRecordingConnection();
-
-  TTempDir UserDir;
-  client::TOVAppPropertiesMng Props;
-  TRecordingConnectionUI UI;
-  client::TQtMainThread Main;
-  client::Tdm_bridge_client Module;
+  ~TRecordingConnection() override;
 
   // Every batch sent, in order.
   std::vector<TRecordedBatch> Batches;
   // The names of one batch's queries.
-  std::vector<std::string> Names(size_t Batch) const;
+  std::vector<std::string> Names(size_t Batch) const {
+    return Batch < Batches.size() ? QueryNames(Batches[Batch]) : std::vector<std::string>{};
+  }
 
   // Every later reply gives the query of that name (without regard to
   // case) the rows Script makes, until Unscript.

@@ -1,11 +1,9 @@
 // The connection module's batches, waits and fan-out, against a slow
 // scripted service and against a real LinkService.
 #include "client/connection/BridgeClientModule.h"
-#include "client/connection/QtMainThread.h"
 #include "client/core/Settings.h"
-#include "testing/TempDir.h"
 #include "testing/client/BatchRecorder.h"
-#include "testing/client/RecordingConnectionUI.h"
+#include "testing/client/ModuleFixture.h"
 #include "testing/protocol/BridgeTestService.h"
 #include "testing/service/TestLinkService.h"
 
@@ -24,45 +22,21 @@ using zel::testing::TBatchRecorder;
 
 namespace {
 
-bool Spin(const std::function<bool()> &Done, int BoundMs = 20000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Done() && T.elapsed() < BoundMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
-
 // The module over a temporary per-user folder with a recording UI.
-struct TFixture {
-  testing::TTempDir UserDir;
-  TOVAppPropertiesMng Props{"/opt/zelov/ovdesk", UserDir.Path()};
-  testing::TRecordingConnectionUI UI;
-  TQtMainThread Main;
-  Tdm_bridge_client M{Main, Props, UI};
-
-  TFixture() {
-    M.dbc.FingerprintFile = UserDir.File("pins.ini");
-    M.dbc.ReconnectInterval = 50;
-  }
-  // Connects dbc to a scripted service and logs in.
-  void ConnectTo(int Port) {
-    M.dbc.Host = "127.0.0.1";
-    M.dbc.Port = Port;
-    M.dbc.Version = BridgeProtocolVersion;
-    M.dbc.SetActive(true);
-    M.dbc.Login(testing::TBridgeTestService::DatabaseA, true);
-  }
+struct TFixture : testing::TModuleFixture {
+  // Connects to a scripted service and logs in.
+  void ConnectToScripted(int Port) { ConnectTo(Port, testing::TBridgeTestService::DatabaseA); }
   // One batch with one query through ExecutePacket.
   void SendOne(const std::string &SQL = "select 1 from rdb$database") {
-    M.BeginPacket();
-    M.GetCurrentCommand().AddSQL(SQL);
+    Module.BeginPacket();
+    Module.GetCurrentCommand().AddSQL(SQL);
     try {
-      M.ExecutePacket();
+      Module.ExecutePacket();
     } catch (...) {
-      M.EndPacket();
+      Module.EndPacket();
       throw;
     }
-    M.EndPacket();
+    Module.EndPacket();
   }
 };
 
@@ -140,7 +114,7 @@ private slots:
     testing::TBridgeTestService Service;
     Service.SetBatchDelayMs(DelayMs);
     TFixture F;
-    F.ConnectTo(Service.Port());
+    F.ConnectToScripted(Service.Port());
     // A level of somebody else's stays.
     F.UI.ShowWaitMessage("Loading...");
     QElapsedTimer T;
@@ -155,7 +129,7 @@ private slots:
     if (Shown)
       QVERIFY2(ShownAt >= 1450 && ShownAt < 1900, qPrintable(QString::number(ShownAt)));
     QCOMPARE(F.UI.WaitLevels, std::vector<std::string>{"Loading..."});
-    QVERIFY(!F.M.WaitPopupShown());
+    QVERIFY(!F.Module.WaitPopupShown());
     QCOMPARE(int(F.UI.With("wait-").size()), Shown ? 1 : 0);
   }
 
@@ -163,7 +137,7 @@ private slots:
     testing::TBridgeTestService Service;
     Service.SetBatchDelayMs(700);
     TFixture F;
-    F.ConnectTo(Service.Port());
+    F.ConnectToScripted(Service.Port());
     TCountingWidget W;
     W.setAccessibleName("counting window");
     W.resize(240, 120);
@@ -201,7 +175,7 @@ private slots:
     testing::TBridgeTestService Service;
     Service.SetBatchDelayMs(300);
     TFixture F;
-    F.ConnectTo(Service.Port());
+    F.ConnectToScripted(Service.Port());
     std::vector<std::string> Log;
     F.Main.Post([&] {
       Log.push_back("handler begins");
@@ -209,7 +183,7 @@ private slots:
       F.SendOne();
       Log.push_back("handler ends");
     });
-    QVERIFY(Spin([&] { return Log.size() == 3; }));
+    QVERIFY(testing::SpinUntil([&] { return Log.size() == 3; }));
     const std::vector<std::string> Want{"handler begins", "handler ends", "posted during the wait"};
     QCOMPARE(Log, Want);
   }
@@ -217,30 +191,30 @@ private slots:
   void anEmptyBatchIsNotSentAndGetsNoRecalculation() {
     testing::TBridgeTestService Service;
     TFixture F;
-    F.ConnectTo(Service.Port());
-    TBatchRecorder R(F.M.dbc.PacketBuilder());
-    F.M.BeginPacket();
-    F.M.ExecutePacket();
-    QCOMPARE(F.M.GetCurrentCommand().QueryCount(), 0);
-    F.M.EndPacket();
+    F.ConnectToScripted(Service.Port());
+    TBatchRecorder R(F.Module.dbc.PacketBuilder());
+    F.Module.BeginPacket();
+    F.Module.ExecutePacket();
+    QCOMPARE(F.Module.GetCurrentCommand().QueryCount(), 0);
+    F.Module.EndPacket();
     QVERIFY(R.Batches.empty());
-    QVERIFY(F.M.dbc.PacketBuilder().InPacket() == false);
+    QVERIFY(F.Module.dbc.PacketBuilder().InPacket() == false);
   }
 
   void theRecalculationRidesAlongUnlessSwitchedOff() {
     testing::TBridgeTestService Service;
     TFixture F;
-    F.ConnectTo(Service.Port());
-    TBatchRecorder R(F.M.dbc.PacketBuilder());
-    F.M.BeginPacket();
-    F.M.GetCurrentCommand().AddSQL("select 1 from rdb$database", nullptr, "One");
-    F.M.AddRecalcTask(false);
-    F.M.AddRecalcTask(false); // not forced: one is enough
-    F.M.ExecutePacket();      // forced: a second one
-    F.M.EndPacket();
-    F.M.SetRecalcTaskEnabled(false);
+    F.ConnectToScripted(Service.Port());
+    TBatchRecorder R(F.Module.dbc.PacketBuilder());
+    F.Module.BeginPacket();
+    F.Module.GetCurrentCommand().AddSQL("select 1 from rdb$database", nullptr, "One");
+    F.Module.AddRecalcTask(false);
+    F.Module.AddRecalcTask(false); // not forced: one is enough
+    F.Module.ExecutePacket();      // forced: a second one
+    F.Module.EndPacket();
+    F.Module.SetRecalcTaskEnabled(false);
     F.SendOne();
-    F.M.SetRecalcTaskEnabled(true);
+    F.Module.SetRecalcTaskEnabled(true);
     QCOMPARE(int(R.Batches.size()), 2);
     QCOMPARE(R.Batches[0].size(), size_t(3));
     QCOMPARE(R.Batches[0][1].Name, std::string(RecalcTaskQueryName));
@@ -252,46 +226,38 @@ private slots:
   void aDuplicateRecalculationRunsTwiceAndTheBatchSucceeds() {
     testing::TTestLinkService Service(FullSchema());
     TFixture F;
-    F.M.dbc.Host = "127.0.0.1";
-    F.M.dbc.Port = Service.Port();
-    F.M.dbc.Version = BridgeProtocolVersion;
-    F.M.dbc.SetActive(true);
-    F.M.dbc.Login(Service.DatabaseID(), true);
-    F.M.BeginPacket();
-    F.M.GetCurrentCommand().AddSQL("select 1 as one from rdb$database", nullptr, "One");
-    F.M.AddRecalcTask(false);
-    F.M.ExecutePacket();
-    TFBResultContainer &Results = F.M.dbc.PacketBuilder().GetCurrentResults();
+    F.ConnectTo(Service.Port(), Service.DatabaseID());
+    F.Module.BeginPacket();
+    F.Module.GetCurrentCommand().AddSQL("select 1 as one from rdb$database", nullptr, "One");
+    F.Module.AddRecalcTask(false);
+    F.Module.ExecutePacket();
+    TFBResultContainer &Results = F.Module.dbc.PacketBuilder().GetCurrentResults();
     int Recalcs = 0;
     for (int I = 0; I < Results.ItemCount(); ++I)
       if (Results.GetItem(I).Success() &&
           Results.Packet()->FindQuery(Results.GetItem(I).QueryID())->SQL() == RecalcTaskSQL)
         ++Recalcs;
     QCOMPARE(Recalcs, 2);
-    QCOMPARE(F.M.ResultByName("One").FieldByName("one").AsInteger(), 1);
+    QCOMPARE(F.Module.ResultByName("One").FieldByName("one").AsInteger(), 1);
     bool Raised = false;
     try {
-      F.M.ResultByName("Missing");
+      F.Module.ResultByName("Missing");
     } catch (const std::runtime_error &E) {
       Raised = std::string(E.what()) == InvalidResultNameText;
     }
     QVERIFY(Raised);
-    F.M.EndPacket();
+    F.Module.EndPacket();
   }
 
   void everyLiveControllerHearsOfEveryBatchAndDestroyedOnesAreSkipped() {
     testing::TTestLinkService Service(FullSchema());
     TFixture F;
-    F.M.dbc.Host = "127.0.0.1";
-    F.M.dbc.Port = Service.Port();
-    F.M.dbc.Version = BridgeProtocolVersion;
-    F.M.dbc.SetActive(true);
-    F.M.dbc.Login(Service.DatabaseID(), true);
+    F.ConnectTo(Service.Port(), Service.DatabaseID());
     std::vector<std::string> Log;
     TListenerList List;
     for (const char *N : {"a", "b", "c"})
       List.Items.push_back(std::make_unique<TListener>(N, &Log));
-    List.Bind(F.M);
+    List.Bind(F.Module);
     // The first destroys the second in the middle of the fan-out.
     List.Items[0]->OnAfter = [&] { List.Destroy("b"); };
     F.SendOne();
@@ -322,21 +288,21 @@ private slots:
     QFETCH(QString, Check);
     testing::TBridgeTestService Service;
     TFixture F;
-    F.ConnectTo(Service.Port());
-    TBatchRecorder R(F.M.dbc.PacketBuilder());
-    F.M.Hooks.ReminderCheck = [&] {
-      F.M.GetCurrentCommand().AddSQL("select * from reminders", nullptr, "reminders");
+    F.ConnectToScripted(Service.Port());
+    TBatchRecorder R(F.Module.dbc.PacketBuilder());
+    F.Module.Hooks.ReminderCheck = [&] {
+      F.Module.GetCurrentCommand().AddSQL("select * from reminders", nullptr, "reminders");
     };
-    F.M.Hooks.NotificationCheck = [&] {
-      F.M.GetCurrentCommand().AddSQL("select * from notifications", nullptr, "notifications");
+    F.Module.Hooks.NotificationCheck = [&] {
+      F.Module.GetCurrentCommand().AddSQL("select * from notifications", nullptr, "notifications");
     };
     // An open batch of somebody else's stays as it is.
-    F.M.BeginPacket();
-    F.M.GetCurrentCommand().AddSQL("select 2 from rdb$database", nullptr, "Outer");
-    F.M.dbcPeriodicQuery(Name.toStdString());
-    QCOMPARE(F.M.GetCurrentCommand().QueryCount(), 1);
-    QVERIFY(!F.M.dbc.PacketBuilder().GetCurrentPacket()->Sent());
-    F.M.EndPacket();
+    F.Module.BeginPacket();
+    F.Module.GetCurrentCommand().AddSQL("select 2 from rdb$database", nullptr, "Outer");
+    F.Module.dbcPeriodicQuery(Name.toStdString());
+    QCOMPARE(F.Module.GetCurrentCommand().QueryCount(), 1);
+    QVERIFY(!F.Module.dbc.PacketBuilder().GetCurrentPacket()->Sent());
+    F.Module.EndPacket();
     if (Check.isEmpty()) {
       QVERIFY(R.Batches.empty());
       return;
@@ -348,9 +314,9 @@ private slots:
   void aLostConnectionMakesTheDialogAndStatusTextsPassOn() {
     TFixture F;
     std::vector<std::string> Texts;
-    F.M.OnStatusText = [&](const std::string &T) { Texts.push_back(T); };
-    F.M.dbcStatus(fbsLostConnection, "lost");
-    F.M.dbcStatus(fbsLogin, "logged in");
+    F.Module.OnStatusText = [&](const std::string &T) { Texts.push_back(T); };
+    F.Module.dbcStatus(fbsLostConnection, "lost");
+    F.Module.dbcStatus(fbsLogin, "logged in");
     QCOMPARE(F.UI.With("lost dialog").size(), size_t(1));
     QCOMPARE(Texts, (std::vector<std::string>{"lost", "logged in"}));
   }

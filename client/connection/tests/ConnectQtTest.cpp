@@ -2,11 +2,9 @@
 // the end of the program when the service closes, against a real
 // LinkService on loopback.
 #include "client/connection/BridgeClientModule.h"
-#include "client/connection/QtMainThread.h"
 #include "client/core/Settings.h"
-#include "testing/TempDir.h"
 #include "testing/client/BatchRecorder.h"
-#include "testing/client/RecordingConnectionUI.h"
+#include "testing/client/ModuleFixture.h"
 #include "testing/service/TestLinkService.h"
 
 #include <QElapsedTimer>
@@ -18,14 +16,6 @@ using namespace zel::protocol;
 using zel::testing::TBatchRecorder;
 
 namespace {
-
-bool Spin(const std::function<bool()> &Done, int BoundMs = 20000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Done() && T.elapsed() < BoundMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
 
 testing::TTestLinkServiceOptions FullSchema() {
   testing::TTestLinkServiceOptions O;
@@ -39,27 +29,21 @@ constexpr const char *ParamBoxTail =
 // Three small pictures standing in for the built-in status pictures.
 std::vector<std::string> ThreePictures() { return {"pic-1", "pic-2", "pic-3"}; }
 
-struct TFixture {
-  testing::TTempDir UserDir;
-  TOVAppPropertiesMng Props{"/opt/zelov/ovdesk", UserDir.Path()};
-  testing::TRecordingConnectionUI UI;
-  TQtMainThread Main;
-  Tdm_bridge_client M{Main, Props, UI};
-
+struct TFixture : testing::TModuleFixture {
   explicit TFixture(int Port) {
     Props.SetServerPort(Port);
     Props.SetServerHost("127.0.0.1");
     Props.SetReconnectTimes(0);
-    M.Hooks.DefaultStatusImages = ThreePictures;
+    Module.Hooks.DefaultStatusImages = ThreePictures;
   }
   int64_t Count(const std::string &SQL) {
-    M.BeginPacket();
-    M.GetCurrentCommand().AddSQL(SQL, nullptr, "Count");
-    M.dbc.PacketBuilder().SendPacket();
-    TMemData &D = M.ResultByName("Count");
+    Module.BeginPacket();
+    Module.GetCurrentCommand().AddSQL(SQL, nullptr, "Count");
+    Module.dbc.PacketBuilder().SendPacket();
+    TMemData &D = Module.ResultByName("Count");
     D.First();
     const int64_t N = D.Field(1).AsLargeInt();
-    M.EndPacket();
+    Module.EndPacket();
     return N;
   }
 };
@@ -85,38 +69,38 @@ private slots:
     F.Props.SetCompressionLevel(1);
     F.Props.SetExtendedStatus(true);
     F.Props.SetSSLKeyPath("/keys");
-    QVERIFY(F.M.ApplyConnectionSettings());
-    QCOMPARE(F.M.dbc.ConnectTimeout, 1234);
-    QCOMPARE(F.M.dbc.KeepAliveInterval, 4321);
-    QCOMPARE(F.M.dbc.ReconnectTimes, 3);
-    QCOMPARE(F.M.dbc.ReconnectInterval, 700);
-    QCOMPARE(F.M.dbc.MaxPartSize, 8192);
-    QCOMPARE(F.M.dbc.CompressionLevel, 1);
-    QVERIFY(F.M.dbc.ExtendedStatus);
-    QCOMPARE(F.M.dbc.SSLKeyPath, std::string("/keys"));
-    QCOMPARE(F.M.dbc.Version, 35);
-    QCOMPARE(F.M.dbc.SSLKeyPassword, std::string("7305"));
-    QCOMPARE(F.M.dbc.RootCertFile, std::string());
-    QCOMPARE(F.M.dbc.FingerprintFile.rfind(F.Props.BaseFolder(), 0), size_t(0));
+    QVERIFY(F.Module.ApplyConnectionSettings());
+    QCOMPARE(F.Module.dbc.ConnectTimeout, 1234);
+    QCOMPARE(F.Module.dbc.KeepAliveInterval, 4321);
+    QCOMPARE(F.Module.dbc.ReconnectTimes, 3);
+    QCOMPARE(F.Module.dbc.ReconnectInterval, 700);
+    QCOMPARE(F.Module.dbc.MaxPartSize, 8192);
+    QCOMPARE(F.Module.dbc.CompressionLevel, 1);
+    QVERIFY(F.Module.dbc.ExtendedStatus);
+    QCOMPARE(F.Module.dbc.SSLKeyPath, std::string("/keys"));
+    QCOMPARE(F.Module.dbc.Version, 35);
+    QCOMPARE(F.Module.dbc.SSLKeyPassword, std::string("7305"));
+    QCOMPARE(F.Module.dbc.RootCertFile, std::string());
+    QCOMPARE(F.Module.dbc.FingerprintFile.rfind(F.Props.BaseFolder(), 0), size_t(0));
     {
       TSettings Ini(F.Props.SettingsFile());
       Ini.Write("General", "SSLKeyPassword", "other");
       Ini.Write("General", "RootCertFile", "/etc/zelov/ca.pem");
       Ini.UpdateFile();
     }
-    F.M.ApplyConnectionSettings();
-    QCOMPARE(F.M.dbc.SSLKeyPassword, std::string("other"));
-    QCOMPARE(F.M.dbc.RootCertFile, std::string("/etc/zelov/ca.pem"));
+    F.Module.ApplyConnectionSettings();
+    QCOMPARE(F.Module.dbc.SSLKeyPassword, std::string("other"));
+    QCOMPARE(F.Module.dbc.RootCertFile, std::string("/etc/zelov/ca.pem"));
   }
 
   void hostAndDbnameConnectWithoutTheWizardAndTheSettingsRememberIt() {
     TFixture F(FService->Port());
     F.Props.SetServerHost("elsewhere");
-    QVERIFY(F.M.Connect({"/host=127.0.0.1", "/DBNAME=TestDB"}));
+    QVERIFY(F.Module.Connect({"/host=127.0.0.1", "/DBNAME=TestDB"}));
     QVERIFY(!F.UI.Has("wizard"));
-    QVERIFY(F.M.InitialLoadDone());
-    QCOMPARE(F.M.dbc.GetCurrentDatabaseID(), FService->DatabaseID());
-    QCOMPARE(F.M.GetDatabaseName(), std::string("TestDB"));
+    QVERIFY(F.Module.InitialLoadDone());
+    QCOMPARE(F.Module.dbc.GetCurrentDatabaseID(), FService->DatabaseID());
+    QCOMPARE(F.Module.GetDatabaseName(), std::string("TestDB"));
     F.Props.Save();
     const TSettings Ini(F.Props.SettingsFile());
     QCOMPARE(Ini.ReadString("Database", "server_host", ""), std::string("127.0.0.1"));
@@ -127,10 +111,10 @@ private slots:
 
   void theInitialLoadIsOneBatchOfEightQueriesAndStatusesGetTheirPictures() {
     TFixture F(FService->Port());
-    TBatchRecorder R(F.M.dbc.PacketBuilder());
+    TBatchRecorder R(F.Module.dbc.PacketBuilder());
     F.Props.SetRemember(true);
     F.Props.SetDatabaseID(FService->DatabaseID());
-    QVERIFY(F.M.Connect({}));
+    QVERIFY(F.Module.Connect({}));
     QVERIFY(R.Batches.size() >= 2);
     const auto &Load = R.Batches[0];
     QCOMPARE(Load.size(), size_t(8));
@@ -148,12 +132,13 @@ private slots:
     QCOMPARE(Load[1].SQL, std::string("select id,data from custom_fields"));
 
     // The kept results.
-    QVERIFY(F.M.GetRootTaskID() > 0);
-    QVERIFY(F.M.GetAdminRoleID() > 0);
-    QVERIFY(F.M.DataSets.qResourceList.Data().RecordCount() > 0);
-    QVERIFY(F.M.DataSets.qStatusGroups.Data().RecordCount() > 0);
-    QVERIFY(F.M.StatusesWithoutPictures());
-    QVERIFY(F.M.IsLoginUser(F.M.DataSets.qResourceList.Data().FieldByName("ID").AsLargeInt()));
+    QVERIFY(F.Module.GetRootTaskID() > 0);
+    QVERIFY(F.Module.GetAdminRoleID() > 0);
+    QVERIFY(F.Module.DataSets.qResourceList.Data().RecordCount() > 0);
+    QVERIFY(F.Module.DataSets.qStatusGroups.Data().RecordCount() > 0);
+    QVERIFY(F.Module.StatusesWithoutPictures());
+    QVERIFY(F.Module.IsLoginUser(
+        F.Module.DataSets.qResourceList.Data().FieldByName("ID").AsLargeInt()));
 
     // The database had no pictures: one batch gives them and reloads.
     QCOMPARE(int(R.Batches.size()), 2);
@@ -165,7 +150,7 @@ private slots:
     QCOMPARE(Pictures[2].SQL, std::string(RecalcTaskSQL));
     QCOMPARE(F.Count("select count(*) from statuses where bitmap is not null"), int64_t(3));
     int WithPicture = 0;
-    TMemData &W = F.M.DataSets.qWorkflow.Data();
+    TMemData &W = F.Module.DataSets.qWorkflow.Data();
     for (W.First(); !W.Eof(); W.Next())
       WithPicture += W.FieldByName("BITMAP").IsNull() ? 0 : 1;
     QCOMPARE(WithPicture, 3);
@@ -175,14 +160,14 @@ private slots:
     TFixture F(FService->Port());
     F.Props.SetRemember(true);
     F.Props.SetDatabaseID(FService->DatabaseID());
-    QVERIFY(!F.M.Connect({"/port=abc", "-x", "/zelov:tid=12"}));
+    QVERIFY(!F.Module.Connect({"/port=abc", "-x", "/zelov:tid=12"}));
     const std::string Box = std::string("info Some of the parameters are incorrect:\r/port=abc\r"
                                         "-x\r") +
                             ParamBoxTail;
     QCOMPARE(F.UI.With("info "), std::vector<std::string>{Box});
     QVERIFY(F.UI.Has("wizard"));
-    QVERIFY(!F.M.dbc.GetActive());
-    QVERIFY(!F.M.InitialLoadDone());
+    QVERIFY(!F.Module.dbc.GetActive());
+    QVERIFY(!F.Module.InitialLoadDone());
   }
 
   void theWizardOpensWhenTheAutomaticConnectionIsOffOrFails_data() {
@@ -216,12 +201,12 @@ private slots:
     std::vector<std::string> P;
     for (const QString &S : Params)
       P.push_back(S.toStdString());
-    QVERIFY(F.M.Connect(P));
+    QVERIFY(F.Module.Connect(P));
     QVERIFY(F.UI.Has("wizard"));
     QVERIFY(!AskedRemember);
     QCOMPARE(F.Props.LastUserID(), -1);
     QVERIFY(!F.Props.Remember());
-    QVERIFY(F.M.InitialLoadDone());
+    QVERIFY(F.Module.InitialLoadDone());
   }
 
   void aCancelledWizardLeavesNothingConnected() {
@@ -232,9 +217,9 @@ private slots:
       C.SetActive(true);
       return false;
     };
-    QVERIFY(!F.M.Connect({}));
-    QVERIFY(!F.M.dbc.GetActive());
-    QVERIFY(!F.M.InitialLoadDone());
+    QVERIFY(!F.Module.Connect({}));
+    QVERIFY(!F.Module.dbc.GetActive());
+    QVERIFY(!F.Module.InitialLoadDone());
   }
 
   void aClosedConnectionEndsTheProgramOnlyAfterTheLoad_data() {
@@ -246,17 +231,13 @@ private slots:
     QFETCH(bool, Loaded);
     TFixture F(FService->Port());
     if (Loaded) {
-      QVERIFY(F.M.Connect({"/host=127.0.0.1", "/dbname=TestDB"}));
+      QVERIFY(F.Module.Connect({"/host=127.0.0.1", "/dbname=TestDB"}));
     } else {
-      F.M.dbc.Host = "127.0.0.1";
-      F.M.dbc.Port = FService->Port();
-      F.M.dbc.Version = BridgeProtocolVersion;
-      F.M.dbc.SetActive(true);
-      F.M.dbc.Login(FService->DatabaseID(), true);
+      F.ConnectTo(FService->Port(), FService->DatabaseID());
     }
     FService->Server().SetActive(false);
-    QVERIFY(Spin([&] { return !F.M.dbc.GetActive(); }));
-    Spin([&] { return F.UI.Has("quit"); }, 500);
+    QVERIFY(testing::SpinUntil([&] { return !F.Module.dbc.GetActive(); }));
+    testing::SpinUntil([&] { return F.UI.Has("quit"); }, 500);
     const std::string Lost = std::string("error ") + ConnectionLostText;
     if (Loaded) {
       QCOMPARE(F.UI.With("error "), std::vector<std::string>{Lost});

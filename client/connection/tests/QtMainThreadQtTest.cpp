@@ -3,6 +3,7 @@
 #include "client/connection/InputFilter.h"
 #include "client/connection/QtMainThread.h"
 #include "client/connection/RunGuarded.h"
+#include "testing/client/ModuleFixture.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -19,15 +20,6 @@
 using namespace zel::client;
 
 namespace {
-
-// Runs the event loop until Done or a bound against hangs.
-bool Spin(const std::function<bool()> &Done, int BoundMs = 10000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Done() && T.elapsed() < BoundMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
 
 // A window that counts what reaches it.
 class TCountingWidget : public QWidget {
@@ -71,7 +63,7 @@ private slots:
       });
     for (auto &W : Workers)
       W.join();
-    QVERIFY(Spin([&] { return Order.size() == size_t(Threads * PerThread); }));
+    QVERIFY(zel::testing::SpinUntil([&] { return Order.size() == size_t(Threads * PerThread); }));
     QVERIFY(!OffMain);
     for (int T = 0; T < Threads; ++T) {
       QCOMPARE(Seen[T].size(), size_t(PerThread));
@@ -96,7 +88,7 @@ private slots:
       Log.push_back("first ends");
     });
     Main.Post([&] { Log.push_back("second"); });
-    QVERIFY(Spin([&] { return Log.size() == 5; }));
+    QVERIFY(zel::testing::SpinUntil([&] { return Log.size() == 5; }));
     const std::vector<std::string> Want{"first begins", "first ends", "second",
                                         "posted during the wait", "posted by the handler"};
     QCOMPARE(Log, Want);
@@ -118,7 +110,7 @@ private slots:
     Main.Post([] { throw std::runtime_error("handler failed"); });
     Main.Post([] { throw 42; });
     Main.Post([&] { Later = true; });
-    QVERIFY(Spin([&] { return Later; }));
+    QVERIFY(zel::testing::SpinUntil([&] { return Later; }));
     SetErrorSink(Old);
     const std::vector<std::string> Want{"handler failed", "Unknown error."};
     QCOMPARE(Errors, Want);
@@ -141,7 +133,7 @@ private slots:
     Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, [] { throw std::runtime_error("timer failed"); });
     Timer.start(0);
-    QVERIFY(Spin([&] { return !Errors.empty(); }));
+    QVERIFY(zel::testing::SpinUntil([&] { return !Errors.empty(); }));
     SetErrorSink(Old);
     QCOMPARE(Errors.front(), std::string("timer failed"));
   }
@@ -172,7 +164,7 @@ private slots:
     QContextMenuEvent Menu(QContextMenuEvent::Mouse, QPoint(5, 5), W.mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(&W, &Menu);
     W.update();
-    QVERIFY(Spin([&] { return W.Paints > PaintsBefore; }));
+    QVERIFY(zel::testing::SpinUntil([&] { return W.Paints > PaintsBefore; }));
     QCOMPARE(W.Presses, 0);
     QCOMPARE(W.Releases, 0);
     QCOMPARE(W.Keys, 0);
