@@ -102,6 +102,8 @@ Tdm_bridge_client::Tdm_bridge_client(TFBMainThread &MainThread, TOVAppProperties
   };
 
   FWaitTimer.setSingleShot(true);
+  // Never early: a coarse timer may fire 5 % before its interval.
+  FWaitTimer.setTimerType(Qt::PreciseTimer);
   FWaitTimer.setInterval(WaitPopupDelayMs);
   connect(&FWaitTimer, &QTimer::timeout, this,
           [this] { RunGuarded([this] { WaitTimerTimeout(); }); });

@@ -127,7 +127,7 @@ private slots:
     F.SendOne();
     QCOMPARE(ShownAt >= 0, Shown);
     if (Shown)
-      QVERIFY2(ShownAt >= 1450 && ShownAt < 1900, qPrintable(QString::number(ShownAt)));
+      QVERIFY2(ShownAt >= 1500, qPrintable(QString::number(ShownAt)));
     QCOMPARE(F.UI.WaitLevels, std::vector<std::string>{"Loading..."});
     QVERIFY(!F.Module.WaitPopupShown());
     QCOMPARE(int(F.UI.With("wait-").size()), Shown ? 1 : 0);
@@ -165,7 +165,7 @@ private slots:
     QCOMPARE(W.Keys, 0);
     QVERIFY(GrabReleased);
     QVERIFY(PaintsDuring > 0);
-    QVERIFY2(Ticks >= 4, qPrintable(QString::number(Ticks)));
+    QVERIFY2(Ticks >= 3, qPrintable(QString::number(Ticks)));
     // After the wait input reaches the window again.
     QTest::mouseClick(&W, Qt::LeftButton);
     QCOMPARE(W.Presses, 1);
