@@ -86,17 +86,25 @@ Tdm_bridge_client::Tdm_bridge_client(TFBMainThread &MainThread, TOVAppProperties
       FUI.HideWaitMessage();
     FWaitShown = false;
   };
+  // The protocol calls these inside its own work: what they throw is
+  // shown here and goes no further.
   dbc.OnStatus = [this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
-    dbcStatus(Code, Text);
+    RunGuarded([&] { dbcStatus(Code, Text); });
   };
   dbc.OnPeriodicQuery = [this](const std::string &Name, TMemData &) {
     RunGuarded([&] { dbcPeriodicQuery(Name); });
   };
   dbc.OnOldVersion = [this](TFBBridgeClient &) { dbcOldVersion(); };
-  dbc.OnDisconnect = [this](TFBBridgeClient &) { dbcDisconnect(); };
-  dbc.OnWorkBegin = [this](TFBBridgeClient &, const TFBWorkItem &I) { WorkItem(0, I); };
-  dbc.OnWork = [this](TFBBridgeClient &, const TFBWorkItem &I) { WorkItem(1, I); };
-  dbc.OnWorkEnd = [this](TFBBridgeClient &, const TFBWorkItem &I) { WorkItem(2, I); };
+  dbc.OnDisconnect = [this](TFBBridgeClient &) { RunGuarded([this] { dbcDisconnect(); }); };
+  dbc.OnWorkBegin = [this](TFBBridgeClient &, const TFBWorkItem &I) {
+    RunGuarded([&] { WorkItem(0, I); });
+  };
+  dbc.OnWork = [this](TFBBridgeClient &, const TFBWorkItem &I) {
+    RunGuarded([&] { WorkItem(1, I); });
+  };
+  dbc.OnWorkEnd = [this](TFBBridgeClient &, const TFBWorkItem &I) {
+    RunGuarded([&] { WorkItem(2, I); });
+  };
   dbc.OnRequestDatabaseUpdate = [this](TFBBridgeClient &, bool &Allow) {
     Allow = FUI.Confirm(DatabaseUpdateQuestion);
   };
