@@ -94,6 +94,41 @@ struct TLayoutToSave {
   std::string Data;
 };
 
+// How the calendar's scheduler reads and writes its events: the events and
+// resources datasets, the event field of each role, and the task fields
+// the events carry along. Reminders are off.
+struct TCalendarStorage {
+  TSharedDataSet *Events = nullptr;
+  TSharedDataSet *Resources = nullptr;
+  std::string ResourceIDField = "ID";
+  std::string ResourceNameField = "NAME";
+  bool Reminders = false;
+  // Role → field of Events.
+  std::vector<std::pair<std::string, std::string>> FieldNames{
+      {"ID", "ID"},
+      {"ParentID", "ID_PATTERN"},
+      {"EventType", "E_TYPE"},
+      {"ActualStart", "ACTUAL_START"},
+      {"ActualFinish", "ACTUAL_FINISH"},
+      {"Start", "START"},
+      {"Finish", "FINISH"},
+      {"Options", "OPTIONS"},
+      {"Caption", "CAPTION"},
+      {"RecurrenceIndex", "RECURRENCE_INDEX"},
+      {"RecurrenceInfo", "RECURRENCE_INFO"},
+      {"ResourceID", "ID_RESSOURCE"},
+      {"Location", "LOCATION"},
+      {"Message", "E_MESSAGE"},
+      {"ReminderDate", "REMINDER_DATE"},
+      {"ReminderMinutesBeforeStart", "REMINDER_MINUTES"},
+      {"State", "STATE"},
+      {"LabelColor", "LABEL_COLOR"}};
+  std::vector<std::string> CustomFields{
+      "ID_TASK",       "PRIORITY",  "INFO_CODE",       "TASK_TYPE",
+      "IS_RECURRENCE", "ID_STATUS", "is_overdue",      "CFVIEW_DATA",
+      "BEGIN_DATE",    "END_DATE",  "IS_ALL_DAY_TASK", "before_overdue_color_kind"};
+};
+
 class Tdm_bridge_client : public QObject {
 public:
   // Settings and UI must outlive the module. Creates the datasets and
@@ -107,6 +142,7 @@ public:
   protocol::TFBBridgeClient dbc;
   TSharedDataSets DataSets;
   TXmlDoc xml;
+  TCalendarStorage CalendarViewStorage{&DataSets.qCalendar, &DataSets.qCalendarResource};
   TConnectionHooks Hooks;
 
   std::function<void(const std::string &Text)> OnStatusText;

@@ -339,6 +339,18 @@ private slots:
     QCOMPARE(int(D.Names().size()), 20);
   }
 
+  void theCalendarStorageNamesOnlyFieldsTheCalendarDatasetsHave() {
+    TFixture F;
+    const TCalendarStorage &S = F.Module.CalendarViewStorage;
+    for (const auto &[Role, Field] : S.FieldNames)
+      QVERIFY2(S.Events->Data().FindField(Field), Field.c_str());
+    for (const std::string &Field : S.CustomFields)
+      QVERIFY2(S.Events->Data().FindField(Field), Field.c_str());
+    QVERIFY(S.Resources->Data().FindField(S.ResourceIDField));
+    QVERIFY(S.Resources->Data().FindField(S.ResourceNameField));
+    QVERIFY(!S.Reminders);
+  }
+
   void theKeyIndexFollowsEveryChangeOfTheRows() {
     TSharedDataSet S("t", "ID num, ID_PARENT num, NAME str20", {"ID", "ID_PARENT"});
     TMemData &D = S.Data();
