@@ -137,8 +137,7 @@ void TFBBridgeClient::DoRestoreConnectionAbortive() {
   DoStatus(fbsRestoreConnectionAbortive, "Restore connection abortive");
   Post([this] {
     bool Continue = false;
-    if (OnRestoreConnectionAbortive)
-      OnRestoreConnectionAbortive(Continue);
+    OnRestoreConnectionAbortive.AskNewest(Continue);
     RestoreConnectionAnswer(Continue);
   });
 }
@@ -232,7 +231,7 @@ bool TFBBridgeClient::RequestDatabaseUpdate() {
   if (!OnRequestDatabaseUpdate || !MainThread().IsMainThread())
     return false;
   bool Allow = false;
-  OnRequestDatabaseUpdate(*this, Allow);
+  OnRequestDatabaseUpdate.AskNewest(*this, Allow);
   return Allow;
 }
 

@@ -12,6 +12,11 @@
 
 namespace zel::service {
 
+using protocol::GetServiceDataFolder;
+using protocol::MimeTypesFileName;
+using protocol::SettingsFileName;
+using protocol::TServiceSettings;
+
 namespace {
 
 // Debug output of the service's start, as the service framework's trace.

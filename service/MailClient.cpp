@@ -10,6 +10,11 @@
 
 namespace zel::service {
 
+using protocol::satLogin;
+using protocol::satLoginTLS;
+using protocol::satNone;
+using protocol::TSmtpProperties;
+
 namespace {
 
 constexpr int kFailureCode = 150;

@@ -8,10 +8,14 @@
 #include "platform/Text.h"
 #include "protocol/Arch.h"
 #include "protocol/ProtocolTypes.h"
+#include "protocol/ServiceSettings.h"
 #include "service/MailSender.h"
-#include "service/ServiceSettings.h"
 
 namespace zel::service {
+
+using protocol::ClientSetupFileName;
+using protocol::SaveSmtpSettings;
+using protocol::TSmtpProperties;
 
 TServiceUserCommands::TServiceUserCommands(std::string ProgramFolder, std::string SettingsFile,
                                            TMailSender *MailSender)

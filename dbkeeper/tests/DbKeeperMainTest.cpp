@@ -1,10 +1,9 @@
-#include "KeeperTestService.h"
-#include "platform/Text.h"
-
 #include "dbkeeper/DbKeeperMain.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "protocol/CommandBodies.h"
+#include "testing/service/TestInstalledService.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,10 @@
 namespace zel::dbkeeper {
 namespace {
 
-using testing::TKeeperService;
+using testing::TTestInstalledService;
 
 TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
-  TKeeperService Service("pw");
+  TTestInstalledService Service("pw");
   {
     platform::TIniFile Ini(Service.SettingsFile());
     Ini.WriteString("SmtpProps", "Host", "mail.example.org");

@@ -37,7 +37,7 @@ TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
     TBridgeTestService S(C.ServerVersion);
     TTestClient T(S.Port());
     bool Old = false;
-    T.Client.OnOldVersion = [&](TFBBridgeClient &) { Old = true; };
+    T.Client.OnOldVersion.Add([&](TFBBridgeClient &) { Old = true; });
     EXPECT_RAISES(T.Client.SetActive(true), Raises<EFBException>(C.Code, C.Text));
     EXPECT_EQ(C.OldVersionEvent, Old);
     EXPECT_FALSE(T.Client.GetActive());
@@ -64,19 +64,36 @@ TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
     bool Raise;
     bool LoggedIn;
     bool UpdateSent;
+    // a caller refuses for a scope over the allowing hook
+    bool ScopedRefusal = false;
   } Cases[] = {
       {"allowed", true, true, true, true},
       {"refused, raise", false, true, false, false},
       {"refused, carry on", false, false, true, false},
       {"no hook, raise", std::nullopt, true, false, false},
+      {"allowed, refused for a scope", true, true, false, false, true},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
     TBridgeTestService S;
     S.QueueLoginCodes({fbeDBNeedUpdate});
     TTestClient T(S.Port());
+    int HookAsked = 0;
     if (C.Allow)
-      T.Client.OnRequestDatabaseUpdate = [&](TFBBridgeClient &, bool &Allow) { Allow = *C.Allow; };
+      T.Client.OnRequestDatabaseUpdate.Add([&](TFBBridgeClient &, bool &Allow) {
+        ++HookAsked;
+        Allow = *C.Allow;
+      });
+    zel::platform::TSubscription Refusal;
+    if (C.ScopedRefusal)
+      Refusal = T.Client.OnRequestDatabaseUpdate.Subscribe(
+          [](TFBBridgeClient &, bool &Allow) { Allow = false; });
+    // a second listener hears the statuses as well as the fixture's
+    std::vector<std::string> LoginFails;
+    T.Client.OnStatus.Add([&](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
+      if (Code == fbsLoginFail)
+        LoginFails.push_back(Text);
+    });
     T.Client.SetActive(true);
     // A batch opened before the login waits for it.
     T.Client.PacketBuilder().BeginPacket();
@@ -93,8 +110,10 @@ TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
       T.WaitFor([&] { return !T.StatusTexts(fbsLoginFail).empty(); });
       EXPECT_EQ((std::vector<std::string>{"fbeDBNeedUpdate: Need update database"}),
                 T.StatusTexts(fbsLoginFail));
+      EXPECT_EQ(LoginFails, T.StatusTexts(fbsLoginFail));
     }
     T.Client.PacketBuilder().EndPacket();
+    EXPECT_EQ(HookAsked, C.Allow && !C.ScopedRefusal ? 1 : 0) << "the newest handler answers alone";
     const auto Events = S.Events();
     EXPECT_EQ(C.UpdateSent, std::find(Events.begin(), Events.end(), "update " + A) != Events.end());
     // Logged in: the waiting batch went out at once.
@@ -174,14 +193,13 @@ TEST(BridgeClientTest, PushedNotificationsAndPeriodicResultsReachTheEvents) {
   T.Client.ExtendedStatus = true;
   std::vector<std::string> Periodic;
   std::set<TMemData *> DataSets;
-  T.Client.OnPeriodicQuery = [&](const std::string &Name, TMemData &D) {
+  T.Client.OnPeriodicQuery.Add([&](const std::string &Name, TMemData &D) {
     Periodic.push_back(Name);
     DataSets.insert(&D);
-  };
+  });
   std::vector<std::pair<int, std::string>> Notices;
-  T.Client.OnNotification = [&](int Code, const std::string &Text) {
-    Notices.emplace_back(Code, Text);
-  };
+  T.Client.OnNotification.Add(
+      [&](int Code, const std::string &Text) { Notices.emplace_back(Code, Text); });
   T.Client.SetActive(true);
   TArch Note;
   Note.WriteString("Server close connection for update database");

@@ -278,9 +278,9 @@ TEST(ClientComponentTest, AttemptsRunOutThenTheOwnerIsAskedAndMayGoOn) {
   T.Client.ReconnectTimes = 3;
   T.Client.ReconnectInterval = 20;
   int Asked = 0;
-  T.Client.OnRestoreConnectionAbortive = [&](bool &Continue) { Continue = ++Asked == 1; };
+  T.Client.OnRestoreConnectionAbortive.Add([&](bool &Continue) { Continue = ++Asked == 1; });
   bool Impossible = false;
-  T.Client.OnReconnectionImpossible = [&](TFBBridgeClient &) { Impossible = true; };
+  T.Client.OnReconnectionImpossible.Add([&](TFBBridgeClient &) { Impossible = true; });
   T.Client.SetActive(true);
   for (int Attempt = 1; Attempt <= 6; ++Attempt)
     S.Server().CutAt(TTestBridgeServer::cpAccepted, -1, Attempt);

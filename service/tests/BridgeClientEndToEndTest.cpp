@@ -115,9 +115,8 @@ TEST(EndToEnd, APeriodicQueryPushesItsResultEveryPeriod) {
   Service.RunScript("insert into items values (9, 'due');\ncommit;\n");
   TClient C(Service);
   std::vector<std::pair<std::string, int>> Pushes;
-  C.Client.OnPeriodicQuery = [&](const std::string &Name, TMemData &DS) {
-    Pushes.emplace_back(Name, DS.RecordCount());
-  };
+  C.Client.OnPeriodicQuery.Add(
+      [&](const std::string &Name, TMemData &DS) { Pushes.emplace_back(Name, DS.RecordCount()); });
   TFBPeriodicalQuery &Q = C.Client.PeriodicalQueries().Add();
   Q.SetName("pReminderCheck");
   Q.SetSQLText("select id from items");

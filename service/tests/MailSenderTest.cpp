@@ -18,6 +18,10 @@ namespace zel::service {
 namespace {
 
 using db::TDbValue;
+using protocol::satLogin;
+using protocol::satLoginTLS;
+using protocol::satNone;
+using protocol::TSmtpProperties;
 using testing::TSmtpTestServer;
 using testing::TTempDatabase;
 

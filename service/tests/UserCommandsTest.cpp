@@ -6,16 +6,26 @@
 #include "platform/IniFile.h"
 #include "protocol/Arch.h"
 #include "protocol/ProtocolTypes.h"
+#include "protocol/ServiceSettings.h"
 #include "service/MailSender.h"
-#include "service/ServiceSettings.h"
 #include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 namespace zel::service {
 namespace {
 
+using protocol::ClientSetupFileName;
+using protocol::DatabaseLanguages;
 using protocol::EFBException;
+using protocol::GetServiceDataFolder;
+using protocol::GetSettingsFileName;
+using protocol::MimeTypesFileName;
+using protocol::satLoginTLS;
+using protocol::SettingsFileName;
+using protocol::SmtpSection;
 using protocol::TArch;
+using protocol::TServiceSettings;
+using protocol::TSmtpProperties;
 using testing::Raises;
 
 // A dispatcher with no databases and no logger.
