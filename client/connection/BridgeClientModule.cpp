@@ -75,39 +75,40 @@ Tdm_bridge_client::Tdm_bridge_client(TFBMainThread &MainThread, TOVAppProperties
     Q.SetPeriod(30000);
   }
 
-  dbc.OnAfterReadResult = [this](TFBBridgeClient &) { FanOut(&TBatchListener::AfterReadResult); };
-  dbc.OnPacketExecuteError = [this](const std::exception &) {
-    FanOut(&TBatchListener::PacketExecuteError);
-  };
-  dbc.OnBeginPacketProcess = [this](TFBBridgeClient &) { FWaitTimer.start(); };
-  dbc.OnEndPacketProcess = [this](TFBBridgeClient &) {
+  FSubscriptions.push_back(dbc.OnAfterReadResult.Subscribe(
+      [this](TFBBridgeClient &) { FanOut(&TBatchListener::AfterReadResult); }));
+  FSubscriptions.push_back(dbc.OnPacketExecuteError.Subscribe(
+      [this](const std::exception &) { FanOut(&TBatchListener::PacketExecuteError); }));
+  FSubscriptions.push_back(
+      dbc.OnBeginPacketProcess.Subscribe([this](TFBBridgeClient &) { FWaitTimer.start(); }));
+  FSubscriptions.push_back(dbc.OnEndPacketProcess.Subscribe([this](TFBBridgeClient &) {
     FWaitTimer.stop();
     if (FWaitShown)
       FUI.HideWaitMessage();
     FWaitShown = false;
-  };
+  }));
   // The protocol calls these inside its own work: what they throw is
   // shown here and goes no further.
-  dbc.OnStatus = [this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
-    RunGuarded([&] { dbcStatus(Code, Text); });
-  };
-  dbc.OnPeriodicQuery = [this](const std::string &Name, TMemData &) {
-    RunGuarded([&] { dbcPeriodicQuery(Name); });
-  };
-  dbc.OnOldVersion = [this](TFBBridgeClient &) { dbcOldVersion(); };
-  dbc.OnDisconnect = [this](TFBBridgeClient &) { RunGuarded([this] { dbcDisconnect(); }); };
-  dbc.OnWorkBegin = [this](TFBBridgeClient &, const TFBWorkItem &I) {
-    RunGuarded([&] { WorkItem(0, I); });
-  };
-  dbc.OnWork = [this](TFBBridgeClient &, const TFBWorkItem &I) {
-    RunGuarded([&] { WorkItem(1, I); });
-  };
-  dbc.OnWorkEnd = [this](TFBBridgeClient &, const TFBWorkItem &I) {
-    RunGuarded([&] { WorkItem(2, I); });
-  };
-  dbc.OnRequestDatabaseUpdate = [this](TFBBridgeClient &, bool &Allow) {
-    Allow = FUI.Confirm(DatabaseUpdateQuestion);
-  };
+  FSubscriptions.push_back(
+      dbc.OnStatus.Subscribe([this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
+        RunGuarded([&] { dbcStatus(Code, Text); });
+      }));
+  FSubscriptions.push_back(
+      dbc.OnPeriodicQuery.Subscribe([this](const std::string &Name, TMemData &) {
+        RunGuarded([&] { dbcPeriodicQuery(Name); });
+      }));
+  FSubscriptions.push_back(
+      dbc.OnOldVersion.Subscribe([this](TFBBridgeClient &) { dbcOldVersion(); }));
+  FSubscriptions.push_back(dbc.OnDisconnect.Subscribe(
+      [this](TFBBridgeClient &) { RunGuarded([this] { dbcDisconnect(); }); }));
+  FSubscriptions.push_back(dbc.OnWorkBegin.Subscribe(
+      [this](TFBBridgeClient &, const TFBWorkItem &I) { RunGuarded([&] { WorkItem(0, I); }); }));
+  FSubscriptions.push_back(dbc.OnWork.Subscribe(
+      [this](TFBBridgeClient &, const TFBWorkItem &I) { RunGuarded([&] { WorkItem(1, I); }); }));
+  FSubscriptions.push_back(dbc.OnWorkEnd.Subscribe(
+      [this](TFBBridgeClient &, const TFBWorkItem &I) { RunGuarded([&] { WorkItem(2, I); }); }));
+  FSubscriptions.push_back(dbc.OnRequestDatabaseUpdate.Subscribe(
+      [this](TFBBridgeClient &, bool &Allow) { Allow = FUI.Confirm(DatabaseUpdateQuestion); }));
 
   FWaitTimer.setSingleShot(true);
   // Never early: a coarse timer may fire 5 % before its interval.
@@ -207,8 +208,7 @@ void Tdm_bridge_client::WaitTimerTimeout() {
 void Tdm_bridge_client::dbcStatus(TFBStatusCode Code, const std::string &Text) {
   if (Code == fbsLostConnection)
     FUI.CreateLostConnectionDialog();
-  if (OnStatusText)
-    OnStatusText(Text);
+  OnStatusText(Text);
 }
 
 void Tdm_bridge_client::dbcPeriodicQuery(const std::string &Name) {
@@ -254,9 +254,7 @@ void Tdm_bridge_client::WorkItem(int Phase, const TFBWorkItem &Item) {
       FUI.HideProgress();
     return;
   }
-  auto &Hook = Phase == 0 ? OnWorkBegin : Phase == 1 ? OnWork : OnWorkEnd;
-  if (Hook)
-    Hook(Item);
+  (Phase == 0 ? OnWorkBegin : Phase == 1 ? OnWork : OnWorkEnd)(Item);
 }
 
 int64_t Tdm_bridge_client::CurrentUserID() const {

@@ -15,6 +15,7 @@
 #include "client/connection/SharedDataSets.h"
 #include "client/core/AppPropertiesMng.h"
 #include "client/core/XmlDoc.h"
+#include "platform/Event.h"
 #include "protocol/BridgeClient.h"
 
 #include <QObject>
@@ -145,8 +146,9 @@ public:
   TCalendarStorage CalendarViewStorage{&DataSets.qCalendar, &DataSets.qCalendarResource};
   TConnectionHooks Hooks;
 
-  std::function<void(const std::string &Text)> OnStatusText;
-  std::function<void(const protocol::TFBWorkItem &Item)> OnWorkBegin, OnWork, OnWorkEnd;
+  // The status text and the transfer progress for the main window.
+  platform::TEvent<const std::string &> OnStatusText;
+  platform::TEvent<const protocol::TFBWorkItem &> OnWorkBegin, OnWork, OnWorkEnd;
 
   // --- batch calls ---
   void BeginPacket();
@@ -264,6 +266,8 @@ private:
   bool FRecalcEnabled = true;
   std::string FTempFolder;
   std::function<void(const std::string &)> FOldErrorSink;
+  // The module's handlers of dbc's events.
+  std::vector<platform::TSubscription> FSubscriptions;
 };
 
 } // namespace zel::client

@@ -314,7 +314,8 @@ private slots:
   void aLostConnectionMakesTheDialogAndStatusTextsPassOn() {
     TFixture F;
     std::vector<std::string> Texts;
-    F.Module.OnStatusText = [&](const std::string &T) { Texts.push_back(T); };
+    auto Listening =
+        F.Module.OnStatusText.Subscribe([&](const std::string &T) { Texts.push_back(T); });
     F.Module.dbcStatus(fbsLostConnection, "lost");
     F.Module.dbcStatus(fbsLogin, "logged in");
     QCOMPARE(F.UI.With("lost dialog").size(), size_t(1));
