@@ -107,6 +107,38 @@ class TClientUpdateTest : public QObject {
   Q_OBJECT
 
 private slots:
+  void transferProgressGoesToTheProgressWindowOnlyDuringTheDownload() {
+    testing::TTempDir UserDir;
+    TOVAppPropertiesMng Props("/opt/zelov/ovdesk", UserDir.Path());
+    testing::TRecordingConnectionUI UI;
+    TQtMainThread Main;
+    Tdm_bridge_client M(Main, Props, UI);
+    std::vector<std::string> MainWindow;
+    auto Listening = M.OnWork.Subscribe(
+        [&](const TFBWorkItem &I) { MainWindow.push_back(std::to_string(I.Position)); });
+    auto Raise = [&](uint8_t Direction, int Phase, int64_t Position) {
+      TFBWorkItem I;
+      I.Direction = Direction;
+      I.Total = 100;
+      I.Position = Position;
+      auto &E = Phase == 0 ? M.dbc.OnWorkBegin : Phase == 1 ? M.dbc.OnWork : M.dbc.OnWorkEnd;
+      E(M.dbc, I);
+    };
+    Raise(3, 1, 10); // before the update: the main window's status bar
+    QCOMPARE(MainWindow, std::vector<std::string>{"10"});
+    UI.ConfirmAnswer = true;
+    M.dbcOldVersion(); // not connected: the download fails, the flag stays set
+    QVERIFY(M.UpdateDownload());
+    for (auto [Direction, Phase, Position] : std::vector<std::tuple<uint8_t, int, int64_t>>{
+             {3, 0, 0}, {3, 1, 40}, {0, 1, 50}, {2, 0, 0}, {3, 2, 100}, {1, 0, 0}})
+      Raise(Direction, Phase, Position);
+    QCOMPARE(UI.With("progress"),
+             (std::vector<std::string>{"progress The update is being downloaded... 100",
+                                       "progress at 40", "progress end",
+                                       "progress The update is being unpacked... 100"}));
+    QCOMPARE(MainWindow.size(), size_t(1));
+  }
+
   void onlyABlockSignedByTheConfiguredCertificateStarts_data() {
     QTest::addColumn<bool>("Yes");
     QTest::addColumn<QString>("Block"); // "signed", "other", "unsigned", "none"
