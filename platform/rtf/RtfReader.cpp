@@ -397,12 +397,17 @@ private:
       Arg = -2147483647LL;
     if (Stack.empty())
       return;
-    ControlWord(std::string(Word), HasArg, static_cast<int>(Arg), At);
+    // only a group's first word (after \*) can make it a kept group
+    const bool Fresh = St().Fresh;
+    St().Fresh = false;
+    ControlWord(std::string(Word), HasArg, static_cast<int>(Arg), At, Fresh);
   }
 
   void Symbol(char D, size_t At) {
     if (Stack.empty())
       return;
+    if (D != '*')
+      St().Fresh = false;
     switch (D) {
     case '\'': {
       St().Star = false;
@@ -427,7 +432,7 @@ private:
     case '_': Text("\xE2\x80\x91"); return;
     case '-': return;
     case '\n':
-    case '\r': ControlWord("par", false, 0, At); return;
+    case '\r': ControlWord("par", false, 0, At, false); return;
     case '{':
     case '}':
     case '\\': {
@@ -442,7 +447,7 @@ private:
   }
 
   // A control word at At, in the current group.
-  void ControlWord(const std::string &W, bool HasArg, int Arg, size_t At) {
+  void ControlWord(const std::string &W, bool HasArg, int Arg, size_t At, bool Fresh) {
     TState &S = St();
     const bool Star = S.Star;
     S.Star = false;
@@ -463,7 +468,7 @@ private:
     }
     // destinations first: they decide what the group is
     if (kRawDestinations.count(W) || (Star && !KnownStarred(W))) {
-      if (S.Fresh)
+      if (Fresh)
         Raw(At);
       return; // after text of its own the group is read as it stands
     }
@@ -530,9 +535,8 @@ private:
       break;
     default: break;
     }
-    if (S.Dest == dBody || S.Dest == dStyle)
-      if (BodyWord(W, HasArg, Arg))
-        return;
+    if (S.Dest == dBody && BodyWord(W, HasArg, Arg))
+      return;
     FormatWord(S, W, HasArg, Arg);
   }
 
