@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 Q_DECLARE_METATYPE(std::shared_ptr<const zel::rtf::TRtfDocument>)
 
@@ -66,7 +68,10 @@ TRtfNumbering NumberingOf(QTextListFormat::Style S) {
 
 class TLoader {
 public:
-  TLoader(const TRtfDocument &M, QTextDocument &D) : Model(M), Doc(D), Cursor(&D) {}
+  TLoader(const TRtfDocument &M, QTextDocument &D) : Model(M), Doc(D), Cursor(&D) {
+    for (const TRtfFont &F : M.Fonts)
+      Families.emplace(F.Number, Str(F.Name));
+  }
 
   void Run() {
     Doc.clear();
@@ -160,8 +165,9 @@ private:
 
   QTextCharFormat CharFormat(const TRtfCharFormat &R) const {
     QTextCharFormat F;
-    if (const TRtfFont *Font = Model.FindFont(R.Font))
-      F.setFontFamilies(QStringList{Str(Font->Name)});
+    const auto Family = Families.find(R.Font);
+    if (Family != Families.end())
+      F.setFontFamilies(QStringList{Family->second});
     F.setProperty(rtpFontNumber, R.Font);
     F.setProperty(rtpColorIndex, R.Color);
     F.setProperty(rtpHighlightIndex, R.Highlight);
@@ -338,6 +344,7 @@ private:
   }
 
   const TRtfDocument &Model;
+  std::map<int, QString> Families; // by font number
   QTextDocument &Doc;
   QTextCursor Cursor;
   QTextList *List = nullptr;
@@ -481,10 +488,20 @@ private:
     const bool Given = !Family.isEmpty();
     if (!Given)
       Family = Doc.defaultFont().family();
-    const std::string Name = Family.toStdString();
-    if (F.hasProperty(rtpFontNumber)) {
+    const int KeptNumber = F.hasProperty(rtpFontNumber) ? F.intProperty(rtpFontNumber) : INT_MIN;
+    const auto Key = std::make_tuple(Family, Charset, KeptNumber, Given);
+    const auto Known = FontCache.find(Key);
+    if (Known != FontCache.end())
+      return Known->second;
+    const int Number = FindOrAddFont(Family.toStdString(), Given, Charset, KeptNumber);
+    FontCache.emplace(Key, Number);
+    return Number;
+  }
+
+  int FindOrAddFont(const std::string &Name, bool Given, int Charset, int KeptNumber) {
+    if (KeptNumber != INT_MIN) {
       // the font it was read in, while the user did not choose another
-      const int Number = F.intProperty(rtpFontNumber);
+      const int Number = KeptNumber;
       const TRtfFont *Kept = Model.FindFont(Number);
       if ((Kept && Kept->Name == Name) || (!Kept && !Given))
         return Number;
@@ -660,6 +677,7 @@ private:
 
   const QTextDocument &Doc;
   TRtfDocument Model;
+  std::map<std::tuple<QString, int, int, bool>, int> FontCache;
 };
 
 } // namespace

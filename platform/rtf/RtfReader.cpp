@@ -733,14 +733,13 @@ private:
     CurFont.Name = FontName;
     while (!CurFont.Name.empty() && CurFont.Name.back() == ' ')
       CurFont.Name.pop_back();
-    bool Replaced = false;
-    for (TRtfFont &F : Doc.Fonts)
-      if (F.Number == CurFont.Number) {
-        F = CurFont;
-        Replaced = true;
-      }
-    if (!Replaced)
+    const auto Known = FontIndex.find(CurFont.Number);
+    if (Known != FontIndex.end()) {
+      Doc.Fonts[Known->second] = CurFont;
+    } else {
+      FontIndex.emplace(CurFont.Number, Doc.Fonts.size());
       Doc.Fonts.push_back(CurFont);
+    }
     FontOpen = false;
     FontName.clear();
   }
@@ -1001,8 +1000,8 @@ private:
   }
 
   int CharsetOfFont(int Font) const {
-    const TRtfFont *F = Doc.FindFont(Font);
-    return F ? F->Charset : -1;
+    const auto It = FontIndex.find(Font);
+    return It == FontIndex.end() ? -1 : Doc.Fonts[It->second].Charset;
   }
 
   TRtfCharFormat RunFormat(const TState &S) const {
@@ -1153,9 +1152,11 @@ private:
     I += 9;
     bool Local = false;
     while (I < Inst.size()) {
-      if (Inst[I] == '\\' && I + 1 < Inst.size()) {
-        Local = Local || Inst[I + 1] == 'l';
-        I += 2;
+      if (Inst[I] == '\\') {
+        // a switch is one letter; anything else after the backslash is text
+        const bool Switch = I + 1 < Inst.size() && IsLetter(Inst[I + 1]);
+        Local = Local || (Switch && Inst[I + 1] == 'l');
+        I += Switch ? 2 : 1;
         continue;
       }
       if (Inst[I] == '"') {
@@ -1254,6 +1255,7 @@ private:
   uint32_t High = 0; // a high surrogate waiting for its low one
   TCodePageDecoder Decoder;
   // head tables
+  std::map<int, size_t> FontIndex; // font number to its place in Doc.Fonts
   TRtfFont CurFont;
   std::string FontName;
   bool FontOpen = false;

@@ -14,7 +14,10 @@ const char *const kEol = "\r\n";
 
 class TWriter {
 public:
-  explicit TWriter(const TRtfDocument &D) : Doc(D), Fonts(D.Fonts) {}
+  explicit TWriter(const TRtfDocument &D) : Doc(D), Fonts(D.Fonts) {
+    for (size_t K = 0; K < Fonts.size(); ++K)
+      FontIndex.emplace(Fonts[K].Number, K);
+  }
 
   std::string Run() {
     ResolveFonts();
@@ -70,10 +73,8 @@ private:
     if (Known != Resolved.end())
       return Known->second;
     int Number = F.Font;
-    const TRtfFont *Base = nullptr;
-    for (const TRtfFont &Font : Fonts)
-      if (Font.Number == F.Font)
-        Base = &Font;
+    const auto It = FontIndex.find(F.Font);
+    const TRtfFont *Base = It == FontIndex.end() ? nullptr : &Fonts[It->second];
     if (Base && Base->Charset != F.Charset) {
       Number = -1;
       for (const TRtfFont &Font : Fonts)
@@ -86,6 +87,7 @@ private:
         TRtfFont Added = *Base;
         Added.Number = Max + 1;
         Added.Charset = F.Charset;
+        FontIndex.emplace(Added.Number, Fonts.size());
         Fonts.push_back(Added);
         Number = Added.Number;
       }
@@ -451,6 +453,7 @@ private:
 
   const TRtfDocument &Doc;
   std::vector<TRtfFont> Fonts;
+  std::map<int, size_t> FontIndex; // font number to its place in Fonts
   std::map<std::pair<int, int>, int> Resolved;
   std::map<std::pair<int, int>, int> Counters;
   std::string Out;

@@ -63,6 +63,25 @@ TEST(RtfHostileTest, DeepNestingInsideAKeptGroupIsKeptWhole) {
   EXPECT_EQ(R.Document.Blocks[0].Paragraph.Items[1].Text, Group);
 }
 
+// Fault: fonts were looked up one by one, so a document of many fonts
+// used by many runs took quadratic time.
+TEST(RtfHostileTest, ManyFontsUsedByManyRuns) {
+  const int N = 100000;
+  std::string Rtf = "{\\rtf1{\\fonttbl";
+  for (int K = 0; K < N; ++K)
+    Rtf += "{\\f" + std::to_string(K) + "\\fcharset204 F;}";
+  Rtf += "}";
+  for (int K = 0; K < N; ++K)
+    Rtf += "{\\f" + std::to_string(K) + "\\'c0}";
+  Rtf += "}";
+  const TRtfReadResult R = TRtfReader().Read(Rtf);
+  EXPECT_FALSE(R.Damaged) << R.Error;
+  ASSERT_EQ(R.Document.Fonts.size(), size_t(N));
+  ASSERT_EQ(R.Document.Blocks.at(0).Paragraph.Items.size(), size_t(N));
+  EXPECT_EQ(R.Document.Blocks[0].Paragraph.Items.back().Text, "\xD0\x90");
+  EXPECT_EQ(TRtfReader().Read(TRtfWriter::Write(R.Document)).Document, R.Document);
+}
+
 TEST(RtfHostileTest, LimitsAreTheReadersOwn) {
   TRtfReadLimits L;
   L.MaxDepth = 4;
