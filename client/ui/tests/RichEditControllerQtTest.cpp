@@ -5,10 +5,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QFontDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -157,6 +159,7 @@ private slots:
   void CombosFollowTheSelectionWithoutWritingBack();
   void F5InsertsDateAndTimeAndLeavesTheClipboard();
   void ClearKeepFontKeepsTheFont();
+  void FontDialogActsOnTheSelection();
   void EditorWithToolBarPicture();
 };
 
@@ -373,6 +376,30 @@ void RichEditControllerQtTest::ClearKeepFontKeepsTheFont() {
   }
   // nothing of the document before is written again
   QVERIFY(W.Edit->SaveRtf().find("kept raw") == std::string::npos);
+}
+
+void RichEditControllerQtTest::FontDialogActsOnTheSelection() {
+  TEditorWindow W;
+  W.Load("\\pard one two\\par");
+  W.Select(4, 7);
+  bool Shown = false;
+  QTimer::singleShot(0, [&] {
+    auto *D = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+    if (!D)
+      return;
+    Shown = true;
+    QCOMPARE(D->currentFont().pointSizeF(), 12.0); // opened on the selection
+    QFont F = D->currentFont();
+    F.setPointSize(20);
+    F.setItalic(true);
+    D->setCurrentFont(F);
+    D->accept();
+  });
+  W.A(TRichEditController::reFontDialog)->trigger();
+  QVERIFY(Shown);
+  QCOMPARE(W.FormatAt(5).fontPointSize(), 20.0);
+  QVERIFY(W.FormatAt(5).fontItalic());
+  QVERIFY(!W.FormatAt(1).fontItalic());
 }
 
 void RichEditControllerQtTest::EditorWithToolBarPicture() {
