@@ -47,7 +47,7 @@ struct TFixture {
 };
 
 const TFixture kFixtures[] = {
-    {"richedit_note.rtf", "Meeting at 10:00\r\nImportant: bring the notes.\r\n",
+    {"small_note.rtf", "Meeting at 10:00\r\nImportant: bring the notes.\r\n",
      [](const TRtfDocument &D) {
        ASSERT_EQ(D.Colors.size(), 2u);
        EXPECT_TRUE(D.Colors[0].Auto);
@@ -58,7 +58,7 @@ const TFixture kFixtures[] = {
        EXPECT_EQ(I->Format.Size, 16);
        ASSERT_TRUE(Run(Para(D, 1), "notes"));
        EXPECT_TRUE(Run(Para(D, 1), "notes")->Format.Italic);
-       EXPECT_EQ(D.HeadGroups, std::vector<std::string>{"{\\*\\generator Riched20 5.50.99.2070;}"});
+       EXPECT_EQ(D.HeadGroups, std::vector<std::string>{"{\\*\\generator Editor 5.50;}"});
      }},
     {"formats_hand.rtf",
      "Title\r\nbold italic under struck H2O x2 red marked mono\r\nright\r\na\tb\tc\t1.5\r\n"
@@ -96,7 +96,7 @@ const TFixture kFixtures[] = {
        EXPECT_EQ(Para(D, 4).Format.BorderColor, 2);
        EXPECT_EQ(Run(Para(D, 5), "styled")->Format.Style, 10);
      }},
-    {"list_richedit.rtf", "Shopping:\r\nbread\r\nmilk\r\nfirst\r\nsecond\r\ndone",
+    {"list_pn.rtf", "Shopping:\r\nbread\r\nmilk\r\nfirst\r\nsecond\r\ndone",
      [](const TRtfDocument &D) {
        EXPECT_EQ(Para(D, 0).Format.Numbering, rnNone);
        EXPECT_EQ(Para(D, 1).Format.Numbering, rnBullet);
@@ -106,7 +106,7 @@ const TFixture kFixtures[] = {
        EXPECT_EQ(Para(D, 4).Format.Numbering, rnArabic);
        EXPECT_EQ(Para(D, 5).Format.Numbering, rnNone);
      }},
-    {"list_word.rtf", "To do:\r\nwrite the report\r\nsend it\r\nThat is all.",
+    {"list_table.rtf", "To do:\r\nwrite the report\r\nsend it\r\nThat is all.",
      [](const TRtfDocument &D) {
        EXPECT_EQ(Para(D, 1).Format.Numbering, rnBullet);
        EXPECT_EQ(Para(D, 1).Format.ListId, 1);
