@@ -429,7 +429,7 @@ private:
         St().Star = true;
       return;
     case '~': Text("\xC2\xA0"); return;
-    case '_': Text("\xE2\x80\x91"); return;
+    case '_': Text("-"); return; // plain copies and searches want the hyphen
     case '-': return;
     case '\n':
     case '\r': ControlWord("par", false, 0, At, false); return;

@@ -230,6 +230,29 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RtfCodecTest, ::testing::ValuesIn(kFixtures),
                            return N;
                          });
 
+TEST(RtfReaderTest, SymbolsAndControlCharacters) {
+  const struct {
+    const char *Rtf, *Text;
+  } Cases[] = {
+      {"{\\rtf1 a\\_b\\-c\\~d}", "a-bc\xC2\xA0"
+                                 "d"},
+      {"{\\rtf1 a\tb\\'09c\\u9?d}", "a\tb\tc\td"},   // tabs in every form
+      {"{\\rtf1 a\x01\\'07\\u27?b}", "ab"},          // other control characters
+      {"{\\rtf1 {\\fonttbl{\\f0 Ar\tial;}}x}", "x"}, // not in names either
+      {"{\\rtf1\\ansicpg1252 \\'81}", "?"},          // no character in the code page
+      {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 G;}}\\f0 \\'93\\'fa\\'82}", "\xE6\x97\xA5?"},
+      {"{\\rtf1 \\u55357?x}", "\xEF\xBF\xBDx"}, // a lone high surrogate
+  };
+  for (const auto &C : Cases) {
+    const TRtfReadResult R = TRtfReader().Read(C.Rtf);
+    EXPECT_EQ(PlainTextOf(R.Document), C.Text) << C.Rtf;
+    EXPECT_EQ(PlainTextOf(TRtfReader().Read(TRtfWriter::Write(R.Document)).Document), C.Text)
+        << C.Rtf;
+  }
+  EXPECT_EQ(TRtfReader().Read("{\\rtf1 {\\fonttbl{\\f0 Ar\tial;}}x}").Document.Fonts.at(0).Name,
+            "Arial");
+}
+
 TEST(RtfWriterTest, WritesTheHeadEscapesAndLineEnds) {
   TRtfDocument D;
   D.Fonts.push_back({0, "Arial", "fswiss", 0, -1});
