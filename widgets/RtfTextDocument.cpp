@@ -338,6 +338,13 @@ private:
         CF.setProperty(rtpCellEdge, Cell.RightEdge);
         TC.setFormat(CF);
       }
+      // cells Qt adds to a row shorter than the table's widest
+      for (int C = static_cast<int>(Row.Cells.size()); C < Columns; ++C) {
+        QTextTableCell TC = Table->cellAt(R, C);
+        QTextCharFormat CF = TC.format();
+        CF.setProperty(rtpFiller, true);
+        TC.setFormat(CF);
+      }
     }
     Cursor = Table->lastCursorPosition();
     Cursor.movePosition(QTextCursor::NextBlock);
@@ -387,6 +394,11 @@ private:
     }
   }
 
+  static bool IsEmpty(const QTextTableCell &Cell) {
+    const QTextBlock B = Cell.firstCursorPosition().block();
+    return B == Cell.lastCursorPosition().block() && B.length() <= 1 && !B.userData();
+  }
+
   // Paragraphs of a cell; frames in it give their blocks as paragraphs.
   void CellParagraphs(const QTextTableCell &Cell, std::vector<TRtfParagraph> &Out) {
     for (auto It = Cell.begin(); !It.atEnd(); ++It) {
@@ -417,6 +429,8 @@ private:
         const QTextTableCell Cell = T->cellAt(R, C);
         if (Cell.row() != R || Cell.column() != C)
           continue; // covered by a spanning cell
+        if (Cell.format().boolProperty(rtpFiller) && IsEmpty(Cell))
+          continue;
         TRtfCell Out;
         const QVariant Kept = Cell.format().property(rtpCellEdge);
         Out.RightEdge = Kept.isValid() ? Kept.toInt() : Edge;
@@ -484,10 +498,9 @@ private:
   }
 
   int FontNumber(const QTextCharFormat &F, int Charset) {
-    QString Family = F.fontFamilies().toStringList().value(0);
-    const bool Given = !Family.isEmpty();
-    if (!Given)
-      Family = Doc.defaultFont().family();
+    const bool Given = F.hasProperty(QTextFormat::FontFamilies);
+    const QString Family =
+        Given ? F.fontFamilies().toStringList().value(0) : Doc.defaultFont().family();
     const int KeptNumber = F.hasProperty(rtpFontNumber) ? F.intProperty(rtpFontNumber) : INT_MIN;
     const auto Key = std::make_tuple(Family, Charset, KeptNumber, Given);
     const auto Known = FontCache.find(Key);
@@ -530,6 +543,8 @@ private:
   int ColorIndex(const QColor &C, const QVariant &Kept) {
     if (Kept.isValid()) {
       const int K = Kept.toInt();
+      if (!C.isValid() && (K < 0 || static_cast<size_t>(K) >= Model.Colors.size()))
+        return K; // an index past the table: the default colour, as read
       if (K >= 0 && static_cast<size_t>(K) < Model.Colors.size()) {
         const TRtfColor &E = Model.Colors[static_cast<size_t>(K)];
         if (E.Auto ? !C.isValid()

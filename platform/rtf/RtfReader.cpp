@@ -1204,13 +1204,15 @@ private:
       PendingCells.push_back(TRtfCell{0, std::move(CellParas)});
       CellParas.clear();
     }
+    Started = true;
+    if (PendingCells.empty())
+      return; // a row without cells shows nothing
     TRtfRow Row;
     Row.Cells = std::move(PendingCells);
     PendingCells.clear();
     for (size_t K = 0; K < Row.Cells.size() && K < RowEdges.size(); ++K)
       Row.Cells[K].RightEdge = RowEdges[K];
     Table.Rows.push_back(std::move(Row));
-    Started = true;
   }
 
   void FlushTable() {

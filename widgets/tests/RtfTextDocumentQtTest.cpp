@@ -56,6 +56,7 @@ private slots:
   void RoundTripKeepsTheAttribute();
   void FixturesRoundTrip_data();
   void FixturesRoundTrip();
+  void CutFixturesRoundTrip();
   void QtShowsTheAttributes();
   void PicturesDecodeOnlyWithinTheLimit();
   void TypedTextIsSaved();
@@ -110,6 +111,13 @@ void RtfTextDocumentQtTest::RoundTripKeepsTheAttribute_data() {
       {"metafile kept undecoded", "\\pard{\\pict\\wmetafile8\\picwgoal300\\pichgoal300 0102}\\par"},
       {"raw group in the text", "\\pard ab{\\*\\unknown keep me}cd{\\*\\bkmkend x}\\par"},
       {"raw group at the start", "\\pard x{\\footnote note}\\par"},
+      // whole documents
+      {"colour index past the table", "{\\rtf1 {\\cf7 x}{\\highlight9 y}}"},
+      {"font without a name", "{\\rtf1{\\fonttbl{\\f0 ;}} x}"},
+      {"font not in the table", "{\\rtf1{\\fonttbl{\\f1 A;}} x}"},
+      {"a row shorter than the table",
+       "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
+       "\\trowd\\cellx1000\\intbl c\\cell\\row}"},
   };
   for (const auto &Row : Rows)
     QTest::newRow(Row[0]) << QString::fromUtf8(Row[1]);
@@ -118,7 +126,9 @@ void RtfTextDocumentQtTest::RoundTripKeepsTheAttribute_data() {
 void RtfTextDocumentQtTest::RoundTripKeepsTheAttribute() {
   QFETCH(QString, Body);
   const std::string Rtf =
-      std::string(kHead) + "{\\*\\generator head group;}" + Body.toStdString() + "}";
+      Body.startsWith(QLatin1String("{\\rtf"))
+          ? Body.toStdString()
+          : std::string(kHead) + "{\\*\\generator head group;}" + Body.toStdString() + "}";
   const TRtfDocument M = Read(Rtf);
   QVERIFY(!M.Blocks.empty());
   const TRtfDocument Back = ThroughQt(M);
@@ -147,6 +157,29 @@ void RtfTextDocumentQtTest::FixturesRoundTrip() {
     qWarning("after:  %s", TRtfWriter::Write(Back).c_str());
   }
   QVERIFY(Back == M);
+}
+
+// Documents cut anywhere are odd in every way a reader meets: each must
+// pass through Qt unchanged too.
+void RtfTextDocumentQtTest::CutFixturesRoundTrip() {
+  for (const auto &E : std::filesystem::directory_iterator(std::string(ZEL_TEST_DATA_DIR) +
+                                                           "../../platform/rtf/tests/fixtures")) {
+    const std::string Rtf = Fixture(E.path().filename().string());
+    for (size_t N = 0; N < Rtf.size(); ++N) {
+      TRtfDocument M = TRtfReader().Read(Rtf.substr(0, N)).Document;
+      if (M.Blocks.empty())
+        M.Blocks.emplace_back(); // Qt's document has a block at least
+      const TRtfDocument Back = ThroughQt(M);
+      if (!(Back == M)) {
+        qWarning("before: %s", TRtfWriter::Write(M).c_str());
+        qWarning("after:  %s", TRtfWriter::Write(Back).c_str());
+      }
+      if (!(Back == M))
+        QFAIL(qPrintable(QStringLiteral("%1 cut at %2")
+                             .arg(QString::fromStdString(E.path().filename().string()))
+                             .arg(N)));
+    }
+  }
 }
 
 // What a person sees: the attributes land on Qt's own formats.
