@@ -718,9 +718,9 @@ private:
     } else if (!FontOpen) {
       return;
     } else if (W == "fcharset" && HasArg) {
-      CurFont.Charset = Arg;
+      CurFont.Charset = Arg < 0 ? -1 : Arg;
     } else if (W == "fprq" && HasArg) {
-      CurFont.Pitch = Arg;
+      CurFont.Pitch = Arg < 0 ? -1 : Arg;
     } else if (W == "fnil" || W == "froman" || W == "fswiss" || W == "fmodern" || W == "fscript" ||
                W == "fdecor" || W == "ftech" || W == "fbidi") {
       CurFont.Family = W;
