@@ -1090,7 +1090,7 @@ private:
   }
 
   // UTF-8 text in the current destination.
-  void Text(const std::string &T) {
+  void Text(const std::string &Decoded) {
     if (High != 0) {
       High = 0;
       Text("\xEF\xBF\xBD");
@@ -1098,6 +1098,15 @@ private:
     TState &S = St();
     S.Fresh = false;
     S.Star = false;
+    // control characters mean nothing in text, whatever code page gave them;
+    // a tab is text in the body only
+    std::string T;
+    T.reserve(Decoded.size());
+    for (char C : Decoded)
+      if (static_cast<unsigned char>(C) >= 0x20 || (C == '\t' && S.Dest == dBody))
+        T += C;
+    if (T.empty())
+      return;
     switch (S.Dest) {
     case dBody: {
       Started = true;
