@@ -7,9 +7,9 @@
 
 #include "dbschema/BlobCodec.h"
 #include "dbschema/FIBDatabaseProcessor.h"
-#include "dbschema/RtfToText.h"
 #include "dbschema/SqlText.h"
 #include "platform/Text.h"
+#include "platform/rtf/RtfToText.h"
 #include "protocol/MemData.h"
 
 namespace zel::db {
@@ -85,7 +85,7 @@ bool Tdm_db_prototype::UpdateToVersion19(TFBCustomDatabaseProcessor &P,
       const std::string Rtf = Notes.FieldByName("note").AsString();
       P.SetParamValue("id", TDbValue::Integer(Notes.FieldByName("id").AsLargeInt()));
       P.SetParamValue("note", TDbValue::Blob(CompressBlob(Rtf)));
-      P.SetParamValue("note_plain", TDbValue::Blob(CompressBlob(RtfToText(Rtf))));
+      P.SetParamValue("note_plain", TDbValue::Blob(CompressBlob(rtf::RtfToText(Rtf))));
       P.Execute();
     }
 

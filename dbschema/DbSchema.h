@@ -20,7 +20,6 @@
 #include "dbschema/EngineError.h"
 #include "dbschema/ErrorMapping.h"
 #include "dbschema/FIBDatabaseProcessor.h"
-#include "dbschema/RtfToText.h"
 #include "dbschema/SchemaHistory.h"
 #include "dbschema/SchemaResources.h"
 #include "dbschema/SchemaUpdate.h"

@@ -1,5 +1,6 @@
 #include "fuzz/FuzzTargets.h"
 
+#include "platform/rtf/Rtf.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/DataSetBlock.h"
 #include "protocol/MessageModel.h"
@@ -223,6 +224,20 @@ int FuzzCommandBodies(const uint8_t *Data, size_t Size) {
   return 0;
 }
 
+int FuzzRtf(const uint8_t *Data, size_t Size) {
+  using namespace zel::rtf;
+  const std::string_view Input(reinterpret_cast<const char *>(Data), Size);
+  const TRtfReadResult First = TRtfReader().Read(Input);
+  Check(First.IsRtf == LooksLikeRtf(Input), "rtf: IsRtf disagrees with the head test");
+  Check(!First.Damaged || !First.Error.empty(), "rtf: damage without a reason");
+  const std::string Written = TRtfWriter::Write(First.Document);
+  const TRtfReadResult Again = TRtfReader().Read(Written);
+  Check(!Again.Damaged, "rtf: the writer wrote a damaged document");
+  Check(Again.Document == First.Document, "rtf: written document reads back different");
+  Check(PlainTextOf(Again.Document) == PlainTextOf(First.Document), "rtf: plain text differs");
+  return 0;
+}
+
 const std::vector<TFuzzTarget> &FuzzTargets() {
   static const std::vector<TFuzzTarget> Targets = {
       {"archive", FuzzArchive},
@@ -230,6 +245,7 @@ const std::vector<TFuzzTarget> &FuzzTargets() {
       {"batch", FuzzBatch},
       {"dataset_stream", FuzzDataSetStream},
       {"command_bodies", FuzzCommandBodies},
+      {"rtf", FuzzRtf},
   };
   return Targets;
 }

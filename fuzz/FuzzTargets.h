@@ -1,5 +1,5 @@
 // The entry functions of the fuzz targets: each feeds one input, as a peer
-// could send it, through one reader of the bridge protocol. A fuzz program
+// could send it, through one reader of the bridge protocol or the RTF codec. A fuzz program
 // (fuzz/targets/) calls one of them from LLVMFuzzerTestOneInput; the corpus
 // replay test calls them on every seed file. Each returns 0; a fault shows
 // as a crash, a sanitizer report or an abort from a broken round trip.
@@ -31,6 +31,9 @@ int FuzzDataSetStream(const uint8_t *Data, size_t Size);
 // The command bodies: the first byte chooses a request body or a reply
 // payload; a request that loads must save and reload to the same bytes.
 int FuzzCommandBodies(const uint8_t *Data, size_t Size);
+// The RTF reader: a document read must write as one that reads back equal,
+// with the same plain text.
+int FuzzRtf(const uint8_t *Data, size_t Size);
 
 // A connection whose peer sends the given bytes and then closes (the next
 // read throws EFBConnClosedGracefully); writes are dropped.

@@ -1,8 +1,8 @@
-#include "dbschema/RtfToText.h"
+#include "platform/rtf/RtfToText.h"
 
 #include <gtest/gtest.h>
 
-namespace zel::db {
+namespace zel::rtf {
 namespace {
 
 TEST(RtfToTextTest, GivesTheTextARichTextControlShows) {
@@ -41,4 +41,4 @@ TEST(RtfToTextTest, GivesTheTextARichTextControlShows) {
 }
 
 } // namespace
-} // namespace zel::db
+} // namespace zel::rtf
