@@ -1,6 +1,7 @@
 #include "service/ServiceProgram.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
@@ -57,10 +58,20 @@ TEST(ServiceProgramTest, LockFileIsHeldUntilReleased) {
     EXPECT_TRUE(First.Locked());
     TLockFile Second(Dir.File("LinkService.lock"));
     EXPECT_FALSE(Second.Locked());
+    // the refused one names the holder and leaves the file as it was
+    EXPECT_EQ(Second.Error(), "locked");
+    EXPECT_EQ(Second.HolderPid(), ::getpid());
+    EXPECT_EQ(testing::ReadTextFile(Dir.File("LinkService.lock")),
+              std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(LockRefusedText("/d/", "/d/LinkService.lock", Second),
+              "the data folder /d/ is in use: process " + std::to_string(::getpid()) +
+                  " holds its lock /d/LinkService.lock; not started");
   }
   TLockFile Again(Dir.File("LinkService.lock"));
   EXPECT_TRUE(Again.Locked());
-  EXPECT_FALSE(TLockFile(Dir.File("no/such/folder/x.lock")).Locked());
+  const TLockFile Missing(Dir.File("no/such/folder/x.lock"));
+  EXPECT_FALSE(Missing.Locked());
+  EXPECT_EQ(Missing.Error(), "No such file or directory");
 }
 
 TEST(ServiceProgramTest, ProgramFolderIsTheTestProgramsFolder) {

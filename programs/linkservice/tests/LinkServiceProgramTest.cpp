@@ -147,6 +147,44 @@ TEST_F(LinkServiceProgramTest, CreatesDemoServesALoginAndEndsCleanlyOnSigterm) {
   EXPECT_TRUE(Last.ends_with(": Stop logging.")) << Last;
 }
 
+// The second service on a data folder used to warn and serve anyway, over
+// the first one's databases, log and mail queue.
+TEST_F(LinkServiceProgramTest, ASecondServiceOnTheSameDataFolderRefusesAndTheFirstServesOn) {
+  TProcess First(
+      {LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"},
+      Dir.File("first.txt"));
+  const int Port = StartService(First);
+  ASSERT_GT(Port, 0) << First.Output();
+  const std::string LogBefore = ReadAll(Dir.File("BridgeServer.log"));
+  const std::string SettingsBefore = ReadAll(Dir.File("DBRegInfo.ini"));
+  const std::string LockBefore = ReadAll(Dir.File("LinkService.lock"));
+  EXPECT_EQ(LockBefore, std::to_string(First.Pid()) + "\n");
+
+  // outside the folder, so that the folder holds only the service's files
+  testing::TTempDir Out;
+  const int Second = RunProcess(
+      {LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"},
+      Out.File("second.txt"));
+  const std::string Said = ReadAll(Out.File("second.txt"));
+  EXPECT_EQ(Second, 1) << Said;
+  EXPECT_NE(Said.find("the data folder " + Dir.Path()), std::string::npos) << Said;
+  EXPECT_NE(Said.find("process " + std::to_string(First.Pid()) + " holds its lock"),
+            std::string::npos)
+      << Said;
+  EXPECT_EQ(ReadAll(Dir.File("BridgeServer.log")), LogBefore);
+  EXPECT_EQ(ReadAll(Dir.File("DBRegInfo.ini")), SettingsBefore);
+  EXPECT_EQ(ReadAll(Dir.File("LinkService.lock")), LockBefore);
+
+  const int Probe = RunProcess({PROBE_BIN, "--data-dir", Dir.Path(), "--port", std::to_string(Port),
+                                "--create", "Demo", "--login", "Demo"},
+                               Out.File("probe.txt"));
+  EXPECT_EQ(Probe, 0) << ReadAll(Out.File("probe.txt"));
+  ASSERT_EQ(kill(First.Pid(), SIGTERM), 0);
+  EXPECT_EQ(First.Wait(), 0) << First.Output();
+}
+
+// Every program refuses a bad option value with a text naming the option;
+// the probe used to abort on an uncaught exception of the number parser.
 TEST_F(LinkServiceProgramTest, BadArgumentsAndHelp) {
   EXPECT_EQ(RunProcess({LINKSERVICE_BIN, "--port", "x"}, Dir.File("a.txt")), 2);
   EXPECT_NE(ReadAll(Dir.File("a.txt")).find("The port 'x' is not a number"), std::string::npos);
