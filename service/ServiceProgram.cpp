@@ -1,5 +1,7 @@
 #include "service/ServiceProgram.h"
 
+#include "platform/DataFolders.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -49,16 +51,7 @@ TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv) {
       O.DataDir = Value;
       continue;
     }
-    size_t Used = 0;
-    long Port = 0;
-    try {
-      Port = std::stol(Value, &Used);
-    } catch (const std::exception &) {
-      Used = 0;
-    }
-    if (Used != Value.size() || Value.empty() || Port < 0 || Port > 65535)
-      throw std::invalid_argument("The port '" + Value + "' is not a number from 0 to 65535");
-    O.Port = static_cast<int>(Port);
+    O.Port = platform::ParsePortOption("--port", Value, 0); // 0: any free port
   }
   return O;
 }

@@ -38,9 +38,9 @@ TEST(ServiceProgramTest, BadCommandLinesAreRefusedWithAReason) {
   };
   const TCase Cases[] = {
       {{"--port"}, "The option --port needs a value"},
-      {{"--port", "-1"}, "The port '-1' is not a number from 0 to 65535"},
-      {{"--port=65536"}, "The port '65536' is not a number from 0 to 65535"},
-      {{"--port", "12ab"}, "The port '12ab' is not a number from 0 to 65535"},
+      {{"--port", "-1"}, "The option --port needs a number from 0 to 65535, not '-1'"},
+      {{"--port=65536"}, "The option --port needs a number from 0 to 65535, not '65536'"},
+      {{"--port", "12ab"}, "The option --port needs a number from 0 to 65535, not '12ab'"},
       {{"--data-dir="}, "The option --data-dir needs a folder"},
       {{"--listen="}, "The option --listen needs an address"},
       {{"--verbose"}, "Unknown argument '--verbose'"},
