@@ -1,5 +1,6 @@
 #include "dbkeeper/CommandLine.h"
 
+#include "platform/DataFolders.h"
 #include "platform/Text.h"
 
 namespace zel::dbkeeper {
@@ -57,6 +58,17 @@ TDbKeeperSwitches ParseCommandLine(int Argc, const char *const *Argv) {
       if (Inline->empty())
         throw ECommandLineError("--data-dir needs a folder");
       S.DataDir = *Inline;
+    } else if (IsOption(Arg, "--port", Inline)) {
+      if (!Inline) {
+        if (I + 1 >= Argc)
+          throw ECommandLineError("--port needs a number");
+        Inline = Argv[++I];
+      }
+      try {
+        S.Port = platform::ParsePortOption("--port", *Inline);
+      } catch (const std::invalid_argument &E) {
+        throw ECommandLineError(E.what());
+      }
     } else if (Arg == "--help" || Arg == "-h" || Arg == "/?") {
       S.Help = true;
     } else if (platform::SameTextAscii(Arg, "/update")) {
@@ -103,7 +115,7 @@ bool OpensWindow(const TDbKeeperSwitches &S) { return !S.Create && !S.Update && 
 
 std::string DbKeeperUsage(const std::string &ProgramName) {
   return "Usage: " + ProgramName +
-         " [--data-dir DIR] SWITCH\n"
+         " [--data-dir DIR] [--port N] SWITCH\n"
          "Administers the databases of the LinkService on this computer.\n"
          "\n"
          "  /update                   update every database that needs it\n"
@@ -114,6 +126,8 @@ std::string DbKeeperUsage(const std::string &ProgramName) {
          "  /setlang:LANG:DB1[:DB2...] set the language code of the named databases\n"
          "  --data-dir DIR            the service's data folder (else $LINKSERVICE_DATA_DIR,\n"
          "                            else /var/lib/Brannoch/ZEL DB Link Service/)\n"
+         "  --port N                  the service's port (else [Common] Port of its\n"
+         "                            settings, else 6725)\n"
          "\n"
          "Exit codes: 0 done; 1 connecting or loading failed; 2 creating failed;\n"
          "3 storing the password failed; 4 setting a language failed; 5 updating failed;\n"

@@ -30,6 +30,7 @@ struct TDbKeeperSwitches {
   std::string Language;
   std::vector<std::string> DatabaseNames;
   std::optional<std::string> DataDir; // --data-dir DIR
+  std::optional<int> Port;            // --port N: over [Common] Port
   bool Help = false;                  // --help, -h, /?
 };
 
@@ -45,8 +46,8 @@ std::string RestAfterPart(const std::string &Text, int Index);
 // "/createdb" arguments replacing earlier ones, "/setlang" names appended up
 // to the first empty part (the last language counts), unknown arguments
 // ignored. Throws ECommandLineError for "/createdb" without a name or
-// password, "/setlang" without a language or database name, and
-// "--data-dir" without a folder.
+// password, "/setlang" without a language or database name, "--data-dir"
+// without a folder, and "--port" without a number from 1 to 65535.
 TDbKeeperSwitches ParseCommandLine(int Argc, const char *const *Argv);
 
 // True when no run is asked for: the window would open.

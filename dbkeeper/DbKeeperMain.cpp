@@ -51,8 +51,8 @@ std::string ReadInterfaceLanguage(const std::optional<std::string> &DataDir) {
 }
 
 TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
-                             std::optional<std::string> DataDir)
-    : FMainThread(MainThread), FUI(UI), FDataDir(std::move(DataDir)),
+                             std::optional<std::string> DataDir, std::optional<int> Port)
+    : FMainThread(MainThread), FUI(UI), FDataDir(std::move(DataDir)), FPort(Port),
       FClient(std::make_unique<TFBBridgeClient>(MainThread)) {
   TFBBridgeClient &C = *FClient;
   C.ConnectTimeout = 2000;
@@ -78,13 +78,15 @@ void TDbKeeperMain::SetRunStage(TRunStage Stage) {
 bool TDbKeeperMain::ConnectToService() {
   TFBBridgeClient &C = *FClient;
   FLastConnectError.clear();
+  C.Host = "localhost";
+  C.Port = FPort ? *FPort : protocol::TServiceSettings().Port;
   try {
     const std::string DataFolder = protocol::GetServiceDataFolder(FDataDir);
     const platform::TIniFile Ini(protocol::GetSettingsFileName(FDataDir));
     protocol::TServiceSettings Settings;
     Settings.LoadFromIni(Ini);
-    C.Host = "localhost";
-    C.Port = Settings.Port;
+    if (!FPort)
+      C.Port = Settings.Port;
     C.AuthenticationPassword = Settings.ServerPassword;
     C.Version = BridgeProtocolVersion;
     // the service is on this computer: its own certificate is the one to
@@ -93,7 +95,8 @@ bool TDbKeeperMain::ConnectToService() {
     C.RootCertFile = ::access(Cert.c_str(), R_OK) == 0 ? Cert : std::string();
     C.SetActive(true);
   } catch (const std::exception &E) {
-    FLastConnectError = E.what();
+    // where it tried, so that a wrong port shows
+    FLastConnectError = C.Host + ", port " + std::to_string(C.Port) + ": " + E.what();
     try {
       C.SetActive(false);
     } catch (...) {

@@ -35,7 +35,8 @@ std::string ReadInterfaceLanguage(const std::optional<std::string> &DataDir);
 class TDbKeeperMain {
 public:
   TDbKeeperMain(protocol::TFBMainThread &MainThread, TKeeperUI &UI,
-                std::optional<std::string> DataDir = std::nullopt);
+                std::optional<std::string> DataDir = std::nullopt,
+                std::optional<int> Port = std::nullopt);
   ~TDbKeeperMain();
   TDbKeeperMain(const TDbKeeperMain &) = delete;
   TDbKeeperMain &operator=(const TDbKeeperMain &) = delete;
@@ -55,11 +56,12 @@ public:
   int32_t SmtpDispatchPeriod = 60000;
   protocol::TSmtpProperties SmtpProperties;
 
-  // Connects to "localhost" at [Common] Port (6725) with [Common]
-  // ServerPassword of the service's settings file, verifying the service's
-  // certificate against its own certificate file when it can be read.
-  // Failures are swallowed (the client left inactive; the reason in
-  // LastConnectError). Returns whether the client is active.
+  // Connects to "localhost" at the port given at construction, else
+  // [Common] Port (6725), with [Common] ServerPassword of the service's
+  // settings file, verifying the service's certificate against its own
+  // certificate file when it can be read. Failures are swallowed (the client
+  // left inactive; the reason in LastConnectError, as "localhost, port N:
+  // <why>"). Returns whether the client is active.
   bool ConnectToService();
   const std::string &LastConnectError() const { return FLastConnectError; }
   // ConnectToService, then LoadSmtpSettings; on a failed connection shows
@@ -98,6 +100,7 @@ private:
   protocol::TFBMainThread &FMainThread;
   TKeeperUI &FUI;
   std::optional<std::string> FDataDir;
+  std::optional<int> FPort;
   std::unique_ptr<protocol::TFBBridgeClient> FClient;
   std::string FLastConnectError;
 };

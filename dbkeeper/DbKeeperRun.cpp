@@ -78,7 +78,7 @@ int RunDbKeeper(int Argc, const char *const *Argv, std::istream &In, std::ostrea
   TStreamUI UI(Err, !S.Silent);
   int Exit = 0;
   {
-    TDbKeeperMain K(Main, UI, S.DataDir);
+    TDbKeeperMain K(Main, UI, S.DataDir, S.Port);
     TUpdateDBForm Batch(K);
     K.SetRunStage(rsStarted);
     try {

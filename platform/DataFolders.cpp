@@ -100,4 +100,16 @@ std::optional<std::string> FindOption(int Argc, const char *const *Argv, const s
   return std::nullopt;
 }
 
+int ParsePortOption(const std::string &Option, const std::string &Value, int Min) {
+  long Port = -1;
+  // digits only: no sign, no blanks, no "8080x"
+  if (!Value.empty() && Value.size() <= 5 &&
+      Value.find_first_not_of("0123456789") == std::string::npos)
+    Port = std::stol(Value);
+  if (Port < Min || Port > 65535)
+    throw std::invalid_argument("The option " + Option + " needs a number from " +
+                                std::to_string(Min) + " to 65535, not '" + Value + "'");
+  return static_cast<int>(Port);
+}
+
 } // namespace zel::platform

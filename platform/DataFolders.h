@@ -34,4 +34,9 @@ bool ForceDirectories(const std::string &Path, unsigned Mode = 0755);
 // Throws std::invalid_argument when the option is last and has no value.
 std::optional<std::string> FindOption(int Argc, const char *const *Argv, const std::string &Name);
 
+// The port number Value given to the option Option ("--port"): decimal
+// digits only, from Min to 65535. Throws std::invalid_argument "The option
+// --port needs a number from Min to 65535, not 'Value'" otherwise.
+int ParsePortOption(const std::string &Option, const std::string &Value, int Min = 1);
+
 } // namespace zel::platform

@@ -95,6 +95,9 @@ std::shared_ptr<TFBTLSContext> Configure(std::shared_ptr<TFBTLSContext> Ctx,
     SSL_CTX_set_cipher_list(C, "DEFAULT:@SECLEVEL=0");
   } else {
     SSL_CTX_set_min_proto_version(C, TLS1_2_VERSION);
+    ERR_clear_error();
+    if (SSL_CTX_set_cipher_list(C, TLS12CipherList) != 1)
+      Fail("Cannot set the TLS 1.2 cipher suites");
   }
   const bool HaveFiles = FileExists(Options.KeyFile) && FileExists(Options.CertFile);
   if (Server && !HaveFiles)
@@ -373,6 +376,22 @@ void AddExtension(X509 *Cert, int Nid, const char *Value) {
   }
 }
 
+// "DNS:<host>,IP:127.0.0.1,IP:::1"; the host name only when it is letters,
+// digits, "-" and "." (anything else would change the list).
+std::string SubjectAltNames() {
+  std::string Names;
+  char Host[256] = {};
+  if (::gethostname(Host, sizeof Host - 1) == 0) {
+    const std::string H = Host;
+    const bool Plain = !H.empty() && H.size() <= 253 &&
+                       H.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789-.") == std::string::npos;
+    if (Plain)
+      Names = "DNS:" + H + ",";
+  }
+  return Names + "IP:127.0.0.1,IP:::1";
+}
+
 } // namespace
 
 bool EnsureKeyAndCertificate(const std::string &KeyFile, const std::string &CertFile,
@@ -404,6 +423,7 @@ bool EnsureKeyAndCertificate(const std::string &KeyFile, const std::string &Cert
   AddExtension(X, NID_basic_constraints, "critical,CA:TRUE");
   AddExtension(X, NID_key_usage, "critical,digitalSignature,keyEncipherment,keyCertSign");
   AddExtension(X, NID_subject_key_identifier, "hash");
+  AddExtension(X, NID_subject_alt_name, SubjectAltNames().c_str());
   if (X509_sign(X, Key.get(), EVP_sha256()) <= 0)
     Fail("Cannot sign the certificate");
   WritePem(KeyFile, 0600, [&](BIO *B) {

@@ -30,6 +30,13 @@ public:
   const char *ClassName() const override { return "EFBTLSError"; }
 };
 
+// The suites TLS 1.2 may use on both ends: ECDHE key exchange (forward
+// secrecy) with AEAD ciphers. TLS 1.3 keeps its own suites.
+inline constexpr const char *TLS12CipherList =
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256";
+
 struct TFBTLSOptions {
   std::string KeyFile;  // PEM private key; empty: none
   std::string CertFile; // PEM certificate; empty: none
@@ -38,7 +45,8 @@ struct TFBTLSOptions {
   std::string RootCertFile;
   // Supplies the private key's password.
   std::function<std::string()> GetPassword;
-  // Allows TLS 1.0 and 1.1 (legacy peers); TLS 1.2 is the floor otherwise.
+  // Allows TLS 1.0 and 1.1 (legacy peers) with OpenSSL's default suites;
+  // otherwise TLS 1.2 is the floor and TLS 1.2 offers TLS12CipherList only.
   bool AllowLegacyTLS = false;
 };
 
@@ -115,7 +123,10 @@ std::string CertificateFileFingerprint(const std::string &CertFile);
 
 // Creates a private key (RSA 2048, PEM encrypted with Password by
 // AES-256-CBC, mode 0600) and a self-signed certificate for CommonName
-// valid ten years (PEM, mode 0644) when either file is missing; the
+// valid ten years (PEM, mode 0644) when either file is missing, whose
+// subject alternative names are this computer's host name (when it is a
+// plain DNS name), 127.0.0.1 and ::1, so that a client may check the name
+// as well as the pin; the
 // folders are made when needed. Returns true when it created them, false
 // when both existed. Throws EFBTLSError when writing fails.
 bool EnsureKeyAndCertificate(const std::string &KeyFile, const std::string &CertFile,

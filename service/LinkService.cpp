@@ -107,10 +107,19 @@ void TZELLinkService::Setup() {
     FDataFolder = GetServiceDataFolder(FOptions.DataDir);
     FSettingsFile = FDataFolder + SettingsFileName;
     FProcessorBuilder.LogPath = FDataFolder;
-    if (!platform::ForceDirectories(FDataFolder, 0750))
-      throw protocol::Exception("The data folder '" + FDataFolder + "' cannot be created");
+    if (!platform::ForceDirectories(FDataFolder, 0750)) {
+      FStartError = "The data folder '" + FDataFolder + "' cannot be created";
+      std::fprintf(stderr, "LinkService: %s\n", FStartError.c_str());
+      return;
+    }
+    // A service that cannot write its log must not run unseen.
     FLogger->SetLogFileName(FDataFolder + ServiceLogFileName);
     FLogger->SetActive(true);
+    if (!FLogger->GetActive()) {
+      FStartError = "The log file '" + FLogger->LogFileName() + "' " + FLogger->OpenError();
+      std::fprintf(stderr, "LinkService: %s; not started\n", FStartError.c_str());
+      return;
+    }
     // The registry file, key files and protocol version need only the folder.
     FServer->SetIniFileName(FSettingsFile);
     FServer->KeyFile = protocol::ServerKeyFileName;

@@ -43,7 +43,10 @@ public:
   // one-time legacy import, the mail dispatcher, the logging database, and
   // finally the server switched on. A failure of a step is logged (source
   // "Service create") and skips the later steps but not the switching on;
-  // whether the server runs tells Server().Active().
+  // whether the server runs tells Server().Active(). A log file that cannot
+  // be opened or locked, or a data folder that cannot be made, ends the
+  // setup without switching the server on: the reason goes to standard error
+  // and StartError().
   TZELLinkService(protocol::TFBMainThread &MainThread, TZELLinkServiceOptions Options);
   // Switches the server off, stops the mail dispatcher and the logging
   // database, writes what the main thread still holds, then "Stop logging.".
@@ -62,6 +65,8 @@ public:
   TMailSender *MailSender() { return FMailSender.get(); }
   const std::string &DataFolder() const { return FDataFolder; }
   const std::string &SettingsFile() const { return FSettingsFile; }
+  // Why the setup refused to switch the server on; empty when it did not.
+  const std::string &StartError() const { return FStartError; }
 
 private:
   void Setup();
@@ -79,6 +84,7 @@ private:
   TZELLinkServiceOptions FOptions;
   std::string FDataFolder;
   std::string FSettingsFile;
+  std::string FStartError;
   std::shared_ptr<db::Tdm_db_prototype> FPrototype;
   db::TFBFIBDatabaseProcessorBuilder FProcessorBuilder;
   std::unique_ptr<TFBLoggerFile> FLogger;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/Text.h"
 #include "protocol/Logger.h"
 
 namespace zel::service {
@@ -41,16 +42,41 @@ size_t ReadUpload(char *Dest, size_t Size, size_t Count, void *User) {
   return N;
 }
 
-int DebugText(CURL *, curl_infotype Type, char *Data, size_t Size, void *User) {
-  // informational texts only: the protocol lines would carry the login
-  if (Type != CURLINFO_TEXT)
-    return 0;
+std::string Chomp(const char *Data, size_t Size) {
   std::string Text(Data, Size);
   while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r'))
     Text.pop_back();
-  const auto *Log = static_cast<const TMailLogFunc *>(User);
-  if (*Log)
-    (*Log)({.Kind = protocol::lkMessage, .Message = "TMailClient.DoSmtpStatus: " + Text});
+  return Text;
+}
+
+// Logs the informational texts, and pairs each RCPT with its reply so that
+// a refused recipient is known by address. The other protocol lines are
+// never logged: they would carry the login.
+int DebugText(CURL *, curl_infotype Type, char *Data, size_t Size, void *User) {
+  auto *T = static_cast<TMailSessionTrace *>(User);
+  if (Type == CURLINFO_TEXT) {
+    if (*T->Log)
+      (*T->Log)({.Kind = protocol::lkMessage,
+                 .Message = "TMailClient.DoSmtpStatus: " + Chomp(Data, Size)});
+  } else if (Type == CURLINFO_HEADER_OUT) {
+    const std::string Line = Chomp(Data, Size);
+    T->PendingRcpt.clear();
+    if (Line.size() > 8 && platform::SameTextAscii(Line.substr(0, 8), "RCPT TO:")) {
+      std::string A = Line.substr(8);
+      const size_t L = A.find('<'), R = A.rfind('>');
+      if (L != std::string::npos && R != std::string::npos && R > L)
+        A = A.substr(L + 1, R - L - 1);
+      T->PendingRcpt = A.empty() ? std::string(" ") : A;
+    }
+  } else if (Type == CURLINFO_HEADER_IN && !T->PendingRcpt.empty()) {
+    const std::string Line = Chomp(Data, Size);
+    // the last line of a reply has a blank after its code
+    if (Line.size() >= 3 && (Line.size() == 3 || Line[3] == ' ')) {
+      if (Line[0] != '2')
+        T->Refused.push_back({T->PendingRcpt, Line});
+      T->PendingRcpt.clear();
+    }
+  }
   return 0;
 }
 
@@ -124,8 +150,15 @@ void TMailClient::SetupHandle() {
   }
   curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, DiscardWrite);
   curl_easy_setopt(C, CURLOPT_VERBOSE, 1L);
+  FTrace = {&FLog, {}, {}};
   curl_easy_setopt(C, CURLOPT_DEBUGFUNCTION, DebugText);
-  curl_easy_setopt(C, CURLOPT_DEBUGDATA, &FLog);
+  curl_easy_setopt(C, CURLOPT_DEBUGDATA, &FTrace);
+  // one refused recipient must not keep the message from the others
+#if LIBCURL_VERSION_NUM >= 0x080200
+  curl_easy_setopt(C, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+  curl_easy_setopt(C, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
   curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, Progress);
   curl_easy_setopt(C, CURLOPT_XFERINFODATA, FAbort);
@@ -192,9 +225,12 @@ bool TMailClient::Connect() {
   }
 }
 
-bool TMailClient::Send(const TMailMessage &Message) {
+TMailSendResult TMailClient::Send(const TMailMessage &Message) {
+  TMailSendResult Result;
   if (!FCurl)
-    return false;
+    return Result;
+  FTrace.PendingRcpt.clear();
+  FTrace.Refused.clear();
   curl_slist *Rcpt = nullptr;
   try {
     const std::string Text = Message.Compose(static_cast<int64_t>(std::time(nullptr)));
@@ -210,11 +246,12 @@ bool TMailClient::Send(const TMailMessage &Message) {
     curl_easy_setopt(C, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(C, CURLOPT_READDATA, &Upload);
     curl_easy_setopt(C, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(Text.size()));
-    const bool Ok = Perform("Send");
+    Result.Sent = Perform("Send");
     curl_easy_setopt(C, CURLOPT_MAIL_RCPT, nullptr);
     curl_easy_setopt(C, CURLOPT_UPLOAD, 0L);
     curl_slist_free_all(Rcpt);
-    return Ok;
+    Result.Refused = std::move(FTrace.Refused);
+    return Result;
   } catch (const std::exception &E) {
     if (FCurl) {
       curl_easy_setopt(Handle(FCurl), CURLOPT_MAIL_RCPT, nullptr);
@@ -223,8 +260,12 @@ bool TMailClient::Send(const TMailMessage &Message) {
     curl_slist_free_all(Rcpt);
     if (FLog)
       FLog({.Kind = protocol::lkError,
+            .Code = kFailureCode,
             .Message = "TMailClient.Send Exception: " + std::string(E.what())});
-    return false;
+    // every recipient refused: curl ends the transaction before DATA
+    if (FTrace.Refused.size() == Message.To.size())
+      Result.Refused = std::move(FTrace.Refused);
+    return Result;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "protocol/Logger.h"
 #include "protocol/SmtpProperties.h"
@@ -17,6 +18,29 @@ namespace zel::service {
 
 // Writes one log line (source and time are the caller's).
 using TMailLogFunc = std::function<void(protocol::TFBLogEntry Entry)>;
+
+// A recipient that the relay refused, with the relay's reply ("550 5.1.1 ...").
+struct TMailRefusal {
+  std::string Address;
+  std::string Reply;
+};
+
+// What became of one message: Sent when the relay took it for at least one
+// recipient; Refused lists the recipients it turned down (all of them when
+// it refused every one). A message that failed otherwise has Sent false
+// and Refused empty.
+struct TMailSendResult {
+  bool Sent = false;
+  std::vector<TMailRefusal> Refused;
+};
+
+// What the session's protocol trace gathers (the dispatcher's thread only):
+// the log of its status texts and the replies to RCPT.
+struct TMailSessionTrace {
+  const TMailLogFunc *Log = nullptr;
+  std::string PendingRcpt; // the address of the last RCPT sent, until its reply
+  std::vector<TMailRefusal> Refused;
+};
 
 // The mail client: the SMTP settings under their lock, the MIME map, and
 // while connected one SMTP session with the relay.
@@ -57,10 +81,10 @@ public:
   bool Connect();
   bool Connected() const { return FCurl != nullptr; }
   // Sends one message in the open session: MAIL FROM the sender's address,
-  // RCPT TO every recipient, DATA the composed text. Returns true when the
-  // relay accepted it; false (logged) when composing or sending failed or
-  // no session is open.
-  bool Send(const TMailMessage &Message);
+  // RCPT TO every recipient, DATA the composed text to the recipients the
+  // relay accepted; a refused recipient does not stop the others. A failure
+  // of composing or sending, or no open session, gives Sent false (logged).
+  TMailSendResult Send(const TMailMessage &Message);
   // A new message addressed from the sender of the settings to the
   // recipients in BCC. Throws EMailError for a recipient text that is no
   // address list.
@@ -82,6 +106,7 @@ private:
   void *FCurl = nullptr;              // CURL*
   protocol::TSmtpProperties FSession; // the settings the session was opened with
   std::string FErrorBuffer;
+  TMailSessionTrace FTrace;
   const std::atomic<bool> *FAbort = nullptr;
 };
 

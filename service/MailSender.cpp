@@ -1,6 +1,8 @@
 #include "service/MailSender.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "dbschema/DbValue.h"
 #include "protocol/Logger.h"
@@ -10,6 +12,23 @@ namespace zel::service {
 
 namespace {
 constexpr const char *kSource = "MailSender";
+// Mail that does not go out is logged at the level of the SMTP failures,
+// which the default log level keeps.
+constexpr int kFailureCode = 150;
+
+// The recipients of To that the relay took and those it refused, each as
+// an address list ("a@x.org, b@y.org").
+std::pair<std::string, std::string> SplitRecipients(const std::vector<TMailAddress> &To,
+                                                    const std::vector<TMailRefusal> &Refused) {
+  std::string Accepted, Rest;
+  for (const TMailAddress &A : To) {
+    const bool Out = std::any_of(Refused.begin(), Refused.end(),
+                                 [&A](const TMailRefusal &R) { return R.Address == A.Address; });
+    std::string &List = Out ? Rest : Accepted;
+    List += (List.empty() ? "" : ", ") + A.Address;
+  }
+  return {Accepted, Rest};
+}
 } // namespace
 
 TMailSender::TMailSender(TMailSenderHost &Host, const std::string &MimeIniFile,
@@ -122,26 +141,45 @@ void TMailSender::SendMessages(db::TFBCustomDatabaseProcessor &P) {
     }
     Log({.Kind = protocol::lkMessage, .Message = "Find mail in queue: " + Msg->BCC});
     const std::vector<TMailMessagePart> Parts = GetParts(P, Msg->Id);
-    bool Sent = false;
+    TMailSendResult Result;
+    std::vector<TMailAddress> To;
     try {
       TMailMessage M = FMailClient->NewMessage(*Msg);
       for (const TMailMessagePart &Part : Parts)
         M.AddPart(Part, FMailClient->MimeMap());
-      Sent = FMailClient->Send(M);
+      To = M.To;
+      Result = FMailClient->Send(M);
     } catch (const std::exception &E) {
       Log({.Kind = protocol::lkError,
            .Message = "TMailClient.Send Exception: " + std::string(E.what())});
     }
-    if (!Sent && FTerminated) {
+    if (!Result.Sent && Result.Refused.empty() && FTerminated) {
       // abandoned because the service stops: not the message's fault
       ReturnMessage(P, Msg->Id);
       break;
     }
-    SetResult(P, Msg->Id, Sent ? 0 : 1);
-    if (Sent)
-      Log({.Kind = protocol::lkMessage, .Message = "Complete send mail to " + Msg->BCC});
-    else
-      Log({.Kind = protocol::lkError, .Message = "Error send mail to " + Msg->BCC});
+    for (const TMailRefusal &R : Result.Refused)
+      Log({.Kind = protocol::lkError,
+           .Code = kFailureCode,
+           .Message = "Recipient refused: " + R.Address,
+           .Details = R.Reply});
+    if (Result.Sent && !Result.Refused.empty()) {
+      // the accepted recipients have it: only the refused ones stay queued
+      const auto [Accepted, Refused] = SplitRecipients(To, Result.Refused);
+      SetPartResult(P, Msg->Id, Refused);
+      Log({.Kind = protocol::lkMessage, .Message = "Complete send mail to " + Accepted});
+      Log({.Kind = protocol::lkError,
+           .Code = kFailureCode,
+           .Message = "Error send mail to " + Refused});
+    } else {
+      SetResult(P, Msg->Id, Result.Sent ? 0 : 1);
+      if (Result.Sent)
+        Log({.Kind = protocol::lkMessage, .Message = "Complete send mail to " + Msg->BCC});
+      else
+        Log({.Kind = protocol::lkError,
+             .Code = kFailureCode,
+             .Message = "Error send mail to " + Msg->BCC});
+    }
     Msg = GetMessage(P, StartTime);
   }
   FMailClient->Disconnect();
@@ -247,6 +285,31 @@ void TMailSender::SetResult(db::TFBCustomDatabaseProcessor &P, int64_t Id, int R
   } catch (const std::exception &E) {
     P.Rollback();
     Log({.Kind = protocol::lkError, .Message = "SetMessageResult failed", .Details = E.what()});
+  }
+}
+
+void TMailSender::SetPartResult(db::TFBCustomDatabaseProcessor &P, int64_t Id,
+                                const std::string &Refused) {
+  // one transaction: the message must never stay queued for a recipient
+  // that has it already
+  try {
+    P.StartTransaction();
+    P.SetSQL("update EMAIL_MSGS set BCC = :bcc where ID = :id");
+    P.SetParamValue("bcc", db::TDbValue::String(Refused));
+    P.SetParamValue("id", db::TDbValue::Integer(Id));
+    P.Execute();
+    P.SetSQL("execute procedure SP_EM_SET_MSG_RESULT(:id, :result, :now_time)");
+    P.SetParamValue("id", db::TDbValue::Integer(Id));
+    P.SetParamValue("result", db::TDbValue::Integer(1));
+    P.SetParamValue("now_time", db::TDbValue::DateTime(protocol::NowAsDateTime()));
+    P.Execute();
+    P.Commit();
+  } catch (const std::exception &E) {
+    P.Rollback();
+    Log({.Kind = protocol::lkError,
+         .Code = kFailureCode,
+         .Message = "SetMessageResult failed",
+         .Details = E.what()});
   }
 }
 

@@ -96,6 +96,9 @@ private:
   std::optional<TMailMessageHeader> GetMessage(db::TFBCustomDatabaseProcessor &P, double StartTime);
   std::vector<TMailMessagePart> GetParts(db::TFBCustomDatabaseProcessor &P, int64_t Id);
   void SetResult(db::TFBCustomDatabaseProcessor &P, int64_t Id, int Result);
+  // Result 1 for a message that some recipients took: its recipients
+  // become Refused, the address list of the others.
+  void SetPartResult(db::TFBCustomDatabaseProcessor &P, int64_t Id, const std::string &Refused);
   void ReturnMessage(db::TFBCustomDatabaseProcessor &P, int64_t Id);
   void Purge(db::TFBCustomDatabaseProcessor &P);
 

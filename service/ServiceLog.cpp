@@ -3,6 +3,7 @@
 #include "platform/DataFolders.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -43,23 +44,37 @@ bool TFBLoggerFile::OpenFile() {
   std::lock_guard Guard(FFileLock);
   if (FFile >= 0)
     return true;
-  if (FLogFileName.empty())
+  FOpenError.clear();
+  if (FLogFileName.empty()) {
+    FOpenError = "cannot be opened: no file name";
     return false;
+  }
   const auto Slash = FLogFileName.rfind('/');
   if (Slash != std::string::npos && Slash > 0 &&
-      !platform::ForceDirectories(FLogFileName.substr(0, Slash)))
+      !platform::ForceDirectories(FLogFileName.substr(0, Slash))) {
+    FOpenError = std::string("cannot be opened: ") + std::strerror(errno);
     return false;
+  }
   const int Fd = ::open(FLogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-  if (Fd < 0)
+  if (Fd < 0) {
+    FOpenError = std::string("cannot be opened: ") + std::strerror(errno);
     return false;
+  }
   // Readers may share the file; a second writer may not.
   if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+    FOpenError = errno == EWOULDBLOCK ? "is locked by another writer"
+                                      : std::string("cannot be locked: ") + std::strerror(errno);
     ::close(Fd);
     return false;
   }
   FFile = Fd;
   FOpen = true;
   return true;
+}
+
+std::string TFBLoggerFile::OpenError() const {
+  std::lock_guard Guard(FFileLock);
+  return FOpenError;
 }
 
 void TFBLoggerFile::CloseFile() {

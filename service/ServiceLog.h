@@ -51,7 +51,7 @@ public:
   // file is appended to) and writes an empty line pair and
   // "<time>: Start logging.". The file is locked against other writers;
   // when it cannot be opened or is locked by another writer the logger stays
-  // inactive and nothing is reported. False: writes "<time>: Stop logging."
+  // inactive and OpenError() says why. False: writes "<time>: Stop logging."
   // and closes the file. Both lines are written whatever MinCode is.
   void SetActive(bool Value) override;
   bool GetActive() const override;
@@ -60,6 +60,9 @@ public:
   // A different name switches the logger off, stores the name and switches
   // it on again when it was on.
   void SetLogFileName(const std::string &Name);
+  // Why the last SetActive(true) left the logger off, as "cannot be opened:
+  // <reason>" or "is locked by another writer"; empty after a good open.
+  std::string OpenError() const;
 
 protected:
   // Appends Line as it is; nothing when no file is open; never fails.
@@ -70,9 +73,10 @@ private:
   void CloseFile();
 
   std::string FLogFileName;
-  std::mutex FFileLock;
+  mutable std::mutex FFileLock;
   // guarded by FFileLock
   int FFile = -1;
+  std::string FOpenError;
   std::atomic<bool> FOpen{false}; // FFile >= 0, readable without the lock
 };
 

@@ -1,5 +1,7 @@
 #include "service/ServiceProgram.h"
 
+#include "platform/DataFolders.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -7,7 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace zel::service {
@@ -46,16 +51,7 @@ TLinkServiceOptions ParseLinkServiceOptions(int Argc, const char *const *Argv) {
       O.DataDir = Value;
       continue;
     }
-    size_t Used = 0;
-    long Port = 0;
-    try {
-      Port = std::stol(Value, &Used);
-    } catch (const std::exception &) {
-      Used = 0;
-    }
-    if (Used != Value.size() || Value.empty() || Port < 0 || Port > 65535)
-      throw std::invalid_argument("The port '" + Value + "' is not a number from 0 to 65535");
-    O.Port = static_cast<int>(Port);
+    O.Port = platform::ParsePortOption("--port", Value, 0); // 0: any free port
   }
   return O;
 }
@@ -86,8 +82,38 @@ std::string ProgramFolder() {
 
 TLockFile::TLockFile(const std::string &FileName) {
   FFd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (FFd >= 0)
-    FLocked = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+  if (FFd < 0) {
+    FError = std::strerror(errno);
+    return;
+  }
+  FLocked = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+  if (FLocked) {
+    const std::string Pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(FFd, 0) != 0 || ::pwrite(FFd, Pid.data(), Pid.size(), 0) < 0) {
+      // the lock holds without the id; only the refused instance's text loses it
+    }
+    return;
+  }
+  FError = errno == EWOULDBLOCK ? "locked" : std::strerror(errno);
+  char Buf[32] = {};
+  const ssize_t N = ::pread(FFd, Buf, sizeof Buf - 1, 0);
+  if (N > 0) {
+    char *End = nullptr;
+    const long Pid = std::strtol(Buf, &End, 10);
+    if (End != Buf && Pid > 0)
+      FHolderPid = Pid;
+  }
+}
+
+std::string LockRefusedText(const std::string &Folder, const std::string &LockFile,
+                            const TLockFile &Lock) {
+  if (Lock.Error() != "locked")
+    return "the lock file " + LockFile + " of the data folder " + Folder +
+           " cannot be opened: " + Lock.Error() + "; not started";
+  const std::string Holder =
+      Lock.HolderPid() > 0 ? "process " + std::to_string(Lock.HolderPid()) : "another process";
+  return "the data folder " + Folder + " is in use: " + Holder + " holds its lock " + LockFile +
+         "; not started";
 }
 
 TLockFile::~TLockFile() {

@@ -200,6 +200,11 @@ TEST(ParseCommandLine, RefusesRunsThatCannotBeDone) {
       {"/setlang::A"},      // no language
       {"--data-dir"},       // no folder
       {"--data-dir="},      //
+      {"--port"},           // no number
+      {"--port", ""},       //
+      {"--port", "x"},      //
+      {"--port=0"},         // a client needs a real port
+      {"--port=65536"},     //
   };
   for (const auto &Args : Bad) {
     SCOPED_TRACE(Args[0]);
@@ -216,6 +221,12 @@ TEST(ParseCommandLine, DataDirIsNotTakenForASwitch) {
   S = Parse({"--data-dir=/tmp/x", "/update"});
   EXPECT_EQ(*S.DataDir, "/tmp/x");
   EXPECT_TRUE(S.Update);
+  EXPECT_FALSE(S.Port);
+}
+
+TEST(ParseCommandLine, PortInBothForms) {
+  EXPECT_EQ(Parse({"--port", "7001", "/update"}).Port, 7001);
+  EXPECT_EQ(Parse({"/update", "--port=65535"}).Port, 65535);
 }
 
 } // namespace

@@ -50,7 +50,14 @@ TEST(DbKeeperRun, WithoutServiceEverySwitchFailsWithAMessage) {
     const TRunResult R = RunKeeper(Service.Args(Args));
     EXPECT_EQ(R.Exit, rsStarted);
     EXPECT_TRUE(Holds(R.Err, CannotConnectText)) << R.Err;
+    // the settings name port 1; the text says where it tried
+    EXPECT_TRUE(Holds(R.Err, "localhost, port 1: ")) << R.Err;
   }
+  // the option wins over the settings
+  std::vector<std::string> Args = Service.Args({"--port", "2", "/update"});
+  const TRunResult R = RunKeeper(Args);
+  EXPECT_EQ(R.Exit, rsStarted);
+  EXPECT_TRUE(Holds(R.Err, "localhost, port 2: ")) << R.Err;
 }
 
 TEST(DbKeeperRun, RefusedCommandLinesAndTheMissingWindowExitWithUsage) {

@@ -61,6 +61,23 @@ TEST(DataFolders, FindOption) {
   EXPECT_THROW(FindOption(5, Argv, "user-dir"), std::invalid_argument);
 }
 
+TEST(DataFolders, ParsePortOptionTakesDigitsInRangeOnly) {
+  EXPECT_EQ(ParsePortOption("--port", "6725"), 6725);
+  EXPECT_EQ(ParsePortOption("--port", "65535"), 65535);
+  EXPECT_EQ(ParsePortOption("--port", "0", 0), 0);
+  // blanks, signs, trailing text and numbers too long for stol were taken or aborted
+  for (const char *Bad :
+       {"", "0", "65536", "-1", "+80", " 80", "80 ", "80x", "0x50", "99999999999999999999"}) {
+    try {
+      ParsePortOption("--port", Bad);
+      ADD_FAILURE() << "taken: '" << Bad << "'";
+    } catch (const std::invalid_argument &E) {
+      EXPECT_EQ(std::string(E.what()),
+                "The option --port needs a number from 1 to 65535, not '" + std::string(Bad) + "'");
+    }
+  }
+}
+
 TEST(DataFolders, ForceDirectoriesMakesParentsAndRefusesFiles) {
   zel::testing::TTempDir Dir;
   EXPECT_TRUE(ForceDirectories(Dir.File("a/b/c/")));

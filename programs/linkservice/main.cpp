@@ -28,11 +28,16 @@ int main(int Argc, char **Argv) {
   protocol::THeadlessMainThread Main;
   service::TStopSignals Signals([&Main](int) { Main.Quit(); });
 
+  // One service per data folder: a second one would find the embedded
+  // databases, the log and the mail queue held by the first.
   const std::string DataFolder = protocol::GetServiceDataFolder(Options.DataDir);
   platform::ForceDirectories(DataFolder, 0750);
-  const service::TLockFile Lock(DataFolder + protocol::LockFileName);
-  if (!Lock.Locked())
-    std::cerr << "LinkService: another LinkService holds the lock of " << DataFolder << "\n";
+  const std::string LockFile = DataFolder + protocol::LockFileName;
+  const service::TLockFile Lock(LockFile);
+  if (!Lock.Locked()) {
+    std::cerr << "LinkService: " << service::LockRefusedText(DataFolder, LockFile, Lock) << "\n";
+    return 1;
+  }
 
   service::TZELLinkServiceOptions ServiceOptions;
   ServiceOptions.DataDir = Options.DataDir;
@@ -54,8 +59,10 @@ int main(int Argc, char **Argv) {
         ExitCode = 1;
       }
     } else {
-      std::cerr << "LinkService: the server could not be switched on; see " << Service.DataFolder()
-                << service::ServiceLogFileName << "\n";
+      // a refused start has said why on standard error already
+      if (Service.StartError().empty())
+        std::cerr << "LinkService: the server could not be switched on; see "
+                  << Service.DataFolder() << service::ServiceLogFileName << "\n";
       ExitCode = 1;
     }
   }

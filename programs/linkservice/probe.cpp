@@ -29,10 +29,12 @@ const char *const Usage =
 } // namespace
 
 int main(int Argc, char **Argv) {
-  std::optional<std::string> DataDir, Port, Create, Login;
+  std::optional<std::string> DataDir, Create, Login;
+  std::optional<int> Port;
   try {
     DataDir = platform::FindOption(Argc, Argv, "data-dir");
-    Port = platform::FindOption(Argc, Argv, "port");
+    if (const auto P = platform::FindOption(Argc, Argv, "port"))
+      Port = platform::ParsePortOption("--port", *P);
     Create = platform::FindOption(Argc, Argv, "create");
     Login = platform::FindOption(Argc, Argv, "login");
   } catch (const std::exception &E) {
@@ -49,8 +51,7 @@ int main(int Argc, char **Argv) {
   protocol::THeadlessMainThread Main;
   protocol::TFBBridgeClient Client(Main);
   Client.Host = "127.0.0.1";
-  Client.Port =
-      Port ? std::stoi(*Port) : static_cast<int>(Settings.ReadInteger("Common", "Port", 6725));
+  Client.Port = Port ? *Port : static_cast<int>(Settings.ReadInteger("Common", "Port", 6725));
   Client.AuthenticationPassword = Settings.ReadString("Common", "ServerPassword", "");
   protocol::TServiceSettings S;
   S.LoadFromIni(Settings);

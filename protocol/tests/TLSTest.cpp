@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace zel::protocol;
 using ::testing::AllOf;
@@ -242,6 +245,78 @@ TEST(TLSTest, LegacySettingLetsTLS10Through) {
     GTEST_SKIP() << "this OpenSSL build has no TLS 1.0: " << E.what();
   }
   EXPECT_EQ("TLSv1", Io->ProtocolVersion());
+}
+
+// TLS 1.2 used to take OpenSSL's default suites, some without forward
+// secrecy; both ends now take ECDHE with AEAD only, unless legacy is set.
+TEST(TLSTest, TLS12TakesOnlyECDHESuitesWithAEADCiphers) {
+  TKeys &K = Keys();
+  TTestBridgeServer Server(K.Server.CreateServerSSLHandler("x"));
+  const auto ClientOffering = [&](const TFBSSLSupportComponent &From, const char *Suites) {
+    auto Ctx = From.CreateClientSSLHandler();
+    SSL_CTX_set_max_proto_version(Ctx->Native(), TLS1_2_VERSION);
+    EXPECT_EQ(SSL_CTX_set_cipher_list(Ctx->Native(), Suites), 1) << Suites;
+    return Ctx;
+  };
+  struct TCase {
+    const char *Suites;
+    bool Accepted;
+  };
+  for (const TCase &C :
+       {TCase{"AES128-SHA", false}, TCase{"AES256-GCM-SHA384", false},
+        TCase{"DHE-RSA-AES128-SHA", false},
+        TCase{"ECDHE-RSA-AES128-SHA", false}, // ECDHE, but no AEAD
+        TCase{"ECDHE-RSA-AES128-GCM-SHA256", true}, TCase{"ECDHE-RSA-CHACHA20-POLY1305", true}}) {
+    SCOPED_TRACE(C.Suites);
+    if (C.Accepted) {
+      auto Io = TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000,
+                                         ClientOffering(K.Client, C.Suites));
+      EXPECT_EQ(Io->ProtocolVersion(), "TLSv1.2");
+    } else {
+      EXPECT_THROW(TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000,
+                                            ClientOffering(K.Client, C.Suites)),
+                   EFBTLSError);
+    }
+  }
+  // TLS 1.3 keeps its own suites
+  EXPECT_EQ(
+      TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000, K.Client.CreateClientSSLHandler())
+          ->ProtocolVersion(),
+      "TLSv1.3");
+
+  // the client end refuses a service that offers only a suite without
+  // forward secrecy
+  auto Weak = K.Server.CreateServerSSLHandler("x");
+  SSL_CTX_set_max_proto_version(Weak->Native(), TLS1_2_VERSION);
+  ASSERT_EQ(SSL_CTX_set_cipher_list(Weak->Native(), "AES128-SHA"), 1);
+  TTestBridgeServer WeakServer(Weak);
+  EXPECT_THROW(TFBTLSIOHandler::Connect("127.0.0.1", WeakServer.Port(), 5000,
+                                        K.Client.CreateClientSSLHandler()),
+               EFBTLSError);
+
+  // the legacy setting keeps the wider list
+  TFBSSLSupportComponent S = K.Server, C = K.Client;
+  S.AllowLegacyTLS = C.AllowLegacyTLS = true;
+  TTestBridgeServer Legacy(S.CreateServerSSLHandler("x"));
+  EXPECT_NO_THROW(
+      TFBTLSIOHandler::Connect("127.0.0.1", Legacy.Port(), 5000, ClientOffering(C, "AES128-SHA")));
+}
+
+TEST(TLSTest, TheCertificateNamesTheHostAndBothLoopbackAddresses) {
+  TKeys &K = Keys();
+  FILE *F = std::fopen(K.Server.GetCertFilePath().c_str(), "r");
+  ASSERT_NE(F, nullptr);
+  X509 *Cert = PEM_read_X509(F, nullptr, nullptr, nullptr);
+  std::fclose(F);
+  ASSERT_NE(Cert, nullptr);
+  char Host[256] = {};
+  ASSERT_EQ(::gethostname(Host, sizeof Host - 1), 0);
+  EXPECT_EQ(X509_check_host(Cert, Host, 0, 0, nullptr), 1) << Host;
+  EXPECT_EQ(X509_check_ip_asc(Cert, "127.0.0.1", 0), 1);
+  EXPECT_EQ(X509_check_ip_asc(Cert, "::1", 0), 1);
+  EXPECT_EQ(X509_check_ip_asc(Cert, "10.0.0.1", 0), 0);
+  EXPECT_EQ(X509_check_host(Cert, "other.example", 0, 0, nullptr), 0);
+  X509_free(Cert);
 }
 
 TEST(TLSTest, ClientVerifiesAgainstAConfiguredCAFile) {

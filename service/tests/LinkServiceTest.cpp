@@ -1,7 +1,10 @@
 #include "service/LinkService.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -22,9 +25,9 @@ using protocol::TSmtpProperties;
 
 class LinkServiceTest : public ::testing::Test {
 protected:
-  std::unique_ptr<TZELLinkService> Make() {
+  std::unique_ptr<TZELLinkService> Make(const std::string &DataDir = "") {
     TZELLinkServiceOptions O;
-    O.DataDir = Dir.Path();
+    O.DataDir = DataDir.empty() ? Dir.Path() : DataDir;
     O.Port = 0;
     O.ListenAddress = "127.0.0.1";
     O.ProgramFolder = Dir.File("program");
@@ -68,6 +71,34 @@ TEST_F(LinkServiceTest, SetupReadsTheSettingsAndMakesKeysBackupAndLog) {
   EXPECT_NE(L.find("bs.IniFileName = "), std::string::npos);
   EXPECT_EQ(L.find("s3cret"), std::string::npos);
   EXPECT_TRUE(L.substr(0, L.find_last_not_of("\r\n") + 1).ends_with(": Stop logging.")) << L;
+}
+
+// A service that cannot write its log must not serve unseen.
+TEST_F(LinkServiceTest, ALogFileThatCannotBeOpenedOrLockedEndsTheStart) {
+  struct TCase {
+    bool Folder; // the log's name is a folder; else another writer holds it
+    std::string Why;
+  };
+  for (const TCase &C : {TCase{true, "cannot be opened: Is a directory"},
+                         TCase{false, "is locked by another writer"}}) {
+    const std::string Folder = Dir.File(C.Folder ? "folder/" : "locked/");
+    ::mkdir(Folder.c_str(), 0755);
+    const std::string LogFile = Folder + ServiceLogFileName;
+    int Holder = -1;
+    if (C.Folder) {
+      ::mkdir(LogFile.c_str(), 0755);
+    } else {
+      Holder = ::open(LogFile.c_str(), O_WRONLY | O_CREAT, 0640);
+      ASSERT_EQ(::flock(Holder, LOCK_EX | LOCK_NB), 0);
+    }
+    auto S = Make(Folder);
+    EXPECT_FALSE(S->Server().Active()) << C.Why;
+    EXPECT_EQ(S->StartError(), "The log file '" + LogFile + "' " + C.Why);
+    EXPECT_EQ(S->MailSender(), nullptr);
+    S.reset();
+    if (Holder >= 0)
+      ::close(Holder);
+  }
 }
 
 TEST_F(LinkServiceTest, UserCommandsThroughTheBridge) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -343,6 +344,47 @@ TEST_F(MailSenderTest, FailedMessagesAreMarkedAndThePassGoesOn) {
   Smtp.RefuseMessages = true;
   Pass();
   EXPECT_EQ(Scalar("select count(*) from email_msgs where attemt_count = 2"), 2);
+}
+
+// One refused recipient used to sink the whole message, retried for every
+// recipient and logged below the default level.
+TEST_F(MailSenderTest, ARefusedRecipientDoesNotKeepTheMessageFromTheOthers) {
+  Queue(10, "Ann Lee <ann@x.org>, bob@y.org", "to two");
+  Part(10, 11, "text/plain", "inline", "7bit", TDbValue(), 0, "event text");
+  Smtp.SetRefusedRecipients({"bob@y.org"});
+  Pass();
+  auto Got = Smtp.Received();
+  ASSERT_EQ(Got.size(), 1u);
+  EXPECT_EQ(Got[0].Recipients, std::vector<std::string>{"ann@x.org"});
+  // only the refused one stays queued, with the attempt counted
+  EXPECT_EQ(Scalar("select count(*) from email_msgs where id = 10 and bcc = 'bob@y.org' "
+                   "and attemt_count = 1 and in_process = 0"),
+            1);
+  const auto Refusal = std::find_if(Logger.Events.begin(), Logger.Events.end(), [](const auto &E) {
+    return E.Message == "Recipient refused: bob@y.org";
+  });
+  ASSERT_NE(Refusal, Logger.Events.end());
+  EXPECT_EQ(Refusal->Kind, protocol::lkError);
+  EXPECT_GE(Refusal->Code, 150); // kept by the default log level
+  EXPECT_TRUE(Refusal->Details.starts_with("550 ")) << Refusal->Details;
+  EXPECT_TRUE(Logger.Has("Complete send mail to ann@x.org"));
+  EXPECT_TRUE(Logger.Has("Error send mail to bob@y.org", protocol::lkError));
+
+  // refused again: nothing goes out, ann is not sent it twice
+  Exec("update email_msgs set touch_stamp = null");
+  Pass();
+  EXPECT_EQ(Smtp.Received().size(), 1u);
+  EXPECT_EQ(Scalar("select attemt_count from email_msgs where id = 10"), 2);
+
+  // taken at last: bob gets it once, and the queue is empty
+  Exec("update email_msgs set touch_stamp = null");
+  Smtp.SetRefusedRecipients({});
+  Pass();
+  Got = Smtp.Received();
+  ASSERT_EQ(Got.size(), 2u);
+  EXPECT_EQ(Got[1].Recipients, std::vector<std::string>{"bob@y.org"});
+  EXPECT_EQ(testing::ReadMimeMessage(Got[1].Data).Parts.at(0).Body, "event text");
+  EXPECT_EQ(Queued(), 0);
 }
 
 TEST_F(MailSenderTest, DatabaseThatCannotBeOpenedIsSkipped) {

@@ -143,6 +143,7 @@ TEST_F(ServiceLogTest, AFileThatCannotBeOpenedOrIsHeldByAnotherWriterLeavesTheLo
   OnDir.SetLogFileName(Dir.File("dir.log"));
   OnDir.SetActive(true);
   EXPECT_FALSE(OnDir.GetActive());
+  EXPECT_EQ(OnDir.OpenError(), "cannot be opened: Is a directory");
   OnDir.Log({.Kind = protocol::lkError,
              .Code = 99999,
              .Source = "s",
@@ -158,6 +159,8 @@ TEST_F(ServiceLogTest, AFileThatCannotBeOpenedOrIsHeldByAnotherWriterLeavesTheLo
   Second.SetLogFileName(File);
   Second.SetActive(true);
   EXPECT_FALSE(Second.GetActive());
+  EXPECT_EQ(Second.OpenError(), "is locked by another writer");
+  EXPECT_EQ(First.OpenError(), "");
   Second.Log({.Kind = protocol::lkError,
               .Code = 99999,
               .Source = "s",

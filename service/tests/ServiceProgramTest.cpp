@@ -1,6 +1,7 @@
 #include "service/ServiceProgram.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
@@ -37,9 +38,9 @@ TEST(ServiceProgramTest, BadCommandLinesAreRefusedWithAReason) {
   };
   const TCase Cases[] = {
       {{"--port"}, "The option --port needs a value"},
-      {{"--port", "-1"}, "The port '-1' is not a number from 0 to 65535"},
-      {{"--port=65536"}, "The port '65536' is not a number from 0 to 65535"},
-      {{"--port", "12ab"}, "The port '12ab' is not a number from 0 to 65535"},
+      {{"--port", "-1"}, "The option --port needs a number from 0 to 65535, not '-1'"},
+      {{"--port=65536"}, "The option --port needs a number from 0 to 65535, not '65536'"},
+      {{"--port", "12ab"}, "The option --port needs a number from 0 to 65535, not '12ab'"},
       {{"--data-dir="}, "The option --data-dir needs a folder"},
       {{"--listen="}, "The option --listen needs an address"},
       {{"--verbose"}, "Unknown argument '--verbose'"},
@@ -57,10 +58,20 @@ TEST(ServiceProgramTest, LockFileIsHeldUntilReleased) {
     EXPECT_TRUE(First.Locked());
     TLockFile Second(Dir.File("LinkService.lock"));
     EXPECT_FALSE(Second.Locked());
+    // the refused one names the holder and leaves the file as it was
+    EXPECT_EQ(Second.Error(), "locked");
+    EXPECT_EQ(Second.HolderPid(), ::getpid());
+    EXPECT_EQ(testing::ReadTextFile(Dir.File("LinkService.lock")),
+              std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(LockRefusedText("/d/", "/d/LinkService.lock", Second),
+              "the data folder /d/ is in use: process " + std::to_string(::getpid()) +
+                  " holds its lock /d/LinkService.lock; not started");
   }
   TLockFile Again(Dir.File("LinkService.lock"));
   EXPECT_TRUE(Again.Locked());
-  EXPECT_FALSE(TLockFile(Dir.File("no/such/folder/x.lock")).Locked());
+  const TLockFile Missing(Dir.File("no/such/folder/x.lock"));
+  EXPECT_FALSE(Missing.Locked());
+  EXPECT_EQ(Missing.Error(), "No such file or directory");
 }
 
 TEST(ServiceProgramTest, ProgramFolderIsTheTestProgramsFolder) {

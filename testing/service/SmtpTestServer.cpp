@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -162,6 +163,11 @@ std::vector<TSmtpTestServer::TReceived> TSmtpTestServer::Received() {
   return FReceived;
 }
 
+void TSmtpTestServer::SetRefusedRecipients(std::vector<std::string> Addresses) {
+  std::lock_guard<std::mutex> G(FLock);
+  FRefusedRecipients = std::move(Addresses);
+}
+
 std::vector<std::string> TSmtpTestServer::Commands() {
   std::lock_guard<std::mutex> G(FLock);
   return FCommands;
@@ -282,8 +288,19 @@ void TSmtpTestServer::Serve(int Fd) {
         continue;
       }
       const size_t L = Arg.find('<'), R = Arg.find('>');
-      Cur.Recipients.push_back(
-          L == std::string::npos || R == std::string::npos ? Arg : Arg.substr(L + 1, R - L - 1));
+      const std::string To =
+          L == std::string::npos || R == std::string::npos ? Arg : Arg.substr(L + 1, R - L - 1);
+      bool Refused = false;
+      {
+        std::lock_guard<std::mutex> G(FLock);
+        Refused = std::find(FRefusedRecipients.begin(), FRefusedRecipients.end(), To) !=
+                  FRefusedRecipients.end();
+      }
+      if (Refused) {
+        S.Write("550 5.1.1 <" + To + ">: Recipient address rejected");
+        continue;
+      }
+      Cur.Recipients.push_back(To);
       S.Write("250 2.1.5 Ok");
     } else if (Cmd == "DATA") {
       if (!InMail || Cur.Recipients.empty()) {

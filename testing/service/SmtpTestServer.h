@@ -48,6 +48,9 @@ public:
   // MAIL needs a login first; the login needs STARTTLS first when RequireTls.
   std::atomic<bool> RequireAuth{false};
   std::atomic<bool> RequireTls{false};
+  // RCPT TO one of Addresses is answered 550 from now on; the others are
+  // still taken. An empty list takes every recipient again.
+  void SetRefusedRecipients(std::vector<std::string> Addresses);
   // The one account that logs in.
   std::string User = "mailer";
   std::string Password = "secret";
@@ -75,6 +78,7 @@ private:
   // guarded by FLock
   std::vector<TReceived> FReceived;
   std::vector<std::string> FCommands;
+  std::vector<std::string> FRefusedRecipients;
   std::vector<std::thread> FSessions;
 };
 

@@ -147,9 +147,99 @@ TEST_F(LinkServiceProgramTest, CreatesDemoServesALoginAndEndsCleanlyOnSigterm) {
   EXPECT_TRUE(Last.ends_with(": Stop logging.")) << Last;
 }
 
+// The second service on a data folder used to warn and serve anyway, over
+// the first one's databases, log and mail queue.
+TEST_F(LinkServiceProgramTest, ASecondServiceOnTheSameDataFolderRefusesAndTheFirstServesOn) {
+  TProcess First(
+      {LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"},
+      Dir.File("first.txt"));
+  const int Port = StartService(First);
+  ASSERT_GT(Port, 0) << First.Output();
+  const std::string LogBefore = ReadAll(Dir.File("BridgeServer.log"));
+  const std::string SettingsBefore = ReadAll(Dir.File("DBRegInfo.ini"));
+  const std::string LockBefore = ReadAll(Dir.File("LinkService.lock"));
+  EXPECT_EQ(LockBefore, std::to_string(First.Pid()) + "\n");
+
+  // outside the folder, so that the folder holds only the service's files
+  testing::TTempDir Out;
+  const int Second = RunProcess(
+      {LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"},
+      Out.File("second.txt"));
+  const std::string Said = ReadAll(Out.File("second.txt"));
+  EXPECT_EQ(Second, 1) << Said;
+  EXPECT_NE(Said.find("the data folder " + Dir.Path()), std::string::npos) << Said;
+  EXPECT_NE(Said.find("process " + std::to_string(First.Pid()) + " holds its lock"),
+            std::string::npos)
+      << Said;
+  EXPECT_EQ(ReadAll(Dir.File("BridgeServer.log")), LogBefore);
+  EXPECT_EQ(ReadAll(Dir.File("DBRegInfo.ini")), SettingsBefore);
+  EXPECT_EQ(ReadAll(Dir.File("LinkService.lock")), LockBefore);
+
+  const int Probe = RunProcess({PROBE_BIN, "--data-dir", Dir.Path(), "--port", std::to_string(Port),
+                                "--create", "Demo", "--login", "Demo"},
+                               Out.File("probe.txt"));
+  EXPECT_EQ(Probe, 0) << ReadAll(Out.File("probe.txt"));
+  ASSERT_EQ(kill(First.Pid(), SIGTERM), 0);
+  EXPECT_EQ(First.Wait(), 0) << First.Output();
+}
+
+// Every program refuses a bad option value with a text naming the option;
+// the probe used to abort on an uncaught exception of the number parser.
+// dbkeeper used to read only [Common] Port, which a service started with
+// --port does not write.
+TEST_F(LinkServiceProgramTest, DbKeeperWithPortCreatesADatabaseOnAServiceStartedWithPort) {
+  TProcess Service(
+      {LINKSERVICE_BIN, "--data-dir", Dir.Path(), "--port", "0", "--listen", "127.0.0.1"},
+      Dir.File("out.txt"));
+  const int Port = StartService(Service);
+  ASSERT_GT(Port, 0) << Service.Output();
+  const int Keeper = RunProcess({DBKEEPER_BIN, "--data-dir", Dir.Path(), "--port",
+                                 std::to_string(Port), "/createdb:Sales:pw"},
+                                Dir.File("keeper.txt"));
+  EXPECT_EQ(Keeper, 0) << ReadAll(Dir.File("keeper.txt"));
+  const int Probe = RunProcess(
+      {PROBE_BIN, "--data-dir", Dir.Path(), "--port", std::to_string(Port), "--login", "Sales"},
+      Dir.File("probe.txt"));
+  EXPECT_EQ(Probe, 0) << ReadAll(Dir.File("probe.txt"));
+  EXPECT_NE(ReadAll(Dir.File("probe.txt")).find("root task group \"Sales\""), std::string::npos)
+      << ReadAll(Dir.File("probe.txt"));
+  ASSERT_EQ(kill(Service.Pid(), SIGTERM), 0);
+  EXPECT_EQ(Service.Wait(), 0) << Service.Output();
+}
+
 TEST_F(LinkServiceProgramTest, BadArgumentsAndHelp) {
-  EXPECT_EQ(RunProcess({LINKSERVICE_BIN, "--port", "x"}, Dir.File("a.txt")), 2);
-  EXPECT_NE(ReadAll(Dir.File("a.txt")).find("The port 'x' is not a number"), std::string::npos);
+  struct TCase {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Text;
+  };
+  const std::string D = Dir.Path();
+  const std::vector<TCase> Cases = {
+      {{LINKSERVICE_BIN, "--port", "x"}, 2, "The option --port needs a number from 0 to 65535"},
+      {{LINKSERVICE_BIN, "--port", ""}, 2, "The option --port needs a number from 0 to 65535"},
+      {{PROBE_BIN, "--data-dir", D, "--port", "", "--create", "A"},
+       2,
+       "The option --port needs a number from 1 to 65535, not ''"},
+      {{PROBE_BIN, "--data-dir", D, "--port=99999", "--login", "A"},
+       2,
+       "The option --port needs a number from 1 to 65535, not '99999'"},
+      {{PROBE_BIN, "--data-dir", D, "--port", "0", "--login", "A"},
+       2,
+       "The option --port needs a number from 1 to 65535, not '0'"},
+      {{DBKEEPER_BIN, "--data-dir", D, "--port", "", "/createdb:A:b"},
+       64,
+       "The option --port needs a number from 1 to 65535, not ''"},
+      {{DBKEEPER_BIN, "--data-dir", D, "--port=6725x", "/update"},
+       64,
+       "The option --port needs a number from 1 to 65535, not '6725x'"},
+      {{DBKEEPER_BIN, "--data-dir", D, "/update", "--port"}, 64, "--port needs a number"},
+  };
+  for (const TCase &C : Cases) {
+    const int Exit = RunProcess(C.Args, Dir.File("bad.txt"));
+    const std::string Said = ReadAll(Dir.File("bad.txt"));
+    EXPECT_EQ(Exit, C.Exit) << C.Args[0] << " " << C.Args[C.Args.size() - 2] << ": " << Said;
+    EXPECT_NE(Said.find(C.Text), std::string::npos) << C.Args[0] << ": " << Said;
+  }
   EXPECT_EQ(RunProcess({LINKSERVICE_BIN, "--help"}, Dir.File("b.txt")), 0);
   EXPECT_NE(ReadAll(Dir.File("b.txt")).find("--data-dir DIR"), std::string::npos);
 }
