@@ -18,6 +18,7 @@ namespace zel::client {
 
 namespace {
 
+// Texts are marked for extraction where they stand.
 std::string Tr(const char *Text) {
   return QCoreApplication::translate("TNotifyLogCtrl", Text).toStdString();
 }
@@ -157,40 +158,42 @@ bool TNotifyLogCtrl::AddDateChange(const std::string &Key, const std::string &Ca
 bool TNotifyLogCtrl::AddStartTimeChange(bool OldHasDate, bool NewHasDate, std::string &Out,
                                         bool NewDateOnly, bool OldDateOnly, double NewValue,
                                         double OldValue) {
-  return AddDateChange("begin_date", Tr("Start time"), Out, NewDateOnly, OldDateOnly, NewHasDate,
-                       OldHasDate, NewValue, OldValue);
+  return AddDateChange("begin_date", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Start time")), Out,
+                       NewDateOnly, OldDateOnly, NewHasDate, OldHasDate, NewValue, OldValue);
 }
 
 bool TNotifyLogCtrl::AddFinishTimeChange(bool OldHasDate, bool NewHasDate, std::string &Out,
                                          bool NewDateOnly, bool OldDateOnly, double NewValue,
                                          double OldValue) {
-  return AddDateChange("end_date", Tr("Finish time"), Out, NewDateOnly, OldDateOnly, NewHasDate,
-                       OldHasDate, NewValue, OldValue);
+  return AddDateChange("end_date", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Finish time")), Out,
+                       NewDateOnly, OldDateOnly, NewHasDate, OldHasDate, NewValue, OldValue);
 }
 
 void TNotifyLogCtrl::AddDueDateChange(bool OldHasDate, bool NewHasDate, double NewValue,
                                       double OldValue) {
   std::string Out;
-  AddDateChange("due_date", Tr("Due date"), Out, true, true, NewHasDate, OldHasDate, NewValue,
-                OldValue);
+  AddDateChange("due_date", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Due date")), Out, true, true,
+                NewHasDate, OldHasDate, NewValue, OldValue);
 }
 
 void TNotifyLogCtrl::AddNameChange(const std::string &Old, const std::string &New) {
   std::string Out;
-  AddValueChange("name", Tr("Name"), Out, New, Old, TVariant(New), TVariant(Old));
+  AddValueChange("name", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Name")), Out, New, Old,
+                 TVariant(New), TVariant(Old));
 }
 
 void TNotifyLogCtrl::AddPriorityChange(int32_t Old, int32_t New) {
   std::string Out;
-  AddValueChange("priority", Tr("Priority"), Out, PriorityText(New), PriorityText(Old),
-                 TVariant(New), TVariant(Old));
+  AddValueChange("priority", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Priority")), Out,
+                 PriorityText(New), PriorityText(Old), TVariant(New), TVariant(Old));
 }
 
 void TNotifyLogCtrl::AddParentChange(int64_t OldID, int64_t NewID, const std::string &NewText,
                                      const std::string &OldText) {
   std::string Out;
-  AddValueChange("id_parent", Tr("Task Group"), Out, NewText, OldText,
-                 TVariant(static_cast<long long>(NewID)), TVariant(static_cast<long long>(OldID)));
+  AddValueChange("id_parent", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Task Group")), Out, NewText,
+                 OldText, TVariant(static_cast<long long>(NewID)),
+                 TVariant(static_cast<long long>(OldID)));
 }
 
 void TNotifyLogCtrl::AddStatusChange(int32_t OldID, int32_t NewID) {
@@ -201,14 +204,14 @@ void TNotifyLogCtrl::AddStatusChange(int32_t OldID, int32_t NewID) {
     return IntToText(ID);
   };
   std::string Out;
-  AddValueChange("id_status", Tr("Status"), Out, Text(NewID), Text(OldID), TVariant(NewID),
-                 TVariant(OldID));
+  AddValueChange("id_status", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Status")), Out, Text(NewID),
+                 Text(OldID), TVariant(NewID), TVariant(OldID));
 }
 
 void TNotifyLogCtrl::AddCompleteChange(double Old, double New) {
   std::string Out;
-  AddValueChange("complete", Tr("Complete"), Out, CompleteText(New), CompleteText(Old),
-                 TVariant(New), TVariant(Old));
+  AddValueChange("complete", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Complete")), Out,
+                 CompleteText(New), CompleteText(Old), TVariant(New), TVariant(Old));
 }
 
 void TNotifyLogCtrl::AddDurationChange(const std::optional<double> &Old,
@@ -224,36 +227,42 @@ void TNotifyLogCtrl::AddDurationChange(const std::optional<double> &Old,
 
 void TNotifyLogCtrl::AddEstimatedTimeChange(const std::optional<double> &Old,
                                             const std::optional<double> &New) {
-  AddDurationChange(Old, New, Tr("Estimated Time"), "estimated_time");
+  AddDurationChange(Old, New, Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Estimated Time")),
+                    "estimated_time");
 }
 
 void TNotifyLogCtrl::AddActualTimeChange(const std::optional<double> &Old,
                                          const std::optional<double> &New) {
-  AddDurationChange(Old, New, Tr("Actual Time"), "actual_time");
+  AddDurationChange(Old, New, Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Actual Time")),
+                    "actual_time");
 }
 
 void TNotifyLogCtrl::AddNoteChange(const std::string &Old, const std::string &New) {
   if (Old != New)
-    AddChange("note", Tr("Note has been changed"));
+    AddChange("note", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Note has been changed")));
 }
 
 void TNotifyLogCtrl::AddAssignedChange(const TLogResourceList &Resources) {
   if (!Resources.empty())
-    AddChange("assigned", Tr("New Assignments: ") + JoinNames(Resources));
+    AddChange("assigned",
+              Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "New Assignments: ")) + JoinNames(Resources));
 }
 
 void TNotifyLogCtrl::AddUnassignedChange(const TLogResourceList &Resources) {
   if (!Resources.empty())
-    AddChange("unassigned", Tr("Removed Assignments: ") + JoinNames(Resources));
+    AddChange("unassigned", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Removed Assignments: ")) +
+                                JoinNames(Resources));
 }
 
 void TNotifyLogCtrl::AddGlobalChange(const std::string &Text) { AddChange("_global_", Text); }
 
 void TNotifyLogCtrl::AddAttachmentChange() {
-  AddChange("attachment", Tr("Attachment has been changed"));
+  AddChange("attachment", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Attachment has been changed")));
 }
 
-void TNotifyLogCtrl::AddCommentChange() { AddChange("comment", Tr("Comment has been changed")); }
+void TNotifyLogCtrl::AddCommentChange() {
+  AddChange("comment", Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Comment has been changed")));
+}
 
 void TNotifyLogCtrl::AddCustomFieldChanges(const TCFManager &Manager,
                                            const std::map<std::string, TVariant> &NewValues,
@@ -286,7 +295,7 @@ void TNotifyLogCtrl::CollectChanges(const TLogItemSave &S) {
   ClearChanges();
   const TLogItemValues &O = S.Old, &N = S.New;
   if (S.IsNew) {
-    AddGlobalChange(Tr("Task has been created"));
+    AddGlobalChange(Tr(QT_TRANSLATE_NOOP("TNotifyLogCtrl", "Task has been created")));
   } else {
     AddNameChange(O.Name, N.Name);
     if (S.UsePriority)
