@@ -104,6 +104,7 @@ private slots:
       const char *Name;
       std::function<void(TTableCheckData &)> Act;
       int RowsInserted, RowsRemoved, Changed, Resets;
+      int RemovedAt = -1; // the first row removed, when one is
     };
     const TStep Steps[] = {
         {"a cell past the end makes the rows before it",
@@ -117,7 +118,7 @@ private slots:
         {"blanks, commas and quotes read back",
          [](TTableCheckData &D) { D.SetCell(1, 1, " a, \"b\"  c "); }, 0, 0, 1, 0},
         {"a cell on the last row", [](TTableCheckData &D) { D.SetCell(5, 1, "last"); }, 0, 0, 1, 0},
-        {"delete a middle row", [](TTableCheckData &D) { D.DeleteRow(1); }, 0, 1, 0, 0},
+        {"delete a middle row", [](TTableCheckData &D) { D.DeleteRow(1); }, 0, 1, 0, 0, 1},
         {"delete past the end does nothing", [](TTableCheckData &D) { D.DeleteRow(9); }, 0, 0, 0,
          0},
         {"clear", [](TTableCheckData &D) { D.Clear(); }, 0, 0, 0, 1},
@@ -160,6 +161,8 @@ private slots:
       QVERIFY2(Rows(Removed) == S.RowsRemoved, Name);
       QVERIFY2(Changed.count() == S.Changed, Name);
       QVERIFY2(Resets.count() == S.Resets, Name);
+      if (S.RemovedAt >= 0)
+        QVERIFY2(Removed.count() == 1 && Removed.at(0).at(1).toInt() == S.RemovedAt, Name);
       CompareModel(Model, Data);
       QVERIFY2(int(Grid.SortedRecords().size()) == Data.RowCount(), Name);
     }
@@ -296,6 +299,18 @@ private slots:
         if (R != 2 || !C.Toggles)
           QVERIFY2(F.Data.Rows()[size_t(R)] == Before[size_t(R)], Name);
     }
+  }
+
+  void focusStaysOnItsRowAcrossChanges() {
+    TFixture F;
+    F.Grid->SetFocusedRecord(3); // Dave
+    F.Data.DeleteRow(1);
+    QCOMPARE(F.Grid->FocusedRecord(), 2);
+    F.Data.DataChanged();
+    QCOMPARE(F.Grid->FocusedRecord(), 2);
+    F.Data.SetChecked(2, true);
+    QCOMPARE(F.Grid->FocusedRecord(), 2);
+    QCOMPARE(F.Data.GetCell(F.Grid->FocusedRecord(), 1), std::string("Dave"));
   }
 
   void checkAllActionsFollowTheRows() {
