@@ -11,6 +11,7 @@
 #include "dbschema/BlobCodec.h"
 #include "dbschema/FbEngine.h"
 #include "dbschema/SqlText.h"
+#include "platform/DateTime.h"
 #include "protocol/Logger.h"
 
 namespace zel::db {
@@ -596,7 +597,8 @@ void TFBStatement::DecodeRow() {
     case SQL_DOUBLE: V = TDbValue::Float(Load<double>(Data)); break;
     case SQL_TYPE_DATE: V = TDbValue::DateTime(fb::DecodeDateTime(Load<ISC_DATE>(Data), 0)); break;
     case SQL_TYPE_TIME:
-      V = TDbValue::DateTime(static_cast<double>(Load<ISC_TIME>(Data)) / 864000000.0);
+      V = TDbValue::DateTime(fb::DecodeDateTime(
+          static_cast<ISC_DATE>(platform::FirebirdDayOfDayZero), Load<ISC_TIME>(Data)));
       break;
     case SQL_TIMESTAMP: {
       const auto Ts = Load<ISC_TIMESTAMP>(Data);

@@ -1,5 +1,7 @@
 #include "dbschema/FbEngine.h"
 
+#include "platform/DateTime.h"
+
 #include <ibase.h>
 
 #include <cctype>
@@ -109,28 +111,19 @@ std::string ConnectionString(const std::string &Host, const std::string &Path) {
   return Host.empty() ? Path : Host + ":" + Path;
 }
 
-namespace {
-constexpr int64_t kMjdOf18991230 = 15018;       // engine day number of day 0
-constexpr int64_t kTimeUnitsPerDay = 864000000; // 1/10000 s
-} // namespace
-
 void EncodeDateTime(double Value, ISC_DATE &Date, ISC_TIME &Time) {
   // negative values count days back, the fraction is still the time of day
-  double Days = std::trunc(Value);
-  double Frac = std::fabs(Value - Days);
-  int64_t Units = std::llround(Frac * kTimeUnitsPerDay);
-  if (Units >= kTimeUnitsPerDay) {
-    Units -= kTimeUnitsPerDay;
-    Days += Value < 0 ? -1 : 1;
-  }
-  Date = static_cast<ISC_DATE>(static_cast<int64_t>(Days) + kMjdOf18991230);
+  platform::TDay Day = 0;
+  int64_t Units = 0;
+  platform::SplitDateTime(Value, platform::FirebirdTimeUnitsPerDay, Day, Units);
+  Date = static_cast<ISC_DATE>(Day + platform::FirebirdDayOfDayZero);
   Time = static_cast<ISC_TIME>(Units);
 }
 
 double DecodeDateTime(ISC_DATE Date, ISC_TIME Time) {
-  const double Days = static_cast<double>(static_cast<int64_t>(Date) - kMjdOf18991230);
-  const double Frac = static_cast<double>(Time) / kTimeUnitsPerDay;
-  return Days < 0 ? Days - Frac : Days + Frac;
+  return platform::ComposeDateTime(static_cast<int64_t>(Date) - platform::FirebirdDayOfDayZero,
+                                   static_cast<double>(Time) /
+                                       static_cast<double>(platform::FirebirdTimeUnitsPerDay));
 }
 
 } // namespace fb

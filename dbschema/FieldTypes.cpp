@@ -56,17 +56,17 @@ TFBFieldDef FieldDefOf(const TFBColumn &C) {
   return {ftString, 1};
 }
 
-TVariant ToVariant(const TDbValue &V) {
+TFieldValue ToVariant(const TDbValue &V) {
   switch (V.Kind()) {
-  case dvNull: return TVariant();
-  case dvInteger: return TVariant(V.AsInteger());
+  case dvNull: return TFieldValue();
+  case dvInteger: return TFieldValue(V.AsInteger());
   case dvFloat:
-  case dvDateTime: return TVariant(V.AsFloat());
-  case dvBoolean: return TVariant(V.AsBoolean());
+  case dvDateTime: return TFieldValue(V.AsFloat());
+  case dvBoolean: return TFieldValue(V.AsBoolean());
   case dvString:
-  case dvBlob: return TVariant(V.Bytes());
+  case dvBlob: return TFieldValue(V.Bytes());
   }
-  return TVariant();
+  return TFieldValue();
 }
 
 } // namespace zel::db

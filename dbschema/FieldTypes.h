@@ -16,6 +16,6 @@ struct TFBFieldDef {
 TFBFieldDef FieldDefOf(const TFBColumn &Column);
 
 // The dataset value of a column value.
-protocol::TVariant ToVariant(const TDbValue &Value);
+protocol::TFieldValue ToVariant(const TDbValue &Value);
 
 } // namespace zel::db

@@ -1,5 +1,5 @@
 // Platform layer: the small pieces of our own that stand in for the Windows
-// interfaces (INI files, data folders, ...). No Qt, no protocol knowledge.
+// interfaces (INI files, data folders, dates, ...). No Qt, no protocol knowledge.
 // Start here; the programs and libraries above include only these headers.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "protocol/Field.h"
 
+#include "platform/DateTime.h"
 #include "protocol/FieldValues.h"
 #include "protocol/MemData.h"
 #include "protocol/ProtocolTypes.h"
@@ -64,16 +65,16 @@ bool TField::IsNull() const {
   return !Present;
 }
 
-TVariant TField::AsVariant() const {
+TFieldValue TField::AsVariant() const {
   bool Present = false;
   const std::string_view Bytes = FDataSet->CurrentBytes(FIndex, Present);
-  return Present ? DecodeValue(FType, Bytes) : TVariant();
+  return Present ? DecodeValue(FType, Bytes) : TFieldValue();
 }
 
-TVariant TField::ValueAt(int Row) const {
+TFieldValue TField::ValueAt(int Row) const {
   bool Present = false;
   const std::string_view Bytes = FDataSet->CellBytes(Row, FIndex, Present);
-  return Present ? DecodeValue(FType, Bytes) : TVariant();
+  return Present ? DecodeValue(FType, Bytes) : TFieldValue();
 }
 
 bool TField::IsNullAt(int Row) const {
@@ -94,9 +95,9 @@ bool TField::AsBoolean() const { return VarToBool(AsVariant()); }
 
 std::string TField::AsString() const { return VarToText(FType, AsVariant()); }
 
-void TField::SetAsDateTime(double Value) { SetAsVariant(TVariant(Value)); }
+void TField::SetAsDateTime(double Value) { SetAsVariant(TFieldValue(Value)); }
 
-void TField::SetAsVariant(const TVariant &Value) {
+void TField::SetAsVariant(const TFieldValue &Value) {
   if (VarIsNull(Value)) {
     FDataSet->SetCurrentBytes(FIndex, false, {});
     return;
@@ -108,22 +109,20 @@ void TField::SetAsVariant(const TVariant &Value) {
 // --- date-times ---
 
 void DateTimeToTimeStamp(double DateTime, int32_t &Date, int32_t &Time) {
-  // Milliseconds of the whole value, so that 23:59:59.9995 rolls into the
-  // next day instead of giving 86400000 ms.
-  const double Total = std::round(DateTime * MSecsPerDay);
-  const double Days = std::trunc(Total / MSecsPerDay);
+  platform::TDay Day = 0;
+  int64_t MSecs = 0;
   // Out of the day number's range (fault: a stream's value converted
   // past int, undefined).
-  if (!std::isfinite(Days) || Days < double(INT32_MIN) || Days > double(INT32_MAX) - DateDelta)
+  if (!platform::SplitDateTime(DateTime, platform::MSecsPerDay, Day, MSecs) || Day < INT32_MIN ||
+      Day > INT32_MAX - platform::StreamDayOfDayZero)
     throw EConvertError("Date-time value out of range");
-  Time = static_cast<int32_t>(std::fabs(Total - Days * MSecsPerDay));
-  Date = static_cast<int32_t>(Days) + DateDelta;
+  Time = static_cast<int32_t>(MSecs);
+  Date = static_cast<int32_t>(Day + platform::StreamDayOfDayZero);
 }
 
 double TimeStampToDateTime(int32_t Date, int32_t Time) {
-  const double Days = static_cast<double>(Date) - DateDelta;
-  const double Frac = static_cast<double>(Time) / MSecsPerDay;
-  return Days < 0 ? Days - Frac : Days + Frac;
+  return platform::ComposeDateTime(Date - platform::StreamDayOfDayZero,
+                                   static_cast<double>(Time) / platform::MSecsPerDay);
 }
 
 // --- packed decimals: precision, sign-and-places, 32 bytes of nibbles ---

@@ -47,8 +47,8 @@ enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup };
 
 // A field value: null, boolean, integer, floating (date-times too) or text
 // (bytes; blobs too).
-using TVariant = std::variant<std::monostate, bool, int64_t, double, std::string>;
-inline bool VarIsNull(const TVariant &V) { return std::holds_alternative<std::monostate>(V); }
+using TFieldValue = std::variant<std::monostate, bool, int64_t, double, std::string>;
+inline bool VarIsNull(const TFieldValue &V) { return std::holds_alternative<std::monostate>(V); }
 
 // How a value is stored and streamed.
 enum class TValueClass : uint8_t { Fixed, String, Blob };
@@ -95,21 +95,21 @@ public:
   bool AsBoolean() const;
   // Text of the value; the bytes of a blob; "" for null. Numbers use ".".
   std::string AsString() const;
-  TVariant AsVariant() const;
+  TFieldValue AsVariant() const;
   // The value of this field in record Row (0-based), without moving.
-  TVariant ValueAt(int Row) const;
+  TFieldValue ValueAt(int Row) const;
   bool IsNullAt(int Row) const;
 
-  void SetAsInteger(int32_t Value) { SetAsVariant(TVariant(int64_t(Value))); }
-  void SetAsLargeInt(int64_t Value) { SetAsVariant(TVariant(Value)); }
-  void SetAsFloat(double Value) { SetAsVariant(TVariant(Value)); }
+  void SetAsInteger(int32_t Value) { SetAsVariant(TFieldValue(int64_t(Value))); }
+  void SetAsLargeInt(int64_t Value) { SetAsVariant(TFieldValue(Value)); }
+  void SetAsFloat(double Value) { SetAsVariant(TFieldValue(Value)); }
   void SetAsDateTime(double Value);
-  void SetAsBoolean(bool Value) { SetAsVariant(TVariant(Value)); }
+  void SetAsBoolean(bool Value) { SetAsVariant(TFieldValue(Value)); }
   // Strings are cut to Size() characters without splitting a UTF-8 sequence.
-  void SetAsString(const std::string &Value) { SetAsVariant(TVariant(Value)); }
-  void SetAsVariant(const TVariant &Value);
+  void SetAsString(const std::string &Value) { SetAsVariant(TFieldValue(Value)); }
+  void SetAsVariant(const TFieldValue &Value);
   // Makes the value null.
-  void Clear() { SetAsVariant(TVariant()); }
+  void Clear() { SetAsVariant(TFieldValue()); }
 
 private:
   friend class TMemData;
@@ -128,8 +128,6 @@ private:
 
 // Day-number conversions of the stream (day 1 = 0001-01-01) and our
 // date-times (days since 1899-12-30), rounded to the millisecond.
-inline constexpr int32_t DateDelta = 693594;
-inline constexpr double MSecsPerDay = 86400000.0;
 // Date part as a stream day number and the time of day in ms; EConvertError
 // "Date-time value out of range" when the day number does not fit.
 void DateTimeToTimeStamp(double DateTime, int32_t &Date, int32_t &Time);

@@ -1,5 +1,6 @@
 #include "protocol/FieldValues.h"
 
+#include "platform/DateTime.h"
 #include "protocol/ProtocolTypes.h"
 
 #include <algorithm>
@@ -22,28 +23,16 @@ template <typename T> std::string Store(T V) {
   return std::string(reinterpret_cast<const char *>(&V), sizeof(T));
 }
 
-// Days since 0001-01-01 (day 1 = 0001-01-01) of a civil date and back
-// (the proleptic Gregorian calendar).
+// The stream's day number (0001-01-01 is day 1) of a civil date and back.
 int32_t DayNumber(int Y, int M, int D) {
-  Y -= M <= 2;
-  const int Era = (Y >= 0 ? Y : Y - 399) / 400;
-  const int Yoe = Y - Era * 400;
-  const int Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-  const int64_t DaysFrom1970 = int64_t(Era) * 146097 + Doe - 719468;
-  return static_cast<int32_t>(DaysFrom1970 + 719163); // 1970-01-01 is day 719163
+  return static_cast<int32_t>(platform::DayFromCivil(Y, M, D) + platform::StreamDayOfDayZero);
 }
 
 void CivilDate(int32_t DayNo, int &Y, int &M, int &D) {
-  const int64_t Z = int64_t(DayNo) - 719163 + 719468;
-  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const int Doe = static_cast<int>(Z - Era * 146097);
-  const int Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const int Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const int Mp = (5 * Doy + 2) / 153;
-  D = Doy - (153 * Mp + 2) / 5 + 1;
-  M = Mp + (Mp < 10 ? 3 : -9);
-  Y = static_cast<int>(Yoe + Era * 400) + (M <= 2);
+  const platform::TCivil C = platform::CivilFromDay(DayNo - platform::StreamDayOfDayZero);
+  Y = C.Year;
+  M = C.Month;
+  D = C.Day;
 }
 
 [[noreturn]] void NotANumber(const std::string &Text) {
@@ -78,7 +67,7 @@ std::string FloatText(double V) {
 
 } // namespace
 
-TVariant DecodeValue(TFieldType Type, std::string_view B) {
+TFieldValue DecodeValue(TFieldType Type, std::string_view B) {
   switch (Type) {
   case ftSmallint: return int64_t(Load<int16_t>(B));
   case ftInteger:
@@ -95,16 +84,17 @@ TVariant DecodeValue(TFieldType Type, std::string_view B) {
     return V;
   }
   case ftDate: return TimeStampToDateTime(Load<int32_t>(B), 0);
-  case ftTime: return TimeStampToDateTime(DateDelta, Load<int32_t>(B));
+  case ftTime: return TimeStampToDateTime(platform::StreamDayOfDayZero, Load<int32_t>(B));
   case ftDateTime: {
     const double MSecs = Load<double>(B);
-    const double Days = std::trunc(MSecs / MSecsPerDay);
+    const double PerDay = static_cast<double>(platform::MSecsPerDay);
+    const double Days = std::trunc(MSecs / PerDay);
     // A stream's value past the day number's range (fault: undefined
     // conversion to int).
     if (!std::isfinite(Days) || std::fabs(Days) > double(INT32_MAX))
       throw EConvertError("Date-time value out of range");
     return TimeStampToDateTime(static_cast<int32_t>(Days),
-                               static_cast<int32_t>(MSecs - Days * MSecsPerDay));
+                               static_cast<int32_t>(MSecs - Days * PerDay));
   }
   case ftTimeStamp: {
     const int16_t Y = Load<int16_t>(B.substr(0, 2));
@@ -121,7 +111,7 @@ TVariant DecodeValue(TFieldType Type, std::string_view B) {
   }
 }
 
-std::string EncodeValue(const TField &Field, const TVariant &V) {
+std::string EncodeValue(const TField &Field, const TFieldValue &V) {
   const TFieldType Type = Field.DataType();
   switch (Type) {
   case ftSmallint: return Store(static_cast<int16_t>(VarToInt64(V)));
@@ -160,7 +150,7 @@ std::string EncodeValue(const TField &Field, const TVariant &V) {
     if (Type == ftTime)
       return Store(Time);
     if (Type == ftDateTime)
-      return Store(static_cast<double>(Date) * MSecsPerDay + Time);
+      return Store(static_cast<double>(Date) * static_cast<double>(platform::MSecsPerDay) + Time);
     int Y, M, D;
     CivilDate(Date, Y, M, D);
     std::string B = Store(static_cast<int16_t>(Y));
@@ -185,7 +175,7 @@ std::string EncodeValue(const TField &Field, const TVariant &V) {
   }
 }
 
-int64_t VarToInt64(const TVariant &V) {
+int64_t VarToInt64(const TFieldValue &V) {
   switch (V.index()) {
   case 1: return std::get<bool>(V) ? 1 : 0;
   case 2: return std::get<int64_t>(V);
@@ -204,7 +194,7 @@ int64_t VarToInt64(const TVariant &V) {
   }
 }
 
-double VarToDouble(const TVariant &V) {
+double VarToDouble(const TFieldValue &V) {
   switch (V.index()) {
   case 1: return std::get<bool>(V) ? 1 : 0;
   case 2: return static_cast<double>(std::get<int64_t>(V));
@@ -220,7 +210,7 @@ double VarToDouble(const TVariant &V) {
   }
 }
 
-double VarToDateTime(const TVariant &V) {
+double VarToDateTime(const TFieldValue &V) {
   if (const auto *S = std::get_if<std::string>(&V)) {
     double D;
     if (TextToDateTime(*S, D))
@@ -230,7 +220,7 @@ double VarToDateTime(const TVariant &V) {
   return VarToDouble(V);
 }
 
-bool VarToBool(const TVariant &V) {
+bool VarToBool(const TFieldValue &V) {
   if (const auto *S = std::get_if<std::string>(&V)) {
     const std::string_view T = Trim(*S);
     if (T.size() == 4 && (T[0] == 't' || T[0] == 'T'))
@@ -242,7 +232,7 @@ bool VarToBool(const TVariant &V) {
   return VarToDouble(V) != 0;
 }
 
-std::string VarToText(TFieldType Type, const TVariant &V) {
+std::string VarToText(TFieldType Type, const TFieldValue &V) {
   switch (V.index()) {
   case 1: return std::get<bool>(V) ? "True" : "False";
   case 2: return std::to_string(std::get<int64_t>(V));

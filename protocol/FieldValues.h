@@ -12,17 +12,17 @@
 namespace zel::protocol {
 
 // The value of present bytes of a field of Type.
-TVariant DecodeValue(TFieldType Type, std::string_view Bytes);
+TFieldValue DecodeValue(TFieldType Type, std::string_view Bytes);
 // The bytes stored for a non-null Value in Field (strings cut to the
 // field's size). Raises Exception for text that is not a number or date.
-std::string EncodeValue(const TField &Field, const TVariant &Value);
+std::string EncodeValue(const TField &Field, const TFieldValue &Value);
 
-int64_t VarToInt64(const TVariant &V);
-double VarToDouble(const TVariant &V);
-double VarToDateTime(const TVariant &V);
-bool VarToBool(const TVariant &V);
+int64_t VarToInt64(const TFieldValue &V);
+double VarToDouble(const TFieldValue &V);
+double VarToDateTime(const TFieldValue &V);
+bool VarToBool(const TFieldValue &V);
 // Text of a value as a field of Type shows it; "" for null.
-std::string VarToText(TFieldType Type, const TVariant &V);
+std::string VarToText(TFieldType Type, const TFieldValue &V);
 
 // "YYYY-MM-DD HH:MM:SS[.mmm]" of a date-time; parsing accepts that form,
 // its date alone, or a number.

@@ -1,15 +1,11 @@
 #include "protocol/Logger.h"
 
+#include "platform/DateTime.h"
+
 #include <cmath>
 #include <ctime>
 
 namespace zel::protocol {
-
-namespace {
-
-constexpr double UnixEpochDays = 25569.0; // 1970-01-01 in days since 1899-12-30
-
-} // namespace
 
 double NowAsDateTime() {
   timespec Ts{};
@@ -17,12 +13,12 @@ double NowAsDateTime() {
   std::tm Local{};
   localtime_r(&Ts.tv_sec, &Local);
   const double Seconds = static_cast<double>(Ts.tv_sec + Local.tm_gmtoff) + Ts.tv_nsec / 1e9;
-  return UnixEpochDays + Seconds / 86400.0;
+  return platform::DateTimeFromUnix(Seconds);
 }
 
 std::string FormatLogTime(double Time) {
   // Time is already local: break it up as if it were UTC.
-  const time_t Seconds = static_cast<time_t>(std::floor((Time - UnixEpochDays) * 86400.0 + 0.0005));
+  const time_t Seconds = static_cast<time_t>(platform::UnixSecondsOf(Time).value_or(0));
   std::tm Parts{};
   gmtime_r(&Seconds, &Parts);
   char Buf[64];

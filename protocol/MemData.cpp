@@ -315,8 +315,8 @@ bool TextMatches(std::string_view Value, std::string_view Key, TLocateOptions Op
   return (Options & loCaseInsensitive) ? SameText(Value, Key) : Value == Key;
 }
 
-bool ValueMatches(const TField &F, int Row, const TVariant &Key, TLocateOptions Options) {
-  const TVariant V = F.ValueAt(Row);
+bool ValueMatches(const TField &F, int Row, const TFieldValue &Key, TLocateOptions Options) {
+  const TFieldValue V = F.ValueAt(Row);
   if (VarIsNull(V) || VarIsNull(Key))
     return VarIsNull(V) && VarIsNull(Key);
   try {
@@ -335,7 +335,7 @@ bool ValueMatches(const TField &F, int Row, const TVariant &Key, TLocateOptions 
 
 } // namespace
 
-bool TMemData::Locate(const std::string &KeyFields, const std::vector<TVariant> &Values,
+bool TMemData::Locate(const std::string &KeyFields, const std::vector<TFieldValue> &Values,
                       TLocateOptions Options) {
   std::vector<const TField *> Keys;
   size_t Start = 0;

@@ -104,10 +104,10 @@ public:
   // Finds the first record whose fields (names separated by ";") equal
   // Values, makes it current and returns true; false leaves the cursor.
   // A null value matches a null field. Numbers compare as numbers.
-  bool Locate(const std::string &KeyFields, const std::vector<TVariant> &Values,
+  bool Locate(const std::string &KeyFields, const std::vector<TFieldValue> &Values,
               TLocateOptions Options = 0);
-  bool Locate(const std::string &KeyField, const TVariant &Value, TLocateOptions Options = 0) {
-    return Locate(KeyField, std::vector<TVariant>{Value}, Options);
+  bool Locate(const std::string &KeyField, const TFieldValue &Value, TLocateOptions Options = 0) {
+    return Locate(KeyField, std::vector<TFieldValue>{Value}, Options);
   }
 
   // --- observers (a Qt model, a grid) ---

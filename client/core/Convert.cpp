@@ -9,39 +9,6 @@ namespace zel::client {
 
 namespace {
 
-constexpr long long MSecsPerDay = 86400000;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-long long DaysFromCivil(long long Y, unsigned M, unsigned D) {
-  Y -= M <= 2;
-  const long long Era = (Y >= 0 ? Y : Y - 399) / 400;
-  const unsigned Yoe = static_cast<unsigned>(Y - Era * 400);
-  const unsigned Doy = (153 * (M > 2 ? M - 3 : M + 9) + 2) / 5 + D - 1;
-  const unsigned Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-  return Era * 146097 + static_cast<long long>(Doe) - 719468;
-}
-
-void CivilFromDays(long long Z, int &Year, int &Month, int &Day) {
-  Z += 719468;
-  const long long Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const unsigned Doe = static_cast<unsigned>(Z - Era * 146097);
-  const unsigned Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const unsigned Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const unsigned Mp = (5 * Doy + 2) / 153;
-  Day = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
-  Month = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
-  Year = static_cast<int>(static_cast<long long>(Yoe) + Era * 400 + (Month <= 2));
-}
-
-const long long DayZero = DaysFromCivil(1899, 12, 30);
-
-bool IsLeap(int Y) { return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0; }
-
-int DaysInMonth(int Y, int M) {
-  static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return M == 2 && IsLeap(Y) ? 29 : Days[M - 1];
-}
-
 std::string Pad(int Value, int Width) {
   char Buf[16];
   std::snprintf(Buf, sizeof Buf, "%0*d", Width, Value);
@@ -85,7 +52,7 @@ bool TryParseDate(const std::string &Text, double &Value) {
   if (!SplitAt(Text, '-', Parts, 3, Count) || Count != 3 || !ReadDigits(Parts[0], 4, Y) ||
       !ReadDigits(Parts[1], 2, M) || !ReadDigits(Parts[2], 2, D))
     return false;
-  if (Y < 1 || M < 1 || M > 12 || D < 1 || D > DaysInMonth(Y, M))
+  if (!platform::IsValidDate(Y, M, D))
     return false;
   Value = EncodeDate(Y, M, D);
   return true;
@@ -121,38 +88,22 @@ bool TryParseTime(const std::string &Text, double &Value) {
 } // namespace
 
 double EncodeDate(int Year, int Month, int Day) {
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
-      Day > DaysInMonth(Year, Month))
+  if (!platform::IsValidDate(Year, Month, Day))
     throw EConvertError("Invalid date " + std::to_string(Year) + "-" + std::to_string(Month) + "-" +
                         std::to_string(Day));
-  return static_cast<double>(
-      DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - DayZero);
+  return static_cast<double>(platform::DayFromCivil(Year, Month, Day));
 }
 
 double EncodeTime(int Hour, int Minute, int Second, int MSec) {
-  if (Hour < 0 || Hour > 23 || Minute < 0 || Minute > 59 || Second < 0 || Second > 59 || MSec < 0 ||
-      MSec > 999)
+  if (!platform::IsValidTime(Hour, Minute, Second, MSec))
     throw EConvertError("Invalid time " + std::to_string(Hour) + ":" + std::to_string(Minute) +
                         ":" + std::to_string(Second));
-  return static_cast<double>(((Hour * 60LL + Minute) * 60 + Second) * 1000 + MSec) / MSecsPerDay;
+  return platform::TimeFraction(Hour, Minute, Second, MSec);
 }
 
 void DecodeDateTime(double Value, TDateParts &Date, TTimeParts &Time) {
-  // Beyond 9999-12-31 (day 2958465) or before 0001-01-01 there is no date.
-  if (!std::isfinite(Value) || Value > 2958466.0 || Value < -693594.0)
+  if (!platform::TryDecodeDateTime(Value, Date, Time))
     throw EConvertError("Invalid date-time value " + FloatToText(Value));
-  double Whole = std::trunc(Value);
-  long long Day = static_cast<long long>(Whole);
-  long long Ms = std::llround(std::fabs(Value - Whole) * MSecsPerDay);
-  if (Ms >= MSecsPerDay) {
-    Ms -= MSecsPerDay;
-    Day += Value < 0 ? -1 : 1;
-  }
-  CivilFromDays(Day + DayZero, Date.Year, Date.Month, Date.Day);
-  Time.MSec = static_cast<int>(Ms % 1000);
-  Time.Second = static_cast<int>(Ms / 1000 % 60);
-  Time.Minute = static_cast<int>(Ms / 60000 % 60);
-  Time.Hour = static_cast<int>(Ms / 3600000);
 }
 
 std::string DateToText(double Value) {
@@ -206,8 +157,7 @@ double TextToDateTime(const std::string &Text) {
   }
   if (!Ok)
     Fail("date and time", Text);
-  // A day before 1899-12-30 keeps its time as a positive fraction.
-  return D < 0 ? D - Tm : D + Tm;
+  return platform::ComposeDateTime(static_cast<platform::TDay>(D), Tm);
 }
 
 std::string FloatToText(double Value) {

@@ -4,24 +4,19 @@
 // 1899-12-30 with the time of day as fraction. Pure functions, safe from any thread.
 #pragma once
 
+#include "platform/DateTime.h"
+#include "protocol/ProtocolTypes.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace zel::client {
 
 // A text that does not convert to the wanted type; what() names the text.
-class EConvertError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+using protocol::EConvertError;
 
-struct TDateParts {
-  int Year = 1899, Month = 12, Day = 30;
-};
-struct TTimeParts {
-  int Hour = 0, Minute = 0, Second = 0, MSec = 0;
-};
+using TDateParts = platform::TCivil;
+using TTimeParts = platform::TTimeOfDay;
 
 // Day number of a calendar date (1899-12-30 is 0). Throws EConvertError for
 // a date that does not exist (month 13, 30 February, year outside 1..9999).

@@ -2,11 +2,11 @@
 
 #include "client/core/ArchXML.h"
 #include "client/core/Convert.h"
-#include "client/core/RecurrenceCalendar.h"
 #include "client/core/RecurrenceStore.h"
+#include "platform/DateTime.h"
 #include "protocol/Compression.h"
+#include "protocol/qt/QtDateTime.h"
 
-#include <QDate>
 #include <QLocale>
 
 #include <cmath>
@@ -15,13 +15,10 @@ namespace zel::client {
 
 namespace {
 
-// Julian day of 1899-12-30, day 0 of the system's dates.
-constexpr qint64 kJulianDayZero = 2415019;
-
-double Today() { return static_cast<double>(QDate::currentDate().toJulianDay() - kJulianDayZero); }
+double Today() { return static_cast<double>(*protocol::QDateToDay(QDate::currentDate())); }
 
 std::string ShortDateText(double Date) {
-  const QDate d = QDate::fromJulianDay(static_cast<qint64>(std::trunc(Date)) + kJulianDayZero);
+  const QDate d = protocol::DayToQDate(static_cast<platform::TDay>(std::trunc(Date)));
   return QLocale().toString(d, QLocale::ShortFormat).toStdString();
 }
 
@@ -138,7 +135,7 @@ bool TRecurrenceManager::SaveToStream(protocol::TMemoryStream *Stream) const {
     return false;
   // A date the reader would refuse is never stored.
   for (double date : {FRange.FStart, FRange.FEndDate})
-    if (!recurcal::DayOf(date))
+    if (!platform::DayOf(date))
       throw EConvertError("'" + FloatToText(date) + "' is not a valid date");
   TXmlNode body = CreateDocumentFrame(*FXMLDoc, "Recurrence");
   TXmlNode manager = body.AddElement("RecurrenceManager");

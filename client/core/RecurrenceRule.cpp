@@ -1,8 +1,8 @@
 #include "client/core/RecurrenceRule.h"
 
-#include "client/core/RecurrenceCalendar.h"
 #include "client/core/RecurrenceManager.h"
 #include "client/core/RecurrenceStore.h"
+#include "platform/DateTime.h"
 
 #include <QLocale>
 
@@ -11,22 +11,22 @@
 
 namespace zel::client {
 
-using recurcal::TDay;
+using platform::TDay;
 
 namespace {
 
 // The longest window any rule may ask for: the whole span of valid days.
-constexpr int64_t kMaxLookAhead = recurcal::kMaxDay - recurcal::kMinDay;
+constexpr int64_t kMaxLookAhead = platform::MaxDay - platform::MinDay;
 
 int64_t MonthIndex(TDay Day) {
-  const recurcal::TCivil c = recurcal::CivilFromDay(Day);
+  const platform::TCivil c = platform::CivilFromDay(Day);
   return static_cast<int64_t>(c.Year) * 12 + c.Month;
 }
 
 // Only whether it divides by N is used, so the sign does not matter.
 int64_t MonthsBetween(TDay A, TDay B) { return MonthIndex(A) - MonthIndex(B); }
 
-TDay MondayOf(TDay Day) { return Day - (recurcal::IsoWeekday(Day) - 1); }
+TDay MondayOf(TDay Day) { return Day - (platform::IsoWeekday(Day) - 1); }
 
 bool PrefixInRange(TROrderPrefixKind Prefix) { return Prefix >= troFirst && Prefix <= troLast; }
 bool SufixInRange(TRSufixKind Sufix) { return Sufix >= trsDay && Sufix <= trsW7; }
@@ -37,9 +37,9 @@ std::optional<TDay> NthDayOfMonth(TROrderPrefixKind Prefix, TRSufixKind Sufix,
                                   TRWeekDaysSet Weekend, TDay Day) {
   if (!PrefixInRange(Prefix) || !SufixInRange(Sufix))
     return std::nullopt;
-  const recurcal::TCivil c = recurcal::CivilFromDay(Day);
+  const platform::TCivil c = platform::CivilFromDay(Day);
   const TDay firstDay = Day - (c.Day - 1);
-  const TDay lastDay = firstDay + recurcal::DaysInMonth(c.Year, c.Month) - 1;
+  const TDay lastDay = firstDay + platform::DaysInMonth(c.Year, c.Month) - 1;
   if (Sufix == trsDay)
     return Prefix == troLast ? lastDay : firstDay + Prefix;
 
@@ -55,13 +55,13 @@ std::optional<TDay> NthDayOfMonth(TROrderPrefixKind Prefix, TRSufixKind Sufix,
   }
   if (Prefix == troLast) {
     for (TDay d = lastDay; d >= firstDay; --d)
-      if (days.Contains(recurcal::IsoWeekday(d)))
+      if (days.Contains(platform::IsoWeekday(d)))
         return d;
     return std::nullopt;
   }
   int seen = 0;
   for (TDay d = firstDay; d <= lastDay; ++d)
-    if (days.Contains(recurcal::IsoWeekday(d)) && seen++ == Prefix)
+    if (days.Contains(platform::IsoWeekday(d)) && seen++ == Prefix)
       return d;
   return std::nullopt;
 }
@@ -118,10 +118,10 @@ std::string EveryMonths(int32_t EveryNMonth) {
 std::optional<TDay> FindFirstDay(const TRecurrenceBaseRule &Rule) {
   if (!Rule.IsValid())
     return std::nullopt;
-  const std::optional<TDay> start = recurcal::DayOf(Rule.Manager()->Range().Start());
+  const std::optional<TDay> start = platform::DayOf(Rule.Manager()->Range().Start());
   if (!start)
     return std::nullopt;
-  for (TDay d = *start; d <= recurcal::kMaxDay; ++d)
+  for (TDay d = *start; d <= platform::MaxDay; ++d)
     if (Rule.IsMatchDay(d, d))
       return d;
   return std::nullopt;
@@ -147,15 +147,15 @@ bool TRecurrenceIterator::Next() {
   if (Rule == nullptr || Eof())
     return false;
   ++Count;
-  const std::optional<TDay> first = recurcal::DayOf(First);
-  const std::optional<TDay> current = recurcal::DayOf(Current);
+  const std::optional<TDay> first = platform::DayOf(First);
+  const std::optional<TDay> current = platform::DayOf(Current);
   if (!first || !current) { // fields set by hand to no day at all
     Exhausted = true;
     return false;
   }
   TDay day = *current;
   do {
-    if (++day > recurcal::kMaxDay) {
+    if (++day > platform::MaxDay) {
       Exhausted = true;
       return false;
     }
@@ -179,8 +179,8 @@ double TRecurrenceBaseRule::FindFirst() const {
 }
 
 bool TRecurrenceBaseRule::IsMatch(double Date, double First) const {
-  const std::optional<TDay> date = recurcal::DayOf(Date);
-  const std::optional<TDay> first = recurcal::DayOf(First);
+  const std::optional<TDay> date = platform::DayOf(Date);
+  const std::optional<TDay> first = platform::DayOf(First);
   return date && first && IsMatchDay(*date, *first);
 }
 
@@ -255,7 +255,7 @@ bool TRecurrenceRuleDayly2::IsValid() const {
 std::string TRecurrenceRuleDayly2::GetText() const { return "Occurs every weekday"; }
 
 bool TRecurrenceRuleDayly2::IsMatchDay(int64_t Day, int64_t) const {
-  return !Manager()->WeekendDays().Contains(recurcal::IsoWeekday(Day));
+  return !Manager()->WeekendDays().Contains(platform::IsoWeekday(Day));
 }
 
 void TRecurrenceRuleWeekly::AssignRule(const TRecurrenceBaseRule &Source) {
@@ -286,7 +286,7 @@ std::string TRecurrenceRuleWeekly::GetText() const {
 }
 
 bool TRecurrenceRuleWeekly::IsMatchDay(int64_t Day, int64_t First) const {
-  if (FEveryNWeek <= 0 || !FWeekDays.Contains(recurcal::IsoWeekday(Day)))
+  if (FEveryNWeek <= 0 || !FWeekDays.Contains(platform::IsoWeekday(Day)))
     return false;
   return (MondayOf(Day) - MondayOf(First)) / 7 % FEveryNWeek == 0;
 }
@@ -313,8 +313,8 @@ std::string TRecurrenceRuleMonthly1::GetText() const {
 bool TRecurrenceRuleMonthly1::IsMatchDay(int64_t Day, int64_t First) const {
   if (FEveryNMonth <= 0)
     return false;
-  const recurcal::TCivil c = recurcal::CivilFromDay(Day);
-  const int last = recurcal::DaysInMonth(c.Year, c.Month);
+  const platform::TCivil c = platform::CivilFromDay(Day);
+  const int last = platform::DaysInMonth(c.Year, c.Month);
   if (c.Day != FAtDay && !(c.Day == last && last < FAtDay))
     return false;
   return MonthsBetween(Day, First) % FEveryNMonth == 0;
@@ -368,7 +368,7 @@ void TRecurrenceRuleYearly1::AssignRule(const TRecurrenceBaseRule &Source) {
 }
 
 bool TRecurrenceRuleYearly1::IsValid() const {
-  return FDay >= 1 && FDay <= recurcal::DaysInMonth(2000, FMonth);
+  return FDay >= 1 && FDay <= platform::DaysInMonth(2000, FMonth);
 }
 
 std::string TRecurrenceRuleYearly1::GetText() const {
@@ -376,10 +376,10 @@ std::string TRecurrenceRuleYearly1::GetText() const {
 }
 
 bool TRecurrenceRuleYearly1::IsMatchDay(int64_t Day, int64_t) const {
-  const recurcal::TCivil c = recurcal::CivilFromDay(Day);
+  const platform::TCivil c = platform::CivilFromDay(Day);
   if (c.Month != FMonth)
     return false;
-  const int last = recurcal::DaysInMonth(c.Year, c.Month);
+  const int last = platform::DaysInMonth(c.Year, c.Month);
   return c.Day == FDay || (last < FDay && c.Day == last);
 }
 
@@ -402,7 +402,7 @@ std::string TRecurrenceRuleYearly2::GetText() const {
 }
 
 bool TRecurrenceRuleYearly2::IsMatchDay(int64_t Day, int64_t) const {
-  return recurcal::CivilFromDay(Day).Month == FMonth && IsNthDay(Day);
+  return platform::CivilFromDay(Day).Month == FMonth && IsNthDay(Day);
 }
 
 } // namespace zel::client

@@ -4,6 +4,7 @@
 #include "client/core/SQLBuilder.h"
 #include "client/core/Utils.h"
 #include "platform/DataFolders.h"
+#include "platform/DateTime.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,9 +13,6 @@
 namespace zel::client {
 
 namespace {
-
-// Day 1 of the stored day numbers is 0001-01-01; day 0 of a date-time is 1899-12-30.
-constexpr long long DateDelta = 693594;
 
 std::string DefaultFileName() {
   std::string Name = std::filesystem::path(GetProgramPath()).stem().string();
@@ -49,9 +47,11 @@ TVariant TSettings::Read(const std::string &Section, const std::string &Key,
   case TVariantType::vtCurrency: return TVariant::Currency(StrToCurrDef0(Text));
   case TVariantType::vtDate: {
     long long Day = 0;
-    if (!TryTextToInt(Text, Day) || Day < 1 || Day > 3652059)
+    // Stored as the stream's day numbers: 0001-01-01 is day 1.
+    if (!TryTextToInt(Text, Day) || Day < platform::MinDay + platform::StreamDayOfDayZero ||
+        Day > platform::MaxDay + platform::StreamDayOfDayZero)
       return {};
-    return TVariant::Date(static_cast<double>(Day - DateDelta));
+    return TVariant::Date(static_cast<double>(Day - platform::StreamDayOfDayZero));
   }
   case TVariantType::vtBoolean: return YNToBool(Text);
   case TVariantType::vtNull: return Text.empty() ? TVariant() : TVariant(Text);
@@ -87,7 +87,8 @@ void TSettings::Write(const std::string &Section, const std::string &Key, const 
   case TVariantType::vtFloat:
   case TVariantType::vtCurrency: Text = FloatToText(Value.AsFloat()); break;
   case TVariantType::vtDate:
-    Text = IntToText(DateDelta + static_cast<long long>(std::trunc(Value.AsFloat())));
+    Text = IntToText(platform::StreamDayOfDayZero +
+                     static_cast<long long>(std::trunc(Value.AsFloat())));
     break;
   case TVariantType::vtBoolean: Text = BoolToYN(Value.AsBool()); break;
   case TVariantType::vtEmpty:

@@ -11,8 +11,8 @@ namespace zel::client {
 
 namespace {
 
+using protocol::TFieldValue;
 using protocol::TMemData;
-using protocol::TVariant;
 
 // Reads one row of a shared dataset by position, so that walking it does
 // not move the cursor that its views follow.
@@ -21,7 +21,7 @@ public:
   TRowReader(const TMemData &DataSet, int Row) : FDataSet(DataSet), FRow(Row) {}
 
   int32_t Integer(const char *Name) const {
-    const TVariant v = FDataSet.FieldByName(Name).ValueAt(FRow);
+    const TFieldValue v = FDataSet.FieldByName(Name).ValueAt(FRow);
     int64_t n = 0;
     if (auto *b = std::get_if<bool>(&v))
       n = *b ? 1 : 0;
@@ -37,7 +37,7 @@ public:
   bool Flag(const char *Name) const { return Integer(Name) == 1; }
   // Text and blob bytes; "" for null.
   std::string Bytes(const char *Name) const {
-    const TVariant v = FDataSet.FieldByName(Name).ValueAt(FRow);
+    const TFieldValue v = FDataSet.FieldByName(Name).ValueAt(FRow);
     if (auto *s = std::get_if<std::string>(&v))
       return *s;
     return protocol::VarIsNull(v) ? std::string() : std::to_string(Integer(Name));

@@ -3,11 +3,9 @@
 #include "client/core/Convert.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
+#include "protocol/qt/QtDateTime.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QLocale>
-#include <QTime>
 
 #include <algorithm>
 #include <cerrno>
@@ -296,7 +294,7 @@ std::string FormatDuration(int Style, double Days) {
   }
   if (!std::isfinite(Days) || Days > 1e9)
     return Out;
-  const long long MsPerHour = 3600000, MsPerDay = 24 * MsPerHour;
+  const long long MsPerHour = 3600000, MsPerDay = platform::MSecsPerDay;
   long long Ms = std::llround(Days * MsPerDay);
   long long D = Ms / MsPerDay, H = Ms % MsPerDay / MsPerHour, M = Ms % MsPerHour / 60000;
   switch (Style) {
@@ -320,12 +318,12 @@ std::string FormatDuration(int Style, double Days) {
 }
 
 std::string DateTimeToText(double Value) {
-  TDateParts D;
-  TTimeParts T;
-  DecodeDateTime(Value, D, T);
+  const QDate Date = protocol::DateTimeToQDate(Value);
+  if (!Date.isValid())
+    throw EConvertError("Invalid date-time value " + FloatToText(Value));
   QLocale L;
-  QString S = L.toString(QDate(D.Year, D.Month, D.Day), QLocale::ShortFormat) + " " +
-              L.toString(QTime(T.Hour, T.Minute, T.Second, T.MSec), QLocale::ShortFormat);
+  QString S = L.toString(Date, QLocale::ShortFormat) + " " +
+              L.toString(protocol::DateTimeToQTime(Value), QLocale::ShortFormat);
   return S.toStdString();
 }
 

@@ -5,9 +5,9 @@
 #include "client/core/Convert.h"
 #include "client/core/SQLBuilder.h"
 #include "client/filters/FilterFormats.h"
+#include "platform/DateTime.h"
 #include "protocol/Param.h"
-
-#include <QDate>
+#include "protocol/qt/QtDateTime.h"
 
 #include <cmath>
 #include <limits>
@@ -16,20 +16,19 @@ namespace zel::client {
 
 namespace {
 
-const QDate &BaseDate() {
-  static const QDate Base(1899, 12, 30);
-  return Base;
+double DayNumber(const QDate &Date) {
+  return static_cast<double>(protocol::QDateToDay(Date).value_or(0));
+}
+QDate DateOfDay(double Day) {
+  return protocol::DayToQDate(static_cast<platform::TDay>(std::floor(Day)));
 }
 
-double DayNumber(const QDate &Date) { return static_cast<double>(BaseDate().daysTo(Date)); }
-QDate DateOfDay(double Day) { return BaseDate().addDays(static_cast<qint64>(std::floor(Day))); }
-
 // The calendar day of a date-time, rounded to the millisecond first.
-double WholeDay(double Value) { return std::floor(std::round(Value * 86400000.0) / 86400000.0); }
+using platform::WholeDay;
 
-const double KLastMillisecond = 86399999.0 / 86400000.0; // 23:59:59.999
-const double KLastSecond = 86399.0 / 86400.0;            // 23:59:59
-const double KOneSecond = 1.0 / 86400.0;
+const double KLastMillisecond = platform::TimeFraction(23, 59, 59, 999);
+const double KLastSecond = platform::TimeFraction(23, 59, 59);
+const double KOneSecond = platform::TimeFraction(0, 0, 1);
 
 // Dates the fixed text forms can hold: the years 1 to 9999.
 double ClampDate(double Value) {

@@ -2,9 +2,9 @@
 
 #include "client/core/Convert.h"
 #include "client/core/Utils.h"
+#include "protocol/qt/QtDateTime.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -20,17 +20,6 @@ std::function<double()> &TodayFunc() {
 }
 
 int GDurationStyle = 1;
-
-const QDate &BaseDate() {
-  static const QDate Base(1899, 12, 30);
-  return Base;
-}
-
-// Whole day of a date-time, rounded to the millisecond first so that a value
-// a fraction of a millisecond short of midnight is the next day.
-long long DayOf(double Value) {
-  return static_cast<long long>(std::floor(std::round(Value * 86400000.0) / 86400000.0));
-}
 
 std::string WithUserDecimal(std::string Text) {
   const QString Point = QLocale().decimalPoint();
@@ -78,13 +67,15 @@ std::string FormatFilterText(const std::string &Pattern, std::initializer_list<s
 double FilterToday() {
   if (TodayFunc())
     return std::floor(TodayFunc()());
-  return static_cast<double>(BaseDate().daysTo(QDate::currentDate()));
+  return static_cast<double>(*protocol::QDateToDay(QDate::currentDate()));
 }
 
 void SetFilterTodayFunc(std::function<double()> Func) { TodayFunc() = std::move(Func); }
 
 std::string ShortDateText(double Value) {
-  const QDate Date = BaseDate().addDays(DayOf(Value));
+  // Rounded to the millisecond first: a value a fraction of a millisecond
+  // short of midnight is the next day.
+  const QDate Date = protocol::DateTimeToQDate(Value);
   return QLocale().toString(Date, QLocale::ShortFormat).toStdString();
 }
 

@@ -193,7 +193,7 @@ TEST_F(FIBTypesTest, EveryColumnTypeMapsToItsFieldTypeAndRoundTrips) {
     TDbValue In;
     protocol::TFieldType Field;
     int Size;
-    protocol::TVariant Out;
+    protocol::TFieldValue Out;
   } Cases[] = {
       {"c_small", TDbValue::Integer(-32768), protocol::ftSmallint, 0, int64_t(-32768)},
       {"c_int", TDbValue::Integer(2147483647), protocol::ftInteger, 0, int64_t(2147483647)},

@@ -24,6 +24,7 @@
 // significant digits, dates "yyyy-mm-dd", times "hh:nn:ss.zzz", date-times "yyyy-mm-dd
 // hh:nn:ss.zzz".
 #include "dbschema/SchemaUpdate.h"
+#include "platform/DateTime.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
 #include "protocol/PasswordDigest.h"
@@ -67,28 +68,21 @@ std::string Trimmed(const std::string &Text) {
 
 // Days since 1899-12-30 as "yyyy-mm-dd", "hh:nn:ss.zzz" or both.
 std::string DateTimeText(double Value, bool WithDate, bool WithTime) {
-  const long long Ms = std::llround(Value * 86400000.0);
-  long long Days = Ms >= 0 ? Ms / 86400000 : -((-Ms + 86399999) / 86400000);
-  long long Rest = Ms - Days * 86400000;
-  // civil date from days since 1970-01-01 (Howard Hinnant's algorithm)
-  long long Z = Days - 25569 + 719468;
-  const long long Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const long long Doe = Z - Era * 146097;
-  const long long Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const long long Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const long long Mp = (5 * Doy + 2) / 153;
-  const long long D = Doy - (153 * Mp + 2) / 5 + 1;
-  const long long M = Mp < 10 ? Mp + 3 : Mp - 9;
-  const long long Y = Yoe + Era * 400 + (M <= 2);
+  platform::TDay Day = 0;
+  int64_t Rest = 0;
+  if (!platform::SplitDateTime(Value, platform::MSecsPerDay, Day, Rest))
+    return "<bad date-time>";
+  const platform::TCivil C = platform::CivilFromDay(Day);
   char Buf[64];
   std::string Text;
   if (WithDate) {
-    std::snprintf(Buf, sizeof Buf, "%04lld-%02lld-%02lld", Y, M, D);
+    std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02d", C.Year, C.Month, C.Day);
     Text = Buf;
   }
   if (WithTime) {
-    std::snprintf(Buf, sizeof Buf, "%02lld:%02lld:%02lld.%03lld", Rest / 3600000, Rest / 60000 % 60,
-                  Rest / 1000 % 60, Rest % 1000);
+    std::snprintf(Buf, sizeof Buf, "%02lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(Rest / 3600000), static_cast<long long>(Rest / 60000 % 60),
+                  static_cast<long long>(Rest / 1000 % 60), static_cast<long long>(Rest % 1000));
     Text += (Text.empty() ? "" : " ") + std::string(Buf);
   }
   return Text;

@@ -183,7 +183,7 @@ TEST(MemDataTest, LocateByOneOrSeveralFields) {
   EXPECT_TRUE(D.Locate("NAME", std::string("gam"), loPartialKey));
   EXPECT_TRUE(D.Locate("ID;NAME", {int64_t(1), std::string("alpha")}));
   EXPECT_FALSE(D.Locate("ID;NAME", {int64_t(1), std::string("Beta")}));
-  EXPECT_TRUE(D.Locate("NAME", TVariant()));
+  EXPECT_TRUE(D.Locate("NAME", TFieldValue()));
   EXPECT_EQ(4, D.FieldByName("ID").AsInteger());
 }
 

@@ -1,8 +1,8 @@
 // Occurrences of every rule kind against libical's RRULE expansion, with the
 // start date swept over every day of 2023 to 2025. libical is an independent
 // reference here only; the model does not use it.
-#include "client/core/RecurrenceCalendar.h"
 #include "client/core/RecurrenceManager.h"
+#include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace zel::client {
 namespace {
 
-using recurcal::TDay;
+using platform::TDay;
 
 const char *const kIcalDays[] = {"", "MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
@@ -83,7 +83,7 @@ std::string ToRRule(const TRecurrenceManager &M, bool UnitInterval) {
 }
 
 icaltimetype IcalDate(TDay Day) {
-  const recurcal::TCivil c = recurcal::CivilFromDay(Day);
+  const platform::TCivil c = platform::CivilFromDay(Day);
   char text[16];
   std::snprintf(text, sizeof text, "%04d%02d%02d", c.Year, c.Month, c.Day);
   return icaltime_from_string(text);
@@ -99,7 +99,7 @@ std::vector<TDay> IcalOccurrences(const std::string &RRule, TDay DtStart, size_t
     const icaltimetype t = icalrecur_iterator_next(it);
     if (icaltime_is_null_time(t))
       break;
-    out.push_back(recurcal::DayFromCivil(t.year, t.month, t.day));
+    out.push_back(platform::DayFromCivil(t.year, t.month, t.day));
   }
   icalrecur_iterator_free(it);
   return out;
@@ -134,8 +134,8 @@ TEST_P(RecurrenceLibicalTest, OccurrencesMatchRRuleExpansionForEveryStartDay) {
   const std::string unit = ToRRule(m, true);
   const size_t limit = GetParam().Occurrences;
   int failures = 0;
-  for (TDay start = recurcal::DayFromCivil(2023, 1, 1);
-       start <= recurcal::DayFromCivil(2025, 12, 31); ++start) {
+  for (TDay start = platform::DayFromCivil(2023, 1, 1);
+       start <= platform::DayFromCivil(2025, 12, 31); ++start) {
     m.Range().SetStart(static_cast<double>(start));
     const std::vector<TDay> firstOnly = IcalOccurrences(unit, start, 1);
     ASSERT_EQ(firstOnly.size(), 1u) << unit;
@@ -143,7 +143,7 @@ TEST_P(RecurrenceLibicalTest, OccurrencesMatchRRuleExpansionForEveryStartDay) {
     const std::vector<TDay> expected = IcalOccurrences(rrule, firstOnly[0], limit);
     const std::vector<TDay> actual = ModelOccurrences(m, limit);
     if (actual != expected) {
-      const recurcal::TCivil c = recurcal::CivilFromDay(start);
+      const platform::TCivil c = platform::CivilFromDay(start);
       ADD_FAILURE() << rrule << " from " << c.Year << "-" << c.Month << "-" << c.Day;
       if (++failures == 5)
         return;
@@ -163,8 +163,8 @@ TEST_P(RecurrenceLibicalTest, MinIntervalIsTheSmallestGapOfTheRRuleExpansion) {
   const bool shortCycle = m.ActiveRuleKind() <= trkWeekly;
   const int years = shortCycle ? 2 : 60;
   const TDay step = shortCycle ? 23 : 59; // libical's expansion of 60 years is slow
-  for (TDay start = recurcal::DayFromCivil(2023, 1, 1);
-       start <= recurcal::DayFromCivil(2025, 12, 31); start += step) {
+  for (TDay start = platform::DayFromCivil(2023, 1, 1);
+       start <= platform::DayFromCivil(2025, 12, 31); start += step) {
     m.Range().SetStart(static_cast<double>(start));
     const TDay first = IcalOccurrences(unit, start, 1).at(0);
     const TDay end = first + years * 365;

@@ -3,7 +3,7 @@
 // cleanly when damaged.
 #include "client/core/RecurrenceManager.h"
 #include "client/core/Convert.h"
-#include "client/core/RecurrenceCalendar.h"
+#include "platform/DateTime.h"
 #include "protocol/Compression.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 using protocol::TMemoryStream;
 
 double D(int Year, int Month, int Day) {
-  return static_cast<double>(recurcal::DayFromCivil(Year, Month, Day));
+  return static_cast<double>(platform::DayFromCivil(Year, Month, Day));
 }
 
 // A document as the model writes it, by hand: the fixture for readers.

@@ -1,7 +1,8 @@
 // Occurrences, ranges, gaps and sentences of the recurrence rules, against
 // tables worked out by hand.
-#include "client/core/RecurrenceCalendar.h"
 #include "client/core/RecurrenceManager.h"
+#include "platform/DateTime.h"
+#include "protocol/qt/QtDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,11 @@ namespace zel::client {
 namespace {
 
 double D(int Year, int Month, int Day) {
-  return static_cast<double>(recurcal::DayFromCivil(Year, Month, Day));
+  return static_cast<double>(platform::DayFromCivil(Year, Month, Day));
 }
 
 std::string Iso(double Date) {
-  const recurcal::TCivil c = recurcal::CivilFromDay(static_cast<int64_t>(Date));
+  const platform::TCivil c = platform::CivilFromDay(static_cast<int64_t>(Date));
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.Year, c.Month, c.Day);
   return buf;
@@ -46,34 +47,34 @@ protected:
 };
 
 TEST(RecurrenceCalendarTest, DayNumbersMatchTheSystemEpochAndWeekdays) {
-  EXPECT_EQ(recurcal::DayFromCivil(1899, 12, 30), 0);
-  EXPECT_EQ(recurcal::DayFromCivil(1900, 1, 1), 2);
-  EXPECT_EQ(recurcal::DayFromCivil(2000, 1, 1), 36526);
-  EXPECT_EQ(recurcal::DayFromCivil(1, 1, 1), recurcal::kMinDay);
-  EXPECT_EQ(recurcal::DayFromCivil(9999, 12, 31), recurcal::kMaxDay);
-  EXPECT_EQ(recurcal::IsoWeekday(0), 6);                                  // Saturday
-  EXPECT_EQ(recurcal::IsoWeekday(recurcal::DayFromCivil(2023, 1, 2)), 1); // Monday
-  EXPECT_EQ(recurcal::IsoWeekday(recurcal::DayFromCivil(1, 1, 1)), 1);
+  EXPECT_EQ(platform::DayFromCivil(1899, 12, 30), 0);
+  EXPECT_EQ(platform::DayFromCivil(1900, 1, 1), 2);
+  EXPECT_EQ(platform::DayFromCivil(2000, 1, 1), 36526);
+  EXPECT_EQ(platform::DayFromCivil(1, 1, 1), platform::MinDay);
+  EXPECT_EQ(platform::DayFromCivil(9999, 12, 31), platform::MaxDay);
+  EXPECT_EQ(platform::IsoWeekday(0), 6);                                  // Saturday
+  EXPECT_EQ(platform::IsoWeekday(platform::DayFromCivil(2023, 1, 2)), 1); // Monday
+  EXPECT_EQ(platform::IsoWeekday(platform::DayFromCivil(1, 1, 1)), 1);
   // Every day of the whole span converts to its calendar date and back, and
   // agrees with Qt's calendar.
-  for (int64_t d = recurcal::kMinDay; d <= recurcal::kMaxDay; d += 97) {
-    const recurcal::TCivil c = recurcal::CivilFromDay(d);
-    ASSERT_EQ(recurcal::DayFromCivil(c.Year, c.Month, c.Day), d);
-    const QDate q = QDate::fromJulianDay(d + 2415019);
+  for (int64_t d = platform::MinDay; d <= platform::MaxDay; d += 97) {
+    const platform::TCivil c = platform::CivilFromDay(d);
+    ASSERT_EQ(platform::DayFromCivil(c.Year, c.Month, c.Day), d);
+    const QDate q = protocol::DayToQDate(d);
     ASSERT_EQ(q.year(), c.Year);
     ASSERT_EQ(q.month(), c.Month);
     ASSERT_EQ(q.day(), c.Day);
-    ASSERT_EQ(q.dayOfWeek(), recurcal::IsoWeekday(d));
+    ASSERT_EQ(q.dayOfWeek(), platform::IsoWeekday(d));
   }
-  EXPECT_EQ(recurcal::DaysInMonth(2100, 2), 28);
-  EXPECT_EQ(recurcal::DaysInMonth(2000, 2), 29);
-  EXPECT_FALSE(recurcal::DayOf(std::numeric_limits<double>::quiet_NaN()));
-  EXPECT_FALSE(recurcal::DayOf(1e300));
-  EXPECT_EQ(*recurcal::DayOf(45000.75), 45000);
+  EXPECT_EQ(platform::DaysInMonth(2100, 2), 28);
+  EXPECT_EQ(platform::DaysInMonth(2000, 2), 29);
+  EXPECT_FALSE(platform::DayOf(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(platform::DayOf(1e300));
+  EXPECT_EQ(*platform::DayOf(45000.75), 45000);
 }
 
 TEST_F(RecurrenceRuleTest, NewManagerRecursEveryDayFromToday) {
-  const double today = static_cast<double>(QDate::currentDate().toJulianDay() - 2415019);
+  const double today = static_cast<double>(*protocol::QDateToDay(QDate::currentDate()));
   EXPECT_EQ(M.ActiveRuleKind(), trkDayly1);
   EXPECT_EQ(M.Range().Start(), today);
   EXPECT_EQ(M.Range().Kind(), trrNoEndDate);
