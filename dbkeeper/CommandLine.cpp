@@ -1,12 +1,10 @@
 #include "dbkeeper/CommandLine.h"
 
-#include <strings.h>
+#include "platform/Text.h"
 
 namespace zel::dbkeeper {
 
 namespace {
-
-bool SameText(const std::string &A, const char *B) { return strcasecmp(A.c_str(), B) == 0; }
 
 bool IsOption(const std::string &Arg, const char *Name, std::optional<std::string> &Inline) {
   const std::string N = Name;
@@ -61,11 +59,11 @@ TDbKeeperSwitches ParseCommandLine(int Argc, const char *const *Argv) {
       S.DataDir = *Inline;
     } else if (Arg == "--help" || Arg == "-h" || Arg == "/?") {
       S.Help = true;
-    } else if (SameText(Arg, "/update")) {
+    } else if (platform::SameTextAscii(Arg, "/update")) {
       S.Update = true;
-    } else if (SameText(Arg, "/silent")) {
+    } else if (platform::SameTextAscii(Arg, "/silent")) {
       S.Silent = true;
-    } else if (SameText(GetParamPart(Arg, 0), "/createdb")) {
+    } else if (platform::SameTextAscii(GetParamPart(Arg, 0), "/createdb")) {
       S.Create = true;
       S.CreateName = GetParamPart(Arg, 1);
       // the password may itself hold ":"
@@ -73,7 +71,7 @@ TDbKeeperSwitches ParseCommandLine(int Argc, const char *const *Argv) {
       S.PasswordFromInput = S.CreatePassword == PasswordFromInput;
       if (S.PasswordFromInput)
         S.CreatePassword.clear();
-    } else if (SameText(GetParamPart(Arg, 0), "/setlang")) {
+    } else if (platform::SameTextAscii(GetParamPart(Arg, 0), "/setlang")) {
       S.SetLanguage = true;
       S.Language = GetParamPart(Arg, 1);
       for (int Part = 2;; ++Part) {

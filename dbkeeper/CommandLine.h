@@ -2,16 +2,17 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/Exception.h"
 
 namespace zel::dbkeeper {
 
 // A command line that cannot run; what() is the text for the user.
-class ECommandLineError : public std::invalid_argument {
+class ECommandLineError : public platform::Exception {
 public:
-  using std::invalid_argument::invalid_argument;
+  using platform::Exception::Exception;
 };
 
 // Password argument of "/createdb:name:-": read it from standard input.

@@ -7,7 +7,6 @@
 //   DbKeeperMain.h    what the main window does: connecting to the local
 //                     service, mail settings, database languages, creation
 //   UpdateDBForm.h    the batch update of the databases that need it
-//   TableCheckData.h  the rows of a check list
 //   KeeperUI.h        messages and the wait pop-up (stderr in a run)
 //
 // Not for: a service on another computer (dbkeeper always talks to
@@ -20,5 +19,4 @@
 #include "dbkeeper/DbKeeperRun.h"
 #include "dbkeeper/KeeperUI.h"
 #include "dbkeeper/RunStage.h"
-#include "dbkeeper/TableCheckData.h"
 #include "dbkeeper/UpdateDBForm.h"

@@ -3,7 +3,7 @@
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
 #include "protocol/PasswordDigest.h"
-#include "service/ServiceSettings.h"
+#include "protocol/ServiceSettings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ std::string LanguageFolder(const std::string &ProgramFolder, const std::string &
 
 std::string ReadInterfaceLanguage(const std::optional<std::string> &DataDir) {
   try {
-    const platform::TIniFile Ini(service::GetSettingsFileName(DataDir));
+    const platform::TIniFile Ini(protocol::GetSettingsFileName(DataDir));
     return Ini.ReadString("Language", "Name", "English");
   } catch (const std::exception &) {
     return "English";
@@ -62,10 +62,10 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
   C.MaxPartSize = 20480;
   C.CompressionLevel = 1; // fastest
   C.ExtendedStatus = false;
-  C.OnRestoreConnectionAbortive = [this](bool &Continue) {
+  C.OnRestoreConnectionAbortive.Add([this](bool &Continue) {
     Continue = false;
     FUI.ShowMessage(ConnectionLostText);
-  };
+  });
 }
 
 TDbKeeperMain::~TDbKeeperMain() { Disconnect(); }
@@ -79,9 +79,9 @@ bool TDbKeeperMain::ConnectToService() {
   TFBBridgeClient &C = *FClient;
   FLastConnectError.clear();
   try {
-    const std::string DataFolder = service::GetServiceDataFolder(FDataDir);
-    const platform::TIniFile Ini(service::GetSettingsFileName(FDataDir));
-    service::TServiceSettings Settings;
+    const std::string DataFolder = protocol::GetServiceDataFolder(FDataDir);
+    const platform::TIniFile Ini(protocol::GetSettingsFileName(FDataDir));
+    protocol::TServiceSettings Settings;
     Settings.LoadFromIni(Ini);
     C.Host = "localhost";
     C.Port = Settings.Port;
@@ -119,7 +119,7 @@ void TDbKeeperMain::LoadSmtpSettings() {
     return;
   const uint8_t Active = Reply->ReadByte();
   const int32_t Period = Reply->ReadInteger();
-  service::TSmtpProperties Props;
+  protocol::TSmtpProperties Props;
   Props.LoadFromArch(*Reply);
   SmtpActive = Active;
   SmtpDispatchPeriod = Period;
@@ -160,25 +160,20 @@ void TDbKeeperMain::DenyDatabaseUpdate(TFBBridgeClient &, bool &Allow) { Allow =
 
 void TDbKeeperMain::InDatabase(const std::string &DatabaseID, const std::function<void()> &Work) {
   TFBBridgeClient &C = *FClient;
-  auto Remembered = C.OnRequestDatabaseUpdate;
-  C.OnRequestDatabaseUpdate = &TDbKeeperMain::DenyDatabaseUpdate;
+  // answers the update question for this scope only
+  const platform::TSubscription Deny =
+      C.OnRequestDatabaseUpdate.Subscribe(&TDbKeeperMain::DenyDatabaseUpdate);
+  C.Login(DatabaseID, true);
   try {
-    C.Login(DatabaseID, true);
-    try {
-      Work();
-    } catch (...) {
-      try {
-        C.CloseDatabase();
-      } catch (...) {
-      }
-      throw;
-    }
-    C.CloseDatabase();
+    Work();
   } catch (...) {
-    C.OnRequestDatabaseUpdate = Remembered;
+    try {
+      C.CloseDatabase();
+    } catch (...) {
+    }
     throw;
   }
-  C.OnRequestDatabaseUpdate = Remembered;
+  C.CloseDatabase();
 }
 
 bool TDbKeeperMain::GetDatabaseLanguage(const std::string &DatabaseID, std::string &Language) {

@@ -7,7 +7,7 @@
 #include "dbkeeper/KeeperUI.h"
 #include "dbkeeper/RunStage.h"
 #include "protocol/BridgeClient.h"
-#include "service/SmtpProperties.h"
+#include "protocol/SmtpProperties.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,7 +53,7 @@ public:
   // The service's mail settings as "getsmtpprop" last gave them.
   uint8_t SmtpActive = 0;
   int32_t SmtpDispatchPeriod = 60000;
-  service::TSmtpProperties SmtpProperties;
+  protocol::TSmtpProperties SmtpProperties;
 
   // Connects to "localhost" at [Common] Port (6725) with [Common]
   // ServerPassword of the service's settings file, verifying the service's

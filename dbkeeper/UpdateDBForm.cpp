@@ -1,27 +1,23 @@
 #include "dbkeeper/UpdateDBForm.h"
 
+#include "platform/Exception.h"
+
 namespace zel::dbkeeper {
 
 using namespace protocol;
 
 void TUpdateDBForm::Framed(const std::string &Text, const std::function<void()> &Work) {
-  TFBBridgeClient &C = FMain.Client();
-  auto Remembered = C.OnRequestDatabaseUpdate;
-  C.OnRequestDatabaseUpdate = [this](TFBBridgeClient &, bool &Allow) {
-    AllowDatabaseUpdate(Allow);
-  };
+  // the form answers the update question while it works
+  const platform::TSubscription Answer = FMain.Client().OnRequestDatabaseUpdate.Subscribe(
+      [this](TFBBridgeClient &, bool &Allow) { AllowDatabaseUpdate(Allow); });
   FMain.UI().ShowWaitMessage(Text);
-  auto Undo = [&] {
-    FMain.UI().HideWaitMessage();
-    C.OnRequestDatabaseUpdate = Remembered;
-  };
   try {
     Work();
   } catch (...) {
-    Undo();
+    FMain.UI().HideWaitMessage();
     throw;
   }
-  Undo();
+  FMain.UI().HideWaitMessage();
 }
 
 void TUpdateDBForm::AddDatabaseToUpdateList(int RegistryIndex) {
@@ -36,7 +32,7 @@ void TUpdateDBForm::AddDatabaseToUpdateList(int RegistryIndex) {
 bool TUpdateDBForm::SearchDatabasesForUpdate(bool UpdateAllArg) {
   UpdateAll = UpdateAllArg;
   DatabaseIds.clear();
-  List.Rows.clear();
+  List.Clear();
   Updating = false;
   TFBBridgeClient &C = FMain.Client();
   Framed(SearchingText, [&] {
@@ -85,11 +81,11 @@ void TUpdateDBForm::ButtonUpdateClick() {
         try {
           C.Login(ID, true);
           DatabaseIds[Index].clear();
-          List.Rows.erase(List.Rows.begin() + Row);
+          List.DeleteRow(Row);
         } catch (const Exception &E) {
           ++FailedCount;
-          FMain.UI().ShowMessage("Error update database '" + Name + "'\r(" + E.ClassName() +
-                                 "): " + E.what());
+          FMain.UI().ShowMessage("Error update database '" + Name + "'\r" +
+                                 platform::ClassAndMessage(E));
           ++Row;
         }
       }

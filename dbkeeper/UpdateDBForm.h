@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dbkeeper/DbKeeperMain.h"
-#include "dbkeeper/TableCheckData.h"
+#include "protocol/TableCheckData.h"
 
 #include <functional>
 #include <string>
@@ -22,7 +22,7 @@ public:
 
   // The databases found, one row each: check flag, name, index into
   // DatabaseIds.
-  TTableCheckData List;
+  protocol::TTableCheckData List;
   // Identifiers of the databases found; emptied once updated.
   std::vector<std::string> DatabaseIds;
   bool Updating = false;

@@ -9,6 +9,7 @@
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "dbschema/RtfToText.h"
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 #include "protocol/MemData.h"
 
 namespace zel::db {
@@ -166,7 +167,7 @@ int ExtractCustomFieldKind(const std::string &Data) {
       for (xmlNode *C = N->children; C; C = C->next)
         if ((C->type == XML_TEXT_NODE || C->type == XML_CDATA_SECTION_NODE) && C->content)
           Raw += reinterpret_cast<const char *>(C->content);
-      const std::string Text = TrimBlanks(Raw);
+      const std::string Text = platform::Trim(Raw);
       int V = 0;
       auto [P, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), V);
       if (!Text.empty() && Ec == std::errc() && P == Text.data() + Text.size())

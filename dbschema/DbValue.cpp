@@ -1,6 +1,7 @@
 #include "dbschema/DbValue.h"
 
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -57,7 +58,7 @@ namespace {
 }
 
 double TextToFloat(const std::string &S) {
-  const std::string T = TrimBlanks(S);
+  const std::string T = platform::Trim(S);
   double D = 0;
   auto [P, Ec] = std::from_chars(T.data(), T.data() + T.size(), D);
   if (T.empty() || Ec != std::errc() || P != T.data() + T.size())
@@ -76,7 +77,7 @@ int64_t TDbValue::AsInteger() const {
   case dvDateTime: return static_cast<int64_t>(std::llround(FFloat));
   case dvString:
   case dvBlob: {
-    const std::string T = TrimBlanks(FText);
+    const std::string T = platform::Trim(FText);
     int64_t I = 0;
     auto [P, Ec] = std::from_chars(T.data(), T.data() + T.size(), I);
     if (!T.empty() && Ec == std::errc() && P == T.data() + T.size())
@@ -119,7 +120,7 @@ std::string TDbValue::AsString() const {
 
 bool TDbValue::AsBoolean() const {
   if (FKind == dvString || FKind == dvBlob) {
-    const std::string T = TrimBlanks(FText);
+    const std::string T = platform::Trim(FText);
     if (T == "True" || T == "true" || T == "TRUE")
       return true;
     if (T == "False" || T == "false" || T == "FALSE" || T.empty())

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 
 namespace zel::db {
 
@@ -16,7 +17,7 @@ std::string MessageFromStatusText(const std::string &Text) {
   if (Dot == std::string::npos || Text.size() < Dot + 2)
     return Text;
   const std::string Rest = Text.substr(Dot + 1, Text.size() - Dot - 2);
-  const std::string Trimmed = TrimBlanks(Rest);
+  const std::string Trimmed = platform::Trim(Rest);
   std::vector<std::string> Lines;
   size_t Start = 0;
   for (size_t I = 0; I <= Trimmed.size(); ++I) {
@@ -39,7 +40,7 @@ std::optional<protocol::EFBException> MapEngineError(const EFBEngineError &E) {
       Text = MessageFromStatusText(E.what());
     } else {
       // as the status lines word it: a capital first letter, a final "."
-      Text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Text[0])));
+      Text[0] = platform::UpperAscii(Text[0]);
       if (Text.back() != '.')
         Text += '.';
     }

@@ -12,6 +12,7 @@
 #include "dbschema/FbEngine.h"
 #include "dbschema/SqlText.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 #include "protocol/Logger.h"
 
 namespace zel::db {
@@ -23,14 +24,8 @@ namespace {
 constexpr unsigned kDialect = 3;
 constexpr unsigned kMaxVarying = 32765;
 
-std::string Upper(std::string S) {
-  for (char &C : S)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
-}
-
 bool IsSecretName(const std::string &Name) {
-  const std::string U = Upper(Name);
+  const std::string U = platform::UpperAscii(Name);
   return U.find("PSW") != std::string::npos || U.find("PASS") != std::string::npos;
 }
 
@@ -292,7 +287,7 @@ std::vector<std::string> TFBStatement::ParamNames() const {
 }
 
 bool TFBStatement::SetParam(const std::string &Name, const TDbValue &Value) {
-  const std::string U = Upper(Name);
+  const std::string U = platform::UpperAscii(Name);
   if (std::find(FNames.begin(), FNames.end(), U) == FNames.end())
     return false;
   FValues[U] = Value;
@@ -321,7 +316,7 @@ void TFBStatement::EndWork(bool Success) {
 void TFBStatement::Prepare() {
   if (FStatement)
     return;
-  if (TrimBlanks(FSQL).empty())
+  if (platform::Trim(FSQL).empty())
     throw std::runtime_error("SQL statement is empty.");
   BeginWork();
   try {

@@ -1,7 +1,6 @@
 #include "dbschema/FIBDatabaseProcessor.h"
 
 #include <ibase.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,21 +11,18 @@
 #include "dbschema/FbEngine.h"
 #include "dbschema/FieldTypes.h"
 #include "dbschema/SqlText.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
 #include "protocol/Param.h"
 
 namespace zel::db {
 
+using platform::ClassNameOf;
 using protocol::EFBException;
 
 namespace {
-
-std::string ClassNameOf(const std::exception &E) {
-  if (const auto *P = dynamic_cast<const protocol::Exception *>(&E))
-    return P->ClassName();
-  return "Exception";
-}
 
 // Name and folder (with its trailing delimiter) of a database path; a
 // server's path may use either delimiter.
@@ -126,8 +122,8 @@ void TFBFIBDatabaseProcessor::SetSQL(const std::string &Text) {
     FDataSet->SetSQL({});
   if (FQuery)
     FQuery->SetSQL({});
-  const std::string T = TrimBlanks(Text);
-  FIsSelect = T.size() >= 6 && strncasecmp(T.c_str(), "select", 6) == 0;
+  const std::string T = platform::Trim(Text);
+  FIsSelect = platform::SameTextAscii(std::string_view(T).substr(0, 6), "select");
   Current()->SetSQL(Text);
 }
 

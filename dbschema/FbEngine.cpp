@@ -1,10 +1,10 @@
 #include "dbschema/FbEngine.h"
 
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 
 #include <ibase.h>
 
-#include <cctype>
 #include <cmath>
 
 namespace zel::db {
@@ -17,7 +17,7 @@ EFBEngineError::EFBEngineError(std::vector<intptr_t> Codes, std::vector<std::str
         for (const std::string &L : Lines) {
           std::string Line = L;
           if (!Line.empty())
-            Line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Line[0])));
+            Line[0] = platform::UpperAscii(Line[0]);
           if (Line.empty() || Line.back() != '.')
             Line += '.';
           if (!Text.empty())

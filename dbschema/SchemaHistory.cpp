@@ -9,6 +9,7 @@
 
 #include "dbschema/ScriptRunner.h"
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 
 namespace zel::db {
 namespace {
@@ -119,12 +120,6 @@ int AddedIn(const std::string &Item) {
   return 1;
 }
 
-std::string Upper(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(),
-                 [](unsigned char C) { return char(std::toupper(C)); });
-  return S;
-}
-
 // Position of the first character that is neither blank nor comment.
 size_t CodeStart(const std::string &Text) {
   size_t P = 0;
@@ -171,7 +166,7 @@ std::vector<std::string> ListIn(const std::string &Head, size_t From) {
   std::string Item;
   std::istringstream In(Head.substr(Open + 1, Close - Open - 1));
   while (std::getline(In, Item, ','))
-    Out.push_back(TrimBlanks(Item));
+    Out.push_back(platform::Trim(Item));
   return Out;
 }
 
@@ -209,16 +204,16 @@ TTable SplitTable(const std::string &Name, const std::string &Text) {
   TTable T;
   T.Name = Name;
   const size_t Open = Text.find('('), Close = Text.rfind(')');
-  T.Header = TrimBlanks(Text.substr(CodeStart(Text), Open - CodeStart(Text) + 1));
-  T.Trailer = TrimBlanks(Text.substr(Close));
+  T.Header = platform::Trim(Text.substr(CodeStart(Text), Open - CodeStart(Text) + 1));
+  T.Trailer = platform::Trim(Text.substr(Close));
   std::istringstream In(Text.substr(Open + 1, Close - Open - 1));
   for (std::string Line; std::getline(In, Line);) {
-    Line = TrimBlanks(Line);
+    Line = platform::Trim(Line);
     if (!Line.empty() && Line.back() == ',')
       Line.pop_back();
     if (Line.empty())
       continue;
-    T.Columns.emplace_back(Upper(Words(Line)[0]), Line);
+    T.Columns.emplace_back(platform::UpperAscii(Words(Line)[0]), Line);
   }
   return T;
 }
@@ -284,7 +279,7 @@ private:
   int VersionOf(const std::string &Table, const std::vector<std::string> &Columns) const {
     int V = AddedIn(Table);
     for (const std::string &C : Columns)
-      V = std::max(V, AddedIn(Table + "." + Upper(C)));
+      V = std::max(V, AddedIn(Table + "." + platform::UpperAscii(C)));
     return V;
   }
 };
@@ -297,7 +292,7 @@ public:
       FOut << (Psql ? "SET TERM ^ ;\n\n" : "SET TERM ; ^\n\n");
       FPsql = Psql;
     }
-    FOut << TrimBlanks(Text) << (Psql ? "^" : ";") << "\n\n";
+    FOut << platform::Trim(Text) << (Psql ? "^" : ";") << "\n\n";
   }
   std::string Done() {
     Add("commit", false);
@@ -351,7 +346,7 @@ std::string ComposeUpdateStep(const std::string &CreationScript, int Version) {
       if (Name != Column)
         continue;
       // a NOT NULL column without a default is filled before it says so
-      const std::string UDef = Upper(Def);
+      const std::string UDef = platform::UpperAscii(Def);
       const std::string Type = Words(UDef).at(1);
       const bool Later = UDef.find(" NOT NULL") != std::string::npos &&
                          UDef.find(" DEFAULT ") == std::string::npos &&

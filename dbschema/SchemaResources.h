@@ -1,8 +1,9 @@
 // The schema scripts the program carries: the creation script
 // "CREATE_DB_SQLS" and the update steps "UPDATE_SQLS2" ... "UPDATE_SQLS99",
 // built into the library from dbschema/sql/ (every sql/create/*.sql in file
-// name order makes the creation script; sql/update/UPDATE_SQLS<n>.sql makes
-// step n).
+// name order makes the creation script, with an empty shell of each
+// procedure whose body it sets ahead of the tables; sql/update/UPDATE_SQLS<n>.sql
+// makes step n).
 #pragma once
 
 #include <string>

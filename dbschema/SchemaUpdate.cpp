@@ -5,6 +5,7 @@
 #include "dbschema/SchemaHistory.h"
 #include "dbschema/SchemaResources.h"
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 #include "protocol/ProtocolTypes.h"
 
 namespace zel::db {
@@ -24,33 +25,25 @@ std::string GetUpdateScript(TFBScriptKind Kind, int Version) {
 
 namespace {
 
-std::string ReplaceAll(std::string Text, const std::string &Marker, const std::string &Value) {
-  if (Marker.empty())
-    return Text;
-  for (size_t P = Text.find(Marker); P != std::string::npos;
-       P = Text.find(Marker, P + Value.size()))
-    Text.replace(P, Marker.size(), Value);
-  return Text;
-}
-
 std::string MessageOf(const std::exception &E) { return E.what(); }
 
 } // namespace
 
 std::string PrepareCreationScript(const std::string &Script, const std::string &DatabaseName,
                                   const TScriptSubstitutions &Extra) {
-  if (TrimBlanks(Script).empty())
+  if (platform::Trim(Script).empty())
     throw EFBException(protocol::fbeDBScriptError,
                        "The program can not find the database creation script");
-  std::string Text = ReplaceAll(Script, "%%DBNAME%%", QuoteDoubled(DatabaseName));
+  std::string Text =
+      platform::ReplaceAll(Script, "%%DBNAME%%", platform::QuoteDoubled(DatabaseName));
   for (const auto &[Marker, Value] : Extra)
-    Text = ReplaceAll(std::move(Text), Marker, QuoteDoubled(Value));
+    Text = platform::ReplaceAll(std::move(Text), Marker, platform::QuoteDoubled(Value));
   return Text;
 }
 
 void CreateSchemaDatabase(TFBCustomDatabaseProcessor &P, const TFBDatabaseAddress &A,
                           const std::string &PreparedScript) {
-  if (TrimBlanks(PreparedScript).empty())
+  if (platform::Trim(PreparedScript).empty())
     throw EFBException(protocol::fbeDBScriptError,
                        "The program can not find the database creation script");
   P.CreateDatabase(A.Host, A.Path, A.User, A.Password);
@@ -76,7 +69,7 @@ int ReadSchemaVersion(TFBCustomDatabaseProcessor &P, const TFBDatabaseAddress &A
     throw;
   }
   P.Disconnect();
-  const std::string Text = TrimBlanks(V.AsString());
+  const std::string Text = platform::Trim(V.AsString());
   int Version = 0;
   auto [End, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), Version);
   if (Text.empty() || Ec != std::errc() || End != Text.data() + Text.size())
@@ -116,7 +109,7 @@ void RunUpdateWalk(TFBCustomDatabaseProcessor &P, const TFBDatabaseAddress &A, i
     }
     if (Kind == fbuScript) {
       const std::string Script = Events.OnGetUpdateScript ? Events.OnGetUpdateScript(V) : "";
-      if (TrimBlanks(Script).empty())
+      if (platform::Trim(Script).empty())
         throw EFBException(protocol::fbeDBScriptError,
                            "The program can not find update script for db_version " +
                                std::to_string(V));

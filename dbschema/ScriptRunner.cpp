@@ -6,6 +6,7 @@
 
 #include "dbschema/FbEngine.h"
 #include "dbschema/SqlText.h"
+#include "platform/Text.h"
 
 namespace zel::db {
 
@@ -56,7 +57,7 @@ public:
         ++I;
       }
       const size_t Stop = End == std::string::npos ? N : End;
-      Statement = TrimBlanks(FText.substr(FPos, Stop - FPos));
+      Statement = platform::Trim(FText.substr(FPos, Stop - FPos));
       FPos = End == std::string::npos ? N : End + FTerm.size();
       if (!NormalizedHead(Statement, 1).empty())
         return true; // not only comments
@@ -83,7 +84,7 @@ bool IsSetTerm(const std::string &Statement, std::string &NewTerm) {
   if (!StartsWithWord(Head, "SET TERM"))
     return false;
   const std::string Kept = NormalizedHead(Statement, std::string::npos, true);
-  NewTerm = TrimBlanks(Kept.substr(std::string("SET TERM").size()));
+  NewTerm = platform::Trim(Kept.substr(std::string("SET TERM").size()));
   return true;
 }
 
@@ -178,7 +179,7 @@ const char *const kRefused[] = {"SHELL", "INPUT", "IN",       "OUTPUT",
 } // namespace
 
 void TIBEScript::Execute() {
-  if (TrimBlanks(FText).empty())
+  if (platform::Trim(FText).empty())
     return;
   FSucceeded = 0;
   TScriptRun Run(FHost, FPath, FUser, FPassword);
@@ -205,17 +206,17 @@ void TIBEScript::Execute() {
     const std::string Head = NormalizedHead(Stmt);
     try {
       if (StartsWithWord(Head, "SET SQL DIALECT")) {
-        const std::string V = TrimBlanks(Head.substr(15));
+        const std::string V = platform::Trim(Head.substr(15));
         if (V != "1" && V != "2" && V != "3")
           Fail("Invalid SQL dialect: " + V + ".");
         Run.FDialect = static_cast<unsigned>(V[0] - '0');
       } else if (StartsWithWord(Head, "SET NAMES")) {
-        const std::string V = TrimBlanks(Head.substr(9));
+        const std::string V = platform::Trim(Head.substr(9));
         if (Run.Connected() && V != (Run.FNames.empty() ? "NONE" : Run.FNames))
           Fail("SET NAMES must come before the first statement that uses the database.");
         Run.FNames = V;
       } else if (StartsWithWord(Head, "SET AUTODDL")) {
-        const std::string V = TrimBlanks(Head.substr(11));
+        const std::string V = platform::Trim(Head.substr(11));
         if (V.empty() || V == "ON")
           Run.FAutoDDL = true;
         else if (V == "OFF")

@@ -1,5 +1,7 @@
 #include "dbschema/SqlText.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 
 namespace zel::db {
@@ -20,12 +22,6 @@ char ClosingQDelimiter(char Open) {
   case '<': return '>';
   default: return Open;
   }
-}
-
-std::string Upper(std::string S) {
-  for (char &C : S)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
 }
 
 } // namespace
@@ -95,26 +91,7 @@ std::string NormalizedHead(const std::string &T, size_t MaxLength, bool KeepCase
     if (PendingBlank && !Out.empty())
       Out += ' ';
     PendingBlank = false;
-    Out += KeepCase ? C : static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  }
-  return Out;
-}
-
-std::string TrimBlanks(const std::string &T) {
-  const auto B = T.find_first_not_of(" \t\r\n");
-  if (B == std::string::npos)
-    return {};
-  const auto E = T.find_last_not_of(" \t\r\n");
-  return T.substr(B, E - B + 1);
-}
-
-std::string QuoteDoubled(const std::string &T) {
-  std::string Out;
-  Out.reserve(T.size());
-  for (char C : T) {
-    Out += C;
-    if (C == '\'')
-      Out += '\'';
+    Out += KeepCase ? C : platform::UpperAscii(C);
   }
   return Out;
 }
@@ -152,7 +129,7 @@ size_t RewriteLimit(const std::string &SQL) {
       size_t E = I;
       while (E < SQL.size() && IsIdentChar(SQL[E]))
         ++E;
-      if (Depth == 0 && Upper(SQL.substr(I, E - I)) == "AS")
+      if (Depth == 0 && platform::UpperAscii(SQL.substr(I, E - I)) == "AS")
         return I;
       I = E;
       continue;
@@ -189,7 +166,7 @@ TFBParsedSQL ParseNamedParams(const std::string &SQL) {
       size_t E = I + 1;
       while (E < SQL.size() && IsIdentChar(SQL[E]))
         ++E;
-      R.Names.push_back(Upper(SQL.substr(I + 1, E - I - 1)));
+      R.Names.push_back(platform::UpperAscii(SQL.substr(I + 1, E - I - 1)));
       R.SQL += '?';
       I = E;
       continue;

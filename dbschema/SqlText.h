@@ -32,10 +32,4 @@ size_t SkipLexeme(const std::string &Text, size_t Pos);
 // statement kinds.
 std::string NormalizedHead(const std::string &Text, size_t MaxLength = 200, bool KeepCase = false);
 
-// Text with leading and trailing blanks (space, tab, CR, LF) removed.
-std::string TrimBlanks(const std::string &Text);
-
-// Text with every "'" doubled, for use inside an SQL string literal.
-std::string QuoteDoubled(const std::string &Text);
-
 } // namespace zel::db

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,24 +15,8 @@ namespace zel::platform {
 
 namespace {
 
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; }
-
-bool SameText(const std::string &A, const std::string &B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (LowerAscii(A[I]) != LowerAscii(B[I]))
-      return false;
-  return true;
-}
-
-std::string Trim(const std::string &S) {
-  size_t B = S.find_first_not_of(" \t");
-  if (B == std::string::npos)
-    return {};
-  size_t E = S.find_last_not_of(" \t");
-  return S.substr(B, E - B + 1);
-}
+// Names and values are trimmed of spaces and tabs only.
+constexpr std::string_view kSpaceTab = " \t";
 
 bool HasLineBreak(const std::string &S) { return S.find_first_of("\r\n") != std::string::npos; }
 
@@ -70,10 +55,10 @@ void TIniFile::SetText(const std::string &Text) {
     if (!Line.empty() && Line.back() == '\r')
       Line.pop_back();
 
-    std::string T = Trim(Line);
+    std::string T = Trim(Line, kSpaceTab);
     if (T.size() >= 2 && T.front() == '[' && T.back() == ']') {
       TSection S;
-      S.Name = Trim(T.substr(1, T.size() - 2));
+      S.Name = Trim(T.substr(1, T.size() - 2), kSpaceTab);
       S.Header = Line;
       FSections.push_back(std::move(S));
       continue;
@@ -81,9 +66,9 @@ void TIniFile::SetText(const std::string &Text) {
     TLine L;
     size_t Eq = Line.find('=');
     bool Comment = !T.empty() && (T[0] == ';' || T[0] == '#');
-    if (!Comment && Eq != std::string::npos && !Trim(Line.substr(0, Eq)).empty()) {
+    if (!Comment && Eq != std::string::npos && !Trim(Line.substr(0, Eq), kSpaceTab).empty()) {
       L.Kind = TLineKind::lkEntry;
-      L.Key = Trim(Line.substr(0, Eq));
+      L.Key = Trim(Line.substr(0, Eq), kSpaceTab);
       L.Value = Line.substr(Eq + 1);
     }
     L.Raw = Line; // kept as it stands until the entry is written
@@ -107,7 +92,7 @@ std::string TIniFile::GetText() const {
 
 const TIniFile::TSection *TIniFile::FindSection(const std::string &Name) const {
   for (size_t I = 1; I < FSections.size(); ++I)
-    if (SameText(FSections[I].Name, Name))
+    if (SameTextAscii(FSections[I].Name, Name))
       return &FSections[I];
   return nullptr;
 }
@@ -118,7 +103,7 @@ TIniFile::TSection *TIniFile::FindSection(const std::string &Name) {
 
 const TIniFile::TLine *TIniFile::FindLine(const TSection &S, const std::string &Key) {
   for (const TLine &L : S.Lines)
-    if (L.Kind == TLineKind::lkEntry && SameText(L.Key, Key))
+    if (L.Kind == TLineKind::lkEntry && SameTextAscii(L.Key, Key))
       return &L;
   return nullptr;
 }
@@ -141,7 +126,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
   for (size_t I = 1; I < FSections.size(); ++I) {
     bool Seen = false;
     for (const std::string &N : Names)
-      Seen = Seen || SameText(N, FSections[I].Name);
+      Seen = Seen || SameTextAscii(N, FSections[I].Name);
     if (!Seen)
       Names.push_back(FSections[I].Name);
   }
@@ -166,7 +151,7 @@ std::string TIniFile::ReadString(const std::string &Section, const std::string &
 
 long long TIniFile::ReadInteger(const std::string &Section, const std::string &Key,
                                 long long Default) const {
-  std::string V = Trim(ReadString(Section, Key, {}));
+  std::string V = Trim(ReadString(Section, Key, {}), kSpaceTab);
   long long Result = 0;
   const char *B = V.data(), *E = V.data() + V.size();
   if (!V.empty() && *B == '+')
@@ -189,9 +174,9 @@ void TIniFile::WriteString(const std::string &Section, const std::string &Key,
                            const std::string &Value) {
   if (HasLineBreak(Section) || HasLineBreak(Key) || HasLineBreak(Value))
     throw EIniError("A settings value cannot hold a line break: [" + Section + "] " + Key);
-  if (Trim(Key).empty() || Key.find('=') != std::string::npos)
+  if (Trim(Key, kSpaceTab).empty() || Key.find('=') != std::string::npos)
     throw EIniError("Invalid settings key \"" + Key + "\" in [" + Section + "]");
-  if (Section.find(']') != std::string::npos || Trim(Section) != Section)
+  if (Section.find(']') != std::string::npos || Trim(Section, kSpaceTab) != Section)
     throw EIniError("Invalid settings section \"" + Section + "\"");
   TSection *S = FindSection(Section);
   if (!S) {
@@ -205,12 +190,12 @@ void TIniFile::WriteString(const std::string &Section, const std::string &Key,
   }
   TLine L;
   L.Kind = TLineKind::lkEntry;
-  L.Key = Trim(Key);
+  L.Key = Trim(Key, kSpaceTab);
   L.Value = Value;
   // New keys go after the last entry, ahead of trailing blank lines.
   auto It = S->Lines.end();
   while (It != S->Lines.begin() && std::prev(It)->Kind == TLineKind::lkOther &&
-         Trim(std::prev(It)->Raw).empty())
+         Trim(std::prev(It)->Raw, kSpaceTab).empty())
     --It;
   S->Lines.insert(It, std::move(L));
 }
@@ -228,13 +213,13 @@ void TIniFile::DeleteKey(const std::string &Section, const std::string &Key) {
   if (!S)
     return;
   std::erase_if(S->Lines, [&](const TLine &L) {
-    return L.Kind == TLineKind::lkEntry && SameText(L.Key, Key);
+    return L.Kind == TLineKind::lkEntry && SameTextAscii(L.Key, Key);
   });
 }
 
 void TIniFile::EraseSection(const std::string &Section) {
   for (size_t I = FSections.size(); I-- > 1;)
-    if (SameText(FSections[I].Name, Section))
+    if (SameTextAscii(FSections[I].Name, Section))
       FSections.erase(FSections.begin() + I);
 }
 

@@ -1,20 +1,21 @@
-// Platform layer: the small pieces of our own that stand in for the Windows
-// interfaces (INI files, data folders, dates, ...). No Qt, no protocol knowledge.
-// Start here; the programs and libraries above include only these headers.
+// TIniFile: the settings files of every program, read and written as text
+// (see platform/Platform.h for the rest of this layer).
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "platform/Exception.h"
 
 namespace zel::platform {
 
 // Failure of an INI operation: an unsavable value, or a file that cannot be
 // read or written. what() is the text to show.
-class EIniError : public std::runtime_error {
+class EIniError : public Exception {
 public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
+  const char *ClassName() const override { return "EIniError"; }
 };
 
 // An INI file held in memory: sections of "key=value" lines.

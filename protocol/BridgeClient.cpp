@@ -1,5 +1,6 @@
 #include "protocol/BridgeClient.h"
 
+#include "platform/Exception.h"
 #include "protocol/DataSetBlock.h"
 
 namespace zel::protocol {
@@ -68,10 +69,9 @@ void TFBBridgeClient::DoStatus(TFBStatusCode Code, const std::string &Text) {
   FireStatus(Code, Text, 0, 0);
 }
 
-void TFBBridgeClient::Log(const std::string &Source, const std::string &Message, uint8_t Kind,
-                          int Code, const std::string &Details) {
+void TFBBridgeClient::Log(TFBLogEntry Entry) {
   if (Logger)
-    Logger->Log(Source, Message, Details, Kind, Code);
+    Logger->Log(std::move(Entry));
 }
 
 void TFBBridgeClient::DoWork(const TFBWorkItem &Item) {
@@ -137,8 +137,7 @@ void TFBBridgeClient::DoRestoreConnectionAbortive() {
   DoStatus(fbsRestoreConnectionAbortive, "Restore connection abortive");
   Post([this] {
     bool Continue = false;
-    if (OnRestoreConnectionAbortive)
-      OnRestoreConnectionAbortive(Continue);
+    OnRestoreConnectionAbortive.AskNewest(Continue);
     RestoreConnectionAnswer(Continue);
   });
 }
@@ -232,7 +231,7 @@ bool TFBBridgeClient::RequestDatabaseUpdate() {
   if (!OnRequestDatabaseUpdate || !MainThread().IsMainThread())
     return false;
   bool Allow = false;
-  OnRequestDatabaseUpdate(*this, Allow);
+  OnRequestDatabaseUpdate.AskNewest(*this, Allow);
   return Allow;
 }
 
@@ -263,11 +262,8 @@ void TFBBridgeClient::Login(const std::string &DatabaseID, bool RaiseWhenUpdateN
     }
     DoStatus(fbsLogin, DatabaseID);
   } catch (const std::exception &E) {
-    std::string Name = "Exception";
-    if (const auto *F = dynamic_cast<const EFBException *>(&E))
-      Name = FBErrorCodeName(F->Code());
-    else if (const auto *X = dynamic_cast<const Exception *>(&E))
-      Name = X->ClassName();
+    const auto *F = dynamic_cast<const EFBException *>(&E);
+    const std::string Name = F ? FBErrorCodeName(F->Code()) : platform::ClassNameOf(E);
     DoStatus(fbsLoginFail, Name + ": " + E.what());
     // The batch must not reach a database that could not be opened.
     if (Main)

@@ -14,6 +14,7 @@
 // desktop client wraps this in its connection module.
 #pragma once
 
+#include "platform/Event.h"
 #include "protocol/ClientComponent.h"
 #include "protocol/Logger.h"
 #include "protocol/MessageModel.h"
@@ -52,22 +53,27 @@ public:
   // Also reports the statuses 7, 12, 13, 16 and 17.
   bool ExtendedStatus = false;
 
-  std::function<void(TFBBridgeClient &Sender)> OnConnect, OnDisconnect, OnOldVersion,
+  // Events, each a list of handlers (Add/Remove, or Subscribe for a scope:
+  // platform/Event.h); every handler hears a notification in the order of
+  // adding. The two questions (OnRequestDatabaseUpdate and
+  // OnRestoreConnectionAbortive) are asked of the newest handler only, so a
+  // caller that subscribes for a scope answers in place of the others until
+  // its subscription ends.
+  platform::TEvent<TFBBridgeClient &> OnConnect, OnDisconnect, OnOldVersion,
       OnReconnectionImpossible, OnAfterReadResult, OnBeginPacketProcess, OnEndPacketProcess;
-  // The update question; without it a database needing an update is not
-  // updated. Asked only on the main thread: a re-login during a restore
-  // takes the answer no.
-  std::function<void(TFBBridgeClient &Sender, bool &Allow)> OnRequestDatabaseUpdate;
-  std::function<void(TFBStatusCode Code, const std::string &Text, int64_t A, int64_t B)> OnStatus;
+  // The update question; without a handler a database needing an update
+  // is not updated. Asked only on the main thread: a re-login during a
+  // restore takes the answer no.
+  platform::TEvent<TFBBridgeClient &, bool &> OnRequestDatabaseUpdate;
+  platform::TEvent<TFBStatusCode, const std::string &, int64_t, int64_t> OnStatus;
   // The dataset is valid only during the call.
-  std::function<void(const std::string &Name, TMemData &DataSet)> OnPeriodicQuery;
-  std::function<void(int Code, const std::string &Text)> OnNotification;
+  platform::TEvent<const std::string &, TMemData &> OnPeriodicQuery;
+  platform::TEvent<int, const std::string &> OnNotification;
   // Reconnection attempts ran out; Continue (false on entry) asks for more.
-  std::function<void(bool &Continue)> OnRestoreConnectionAbortive;
-  std::function<void(TFBSQLQuery &Query, TMemData &DataSet)> OnQueryLoadMemData;
-  std::function<void(const std::exception &Error)> OnPacketExecuteError;
-  std::function<void(TFBBridgeClient &Sender, const TFBWorkItem &Item)> OnWorkBegin, OnWork,
-      OnWorkEnd;
+  platform::TEvent<bool &> OnRestoreConnectionAbortive;
+  platform::TEvent<TFBSQLQuery &, TMemData &> OnQueryLoadMemData;
+  platform::TEvent<const std::exception &> OnPacketExecuteError;
+  platform::TEvent<TFBBridgeClient &, const TFBWorkItem &> OnWorkBegin, OnWork, OnWorkEnd;
 
   TFBPacketBuilder &PacketBuilder() { return FBuilder; }
   // Changes are sent by NotifyAllChanged; a deleted query is deleted on
@@ -149,8 +155,7 @@ public:
 protected:
   void ReadInitPacket(TArch &First) override;
   void DoStatus(TFBStatusCode Code, const std::string &Text) override;
-  void Log(const std::string &Source, const std::string &Message, uint8_t Kind, int Code,
-           const std::string &Details) override;
+  void Log(TFBLogEntry Entry) override;
   void DoConnect() override;
   void DoDisconnect() override;
   void DoReconnectionImpossible() override;

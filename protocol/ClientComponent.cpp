@@ -286,8 +286,11 @@ void TFBReadWriteController::Connect(bool Restore) {
   }
   if (!SetSocketKeepAlive(Io.get(), FOwner.KeepAliveInterval, FOwner.ConnectTimeout)) {
     const int Err = errno;
-    FOwner.Log(PeerName, "Cannot enable KeepAlive", lkError, 99999,
-               "ErrorCode:" + std::to_string(Err));
+    FOwner.Log({.Kind = lkError,
+                .Code = 99999,
+                .Source = PeerName,
+                .Message = "Cannot enable KeepAlive",
+                .Details = "ErrorCode:" + std::to_string(Err)});
   }
 }
 
@@ -524,8 +527,12 @@ void TFBReadWriteController::ReadLoop() {
       std::unique_ptr<TArch> Message = FRx.ReadMessage(Type, Id);
       if (!Message)
         continue;
-      FOwner.Log(Peer(), "Network read " + std::to_string(Message->GetStream().Size()) + " bytes",
-                 lkMessage, 100, FormatStreamTag(*Message, Type, Id));
+      FOwner.Log(
+          {.Kind = lkMessage,
+           .Code = 100,
+           .Source = Peer(),
+           .Message = "Network read " + std::to_string(Message->GetStream().Size()) + " bytes",
+           .Details = FormatStreamTag(*Message, Type, Id)});
       bool Delivered;
       {
         std::lock_guard<std::mutex> G(FLock);
@@ -534,15 +541,27 @@ void TFBReadWriteController::ReadLoop() {
       if (!Delivered)
         FOwner.ProcessServerMessage(std::move(Message), Type);
     } catch (const EFBDecompressError &E) {
-      FOwner.Log(Peer(), "Read error", lkError, 99999, std::string(E.what()) + " " + E.Reason());
+      FOwner.Log({.Kind = lkError,
+                  .Code = 99999,
+                  .Source = Peer(),
+                  .Message = "Read error",
+                  .Details = std::string(E.what()) + " " + E.Reason()});
       FManager.FailRequest(E.RequestId(), E.Code(), E.what());
     } catch (const EFBConnClosedGracefully &) {
       ConnectionEnded(Gen, FWriteFailedGen != Gen && !EndedByReset(Gen));
     } catch (const ESHInvalidPacket &E) {
-      FOwner.Log(Peer(), "Read invalid header", lkError, 99999, E.what());
+      FOwner.Log({.Kind = lkError,
+                  .Code = 99999,
+                  .Source = Peer(),
+                  .Message = "Read invalid header",
+                  .Details = E.what()});
       ConnectionEnded(Gen, false);
     } catch (const ESHInvalidPacketPart &E) {
-      FOwner.Log(Peer(), "Read invalid part header", lkError, 99999, E.what());
+      FOwner.Log({.Kind = lkError,
+                  .Code = 99999,
+                  .Source = Peer(),
+                  .Message = "Read invalid part header",
+                  .Details = E.what()});
       ConnectionEnded(Gen, false);
     } catch (const std::exception &E) {
       bool Quit;
@@ -551,7 +570,11 @@ void TFBReadWriteController::ReadLoop() {
         Quit = FQuit;
       }
       if (!Quit)
-        FOwner.Log(Peer(), "Read error", lkError, 99999, E.what());
+        FOwner.Log({.Kind = lkError,
+                    .Code = 99999,
+                    .Source = Peer(),
+                    .Message = "Read error",
+                    .Details = E.what()});
       ConnectionEnded(Gen, false);
     }
   }
@@ -611,8 +634,11 @@ void TFBReadWriteController::WriteLoop() {
       if (!Sent)
         break;
       TArch View(Item->Body);
-      FOwner.Log(Peer(), "Network write " + std::to_string(Written) + " bytes", lkMessage, 101,
-                 FormatStreamTag(View, Item->DataType, Item->RequestId));
+      FOwner.Log({.Kind = lkMessage,
+                  .Code = 101,
+                  .Source = Peer(),
+                  .Message = "Network write " + std::to_string(Written) + " bytes",
+                  .Details = FormatStreamTag(View, Item->DataType, Item->RequestId)});
     }
   }
 }
@@ -640,7 +666,11 @@ void TFBReadWriteController::TimerLoop() {
       Connect(true);
       Ok = true;
     } catch (const std::exception &E) {
-      FOwner.Log(Peer(), "Restore connection failed", lkError, 99999, E.what());
+      FOwner.Log({.Kind = lkError,
+                  .Code = 99999,
+                  .Source = Peer(),
+                  .Message = "Restore connection failed",
+                  .Details = E.what()});
     }
     G.lock();
     if (!Ok && FState == csLost && !FQuit) {

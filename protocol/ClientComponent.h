@@ -26,6 +26,7 @@
 
 #include "protocol/Arch.h"
 #include "protocol/InOutManager.h"
+#include "protocol/Logger.h"
 #include "protocol/MainThread.h"
 #include "protocol/SSLSupportComponent.h"
 #include "protocol/SyncManager.h"
@@ -142,8 +143,7 @@ protected:
   virtual void ReadInitPacket(TArch &First) = 0;
   // Any thread.
   virtual void DoStatus(TFBStatusCode Code, const std::string &Text) = 0;
-  virtual void Log(const std::string &Source, const std::string &Message, uint8_t Kind, int Code,
-                   const std::string &Details) = 0;
+  virtual void Log(TFBLogEntry Entry) = 0;
   // The thread that saw the change, after it was made (not under a lock).
   virtual void DoLostConnection();
   virtual void DoTryRestoreConnection(int Attempt, int Attempts);

@@ -1,5 +1,6 @@
 #include "protocol/DBRegistry.h"
 
+#include "platform/Text.h"
 #include "protocol/Param.h"
 
 #include <cctype>
@@ -34,9 +35,7 @@ bool ParseGUIDText(const std::string &Text, std::string &Canonical) {
     if (Dash ? Text[I] != '-' : !std::isxdigit(static_cast<unsigned char>(Text[I])))
       return false;
   }
-  Canonical = Text;
-  for (char &C : Canonical)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  Canonical = platform::UpperAscii(Text);
   return true;
 }
 
@@ -92,14 +91,14 @@ TFBDBRegistryInfo &TFBCustomDBRegistryManager::GetItem(int Index) const {
 
 int TFBCustomDBRegistryManager::IndexOfName(const std::string &Name) const {
   for (int I = 0; I < Count(); ++I)
-    if (SameText(FItems[I]->Name, Name))
+    if (platform::SameTextAscii(FItems[I]->Name, Name))
       return I;
   return -1;
 }
 
 int TFBCustomDBRegistryManager::IndexOfID(const std::string &ID) const {
   for (int I = Count() - 1; I >= 0; --I)
-    if (SameText(FItems[I]->GetID(), ID))
+    if (platform::SameTextAscii(FItems[I]->GetID(), ID))
       return I;
   return -1;
 }

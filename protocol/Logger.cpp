@@ -53,18 +53,12 @@ void TFBCustomLogger::SetActive(bool Value) {
     WriteLog(LogAlwaysCode, Time + ": Stop logging.\r\n");
 }
 
-void TFBCustomLogger::Log(const std::string &Source, const std::string &Message,
-                          const std::string &Details, uint8_t Kind, int Code, std::any Attached) {
+void TFBCustomLogger::Log(TFBLogEntry Entry) {
   if (!GetActive())
     return;
   auto Event = std::make_shared<TFBLoggerMsg>();
-  Event->Source = Source;
-  Event->Message = Message;
-  Event->Details = Details;
-  Event->Attached = std::move(Attached);
+  static_cast<TFBLogEntry &>(*Event) = std::move(Entry);
   Event->Time = NowAsDateTime();
-  Event->Code = Code;
-  Event->Kind = Kind;
   std::weak_ptr<int> Alive = FAlive;
   FMainThread.Post([this, Alive, Event] {
     // The logger lives on the main thread, so it cannot go away between

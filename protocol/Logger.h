@@ -13,8 +13,10 @@
 
 namespace zel::protocol {
 
-// Kinds of a log event; other values have no kind word.
-enum TFBLogKind : uint8_t { lkMessage = 1, lkWarning = 2, lkError = 3 };
+// Kinds of a log event; lkNone and values outside the list have no kind
+// word. A scoped enum, so that a kind never passes for a code or back.
+enum class TFBLogKind : uint8_t { lkNone = 0, lkMessage = 1, lkWarning = 2, lkError = 3 };
+using enum TFBLogKind;
 
 // Code of the "Start logging." and "Stop logging." lines: passes any MinCode.
 inline constexpr int LogAlwaysCode = 2147483647;
@@ -24,15 +26,23 @@ double NowAsDateTime();
 // A date-time as the log writes it: the locale's date, "-", its time.
 std::string FormatLogTime(double Time);
 
-// One log event; Time is taken when it is created.
-struct TFBLoggerMsg {
-  std::string Source; // usually the peer, "address:port"
-  std::string Message;
-  std::string Details;
-  std::any Attached; // the service attaches the database name
-  double Time = 0;
+// One log event as a writer hands it to a logger, the one argument of
+// every Log in the system. Fields are given by name, in this order:
+//   Log({.Kind = lkError, .Code = 99999, .Message = "Read error", .Details = Why});
+struct TFBLogEntry {
+  TFBLogKind Kind = lkNone;
   int Code = 0;
-  uint8_t Kind = 0;
+  // Every field has an initializer, so that an entry may name only the
+  // fields it sets.
+  std::string Source{}; // usually the peer, "address:port"
+  std::string Message{};
+  std::string Details{};
+  std::any Attached{}; // the service attaches the database name
+};
+
+// One logged event; Time is taken when the logger accepts it.
+struct TFBLoggerMsg : TFBLogEntry {
+  double Time = 0;
 
   // "<time>: <kind word>- <source> - <message> - <details>", the kind word
   // being "Message: ", "Warning: ", "Error: " or nothing.
@@ -50,8 +60,7 @@ public:
   TFBCustomLogger &operator=(const TFBCustomLogger &) = delete;
 
   // When active, queues the event for the main thread; returns at once.
-  void Log(const std::string &Source, const std::string &Message, const std::string &Details,
-           uint8_t Kind, int Code, std::any Attached = {});
+  void Log(TFBLogEntry Entry);
 
   // A change to true writes an empty line pair and "<time>: Start logging.",
   // a change to false "<time>: Stop logging.", at once on the calling thread.

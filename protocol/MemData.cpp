@@ -1,5 +1,6 @@
 #include "protocol/MemData.h"
 
+#include "platform/Text.h"
 #include "protocol/FieldValues.h"
 #include "protocol/MemDataColumns.h"
 #include "protocol/ProtocolTypes.h"
@@ -8,17 +9,6 @@
 #include <cstring>
 
 namespace zel::protocol {
-
-namespace {
-
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
-
-} // namespace
 
 TMemData::TMemData() { AddField("RecId", ftInteger, 0, fkCalculated); }
 
@@ -56,7 +46,7 @@ void TMemData::ClearFields() {
 
 TField *TMemData::FindField(const std::string &Name) const {
   for (const auto &F : FFields)
-    if (SameText(F->FieldName(), Name))
+    if (platform::SameTextAscii(F->FieldName(), Name))
       return F.get();
   return nullptr;
 }
@@ -312,7 +302,7 @@ bool TextMatches(std::string_view Value, std::string_view Key, TLocateOptions Op
       return false;
     Value = Value.substr(0, Key.size());
   }
-  return (Options & loCaseInsensitive) ? SameText(Value, Key) : Value == Key;
+  return (Options & loCaseInsensitive) ? platform::SameTextAscii(Value, Key) : Value == Key;
 }
 
 bool ValueMatches(const TField &F, int Row, const TFieldValue &Key, TLocateOptions Options) {

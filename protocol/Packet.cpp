@@ -1,3 +1,4 @@
+#include "platform/Text.h"
 #include "protocol/PacketBuilder.h"
 #include "protocol/ReplyStatus.h"
 
@@ -13,7 +14,7 @@ TFBSQLQuery::TFBSQLQuery(TFBCommand *Command, int32_t ID)
     : FCommand(Command), FID(ID), FName("Name" + std::to_string(ID)) {}
 
 void TFBSQLQuery::SetName(const std::string &Name) {
-  if (SameText(Name, FName))
+  if (platform::SameTextAscii(Name, FName))
     return;
   if (FCommand)
     if (const TFBSQLQuery *Other = FCommand->FindQuery(Name); Other && Other != this)
@@ -86,7 +87,7 @@ TFBSQLQuery &TFBCommand::GetCurrentQuery() {
 
 TFBSQLQuery *TFBCommand::FindQuery(const std::string &Name) const {
   for (const auto &Q : FQueries)
-    if (SameText(Q->Name(), Name))
+    if (platform::SameTextAscii(Q->Name(), Name))
       return Q.get();
   return nullptr;
 }

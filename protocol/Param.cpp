@@ -1,18 +1,13 @@
 #include "protocol/Param.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace zel::protocol {
-
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) ==
-                  std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 namespace {
 
@@ -112,7 +107,7 @@ void TFBParam::LoadFromArch(TArch &Arch) {
 
 TFBParam *TFBParamList::FindParam(const std::string &Name) const {
   for (auto It = FItems.rbegin(); It != FItems.rend(); ++It)
-    if (SameText(It->Name(), Name))
+    if (platform::SameTextAscii(It->Name(), Name))
       return &*It;
   return nullptr;
 }

@@ -81,8 +81,4 @@ private:
   mutable std::deque<TFBParam> FItems; // mutable: as for GetItem
 };
 
-// ASCII case-insensitive equality, the rule of every lookup by name in the
-// protocol library.
-bool SameText(std::string_view A, std::string_view B);
-
 } // namespace zel::protocol

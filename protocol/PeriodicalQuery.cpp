@@ -1,5 +1,6 @@
 #include "protocol/PeriodicalQuery.h"
 
+#include "platform/Text.h"
 #include "protocol/Param.h"
 
 namespace zel::protocol {
@@ -98,7 +99,7 @@ TFBPeriodicalQuery &TFBPeriodicalQueries::GetItem(int Index) const {
 int TFBPeriodicalQueries::IndexOfName(const std::string &Name) const {
   TGuard G(FLock);
   for (size_t I = 0; I < FItems.size(); ++I)
-    if (SameText(FItems[I]->FName, Name))
+    if (platform::SameTextAscii(FItems[I]->FName, Name))
       return static_cast<int>(I);
   return -1;
 }

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Exception.h"
+
 namespace zel::protocol {
 
 // Kind of a bridge message, written as an integer in every envelope.
@@ -112,13 +114,8 @@ std::string FBParamKindName(int Kind);
 std::string FBStatusCodeName(int Code);
 
 // The general exception of the system (the codec's "Invalid stream size."
-// among others). ClassName() names the class in status texts.
-class Exception : public std::runtime_error {
-public:
-  explicit Exception(const std::string &Message) : std::runtime_error(Message) {}
-  virtual const char *ClassName() const { return "Exception"; }
-  std::string Message() const { return what(); }
-};
+// among others): the root every exception class derives from.
+using platform::Exception;
 
 // The protocol's exception: a code and a message. Code keeps only the low
 // 8 bits of a wire code.

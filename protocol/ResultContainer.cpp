@@ -1,5 +1,6 @@
 #include "protocol/ResultContainer.h"
 
+#include "platform/Text.h"
 #include "protocol/DataSetBlock.h"
 #include "protocol/PacketBuilder.h"
 
@@ -64,7 +65,7 @@ void TFBResultItem::LoadFromArch(TArch &Arch) {
 TFBResultItem *TFBResultContainer::ItemByName(const std::string &Name) const {
   for (const auto &I : FItems) {
     const TFBSQLQuery *Q = FPacket ? FPacket->FindQuery(I->QueryID()) : nullptr;
-    if (Q && SameText(Q->Name(), Name))
+    if (Q && platform::SameTextAscii(Q->Name(), Name))
       return I.get();
   }
   return nullptr;

@@ -1,4 +1,5 @@
 #include "protocol/ServerSearch.h"
+#include "platform/Text.h"
 #include "protocol/BridgeClient.h"
 
 #include "protocol/Clock.h"
@@ -131,16 +132,11 @@ void TFBBridgeClient::StartEnumServers(std::vector<TFBFoundServer> *List,
         std::vector<std::thread> Probes;
         std::atomic<int> Running{0};
         const auto Stopped = [Raw] { return Raw->Stop.load(); };
-        const auto Lower = [](std::string S) {
-          for (auto &C : S)
-            C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-          return S;
-        };
         std::set<std::string> Trusted;
         for (const auto &H : Options.TrustedHosts)
-          Trusted.insert(Lower(H));
+          Trusted.insert(platform::LowerAscii(H));
         const auto Probe = [&](const std::string &Host) {
-          if (Raw->Stop || !Seen.insert(Lower(Host)).second)
+          if (Raw->Stop || !Seen.insert(platform::LowerAscii(Host)).second)
             return;
           while (Running >= std::max(1, Options.MaxProbes) && !Raw->Stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -149,7 +145,8 @@ void TFBBridgeClient::StartEnumServers(std::vector<TFBFoundServer> *List,
               DoStatus(fbsTryNextHost, Host);
           });
           ++Running;
-          const std::string Pass = Trusted.count(Lower(Host)) ? Password : std::string();
+          const std::string Pass =
+              Trusted.count(platform::LowerAscii(Host)) ? Password : std::string();
           Probes.emplace_back([this, Raw, Host, Pass, &Running, Context, ProbePort, Timeout] {
             auto Found = ProbeServer(Host, ProbePort, Timeout, Pass, Context);
             if (Found && !Raw->Stop)

@@ -77,7 +77,7 @@ void TFBClientProcessor::RefuseRemoteAdministration(const std::string &Command, 
                                                : fbeUserCommandError;
   const std::string Text =
       Format("The command '%s' is accepted only on the service's own computer.", Command.c_str());
-  Log(Text, "", "", 0, lkWarning);
+  Log({.Kind = lkWarning, .Message = Text});
   WriteReplyStatus(Reply, Code, Text);
 }
 
@@ -88,8 +88,8 @@ std::string TFBClientProcessor::AddDatabase(const std::string &Name, const std::
     FDatabaseProcessor->Connect(Host, Path, User, Password);
     FDatabaseProcessor->Disconnect();
   }
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-  TFBServerDBRegistryManager &Registry = FServer->Registry();
+  const TFBLockedRegistry Locked = FServer->Registry();
+  TFBServerDBRegistryManager &Registry = *Locked;
   // Checked again under the lock: another connection may have taken the
   // name while the database was being made.
   if (Registry.IndexOfName(Name) >= 0)
@@ -146,8 +146,8 @@ void TFBClientProcessor::DoCreateDB(TArch &Request, TArch &Reply) {
   if (!R.Explicit) {
     std::string Folder;
     {
-      std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-      const TFBServerDBRegistryManager &Registry = FServer->Registry();
+      const TFBLockedRegistry Locked = FServer->Registry();
+      const TFBServerDBRegistryManager &Registry = *Locked;
       Host = Registry.DefaultDBHost();
       User = Registry.DefaultDBUser();
       Password = Registry.DefaultDBPassword();
@@ -162,15 +162,13 @@ void TFBClientProcessor::DoCreateDB(TArch &Request, TArch &Reply) {
     }
     Path = platform::IncludeTrailingSlash(Folder) + FileNameOf(R.Name) + ".gdb";
   }
-  Log(Format("Command: DoCreateDB(%s / %s)", Host.c_str(), Path.c_str()), "", "", 0, lkMessage);
+  Log({.Kind = lkMessage,
+       .Message = Format("Command: DoCreateDB(%s / %s)", Host.c_str(), Path.c_str())});
   Answer(Reply, fbeDBCreateError, false, [&](TArch &Payload) {
     if (R.Name.empty())
       throw EFBException(fbeDBCreateError, "The database name is empty.");
-    {
-      std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-      if (FServer->Registry().IndexOfName(R.Name) >= 0)
-        RaiseAlreadyRegistered(R.Name);
-    }
+    if (FServer->Registry()->IndexOfName(R.Name) >= 0)
+      RaiseAlreadyRegistered(R.Name);
     std::string Script;
     FServer->DoGetUpdateScript(nullptr, db::fbsCreate, 0, Script);
     // The initial administrator's password digest goes in the data; the
@@ -197,13 +195,12 @@ void TFBClientProcessor::DoCreateDB(TArch &Request, TArch &Reply) {
       }
       throw;
     }
-    Log(Format("        Registered(%s)", ID.c_str()), "", "", 0, lkMessage);
+    Log({.Kind = lkMessage, .Message = Format("        Registered(%s)", ID.c_str())});
     if (R.LoginAfter) {
       P.Connect(Host, Path, User, Password);
       SetCurrentDatabaseID(ID);
     }
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    WriteNewDatabaseReply(Payload, ID, FServer->Registry(), false);
+    WriteNewDatabaseReply(Payload, ID, *FServer->Registry(), false);
   });
 }
 
@@ -223,8 +220,9 @@ void TFBClientProcessor::WaitForDetach(const TFBDBRegistryInfo &Entry) {
 void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
   TUpdateRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoUpdateDB(%s / %d)", R.DatabaseID.c_str(), R.LoginAfter ? 1 : 0), "", "", 0,
-      lkMessage);
+  Log({.Kind = lkMessage,
+       .Message =
+           Format("Command: DoUpdateDB(%s / %d)", R.DatabaseID.c_str(), R.LoginAfter ? 1 : 0)});
   bool Marked = false, Changed = false;
   TFBDBRegistryInfo Entry;
   const TOutcome Out = Answer(Reply, fbeDBCreateError, false, [&](TArch &) {
@@ -232,8 +230,8 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
       // Alone at the gate: no login is between its check of the entry and
       // its record as a user, so WaitForDetach sees every user.
       std::unique_lock<std::shared_mutex> Gate(FServer->OpenGate());
-      std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-      TFBDBRegistryInfo &Live = FServer->Registry().ItemByID(R.DatabaseID);
+      const TFBLockedRegistry Registry = FServer->Registry();
+      TFBDBRegistryInfo &Live = Registry->ItemByID(R.DatabaseID);
       // One update of a database at a time.
       if (Live.State == 1)
         throw EFBException(fbeDBUpdated, "Database is being updated at the moment");
@@ -247,7 +245,7 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
     std::string SQL;
     int ServerVersion = 0;
     FServer->DoGetSQLForVersion(Entry, SQL, ServerVersion);
-    Log("Command: DoUpdateDB: SQL for get version", SQL, "", 0, lkMessage);
+    Log({.Kind = lkMessage, .Message = "Command: DoUpdateDB: SQL for get version", .Details = SQL});
     if (SQL.empty())
       throw EFBException(fbeDBVersionReceiveError,
                          "The program couldn't get SQL-request for DB version");
@@ -264,9 +262,9 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
     }
     if (DatabaseVersion < 0 || ServerVersion < 0)
       throw EFBException(fbeDBVersionReceiveError, "The program couldn't get DB version");
-    Log(Format("Command: DoUpdateDB: db_version(%d) / cur_version(%d)", DatabaseVersion,
-               ServerVersion),
-        "", "", 0, lkMessage);
+    Log({.Kind = lkMessage,
+         .Message = Format("Command: DoUpdateDB: db_version(%d) / cur_version(%d)", DatabaseVersion,
+                           ServerVersion)});
     if (DatabaseVersion < ServerVersion) {
       SetCurrentDatabaseID("");
       WaitForDetach(Entry);
@@ -290,57 +288,55 @@ void TFBClientProcessor::DoUpdateDB(TArch &Request, TArch &Reply) {
         return Script;
       };
       Events.OnStepDone = [&](int Version, db::TFBUpdateKind Kind) {
-        Log(Format(Kind == db::fbuUser ? "Command: DoUpdateDB: update to version %d by user"
-                                       : "Command: DoUpdateDB: update to version %d by script",
-                   Version),
-            "", "", 0, lkMessage);
+        Log({.Kind = lkMessage,
+             .Message =
+                 Format(Kind == db::fbuUser ? "Command: DoUpdateDB: update to version %d by user"
+                                            : "Command: DoUpdateDB: update to version %d by script",
+                        Version)});
       };
       db::RunUpdateWalk(P, Address, DatabaseVersion, ServerVersion, Events);
     }
     if (R.LoginAfter) {
-      Log("Command: DoUpdateDB: autologin", "", "", 0, lkMessage);
+      Log({.Kind = lkMessage, .Message = "Command: DoUpdateDB: autologin"});
       P.Connect(Address);
       SetCurrentDatabaseID(Entry.GetID());
     }
   });
   if (Out.Code != 0)
-    Log("DBUpdate error", Out.Message, "", lcError, lkError);
+    Log({.Kind = lkError, .Code = lcError, .Message = "DBUpdate error", .Details = Out.Message});
   if (!Marked)
     return; // refused before the mark: another update may own the entry
   // A failure that cannot have touched the database leaves it usable; one
   // in the middle of the steps leaves it corrupted until an update succeeds.
   const bool Unchanged = Out.Code == fbeDBOpenError || Out.Code == fbeDBUpdated ||
                          Out.Code == fbeDBBackupError || !Changed;
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-  const int I = FServer->Registry().IndexOfID(Entry.GetID());
+  const TFBLockedRegistry Registry = FServer->Registry();
+  const int I = Registry->IndexOfID(Entry.GetID());
   if (I >= 0)
-    FServer->Registry().GetItem(I).State = Out.Code == 0 || Unchanged ? 0 : 2;
+    Registry->GetItem(I).State = Out.Code == 0 || Unchanged ? 0 : 2;
 }
 
 void TFBClientProcessor::DoRegisterDB(TArch &Request, TArch &Reply) {
   TRegisterRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoRegisterDB(%s)", R.Name.c_str()), AddressDetail(R.Host, R.Path, R.User),
-      "", 0, lkMessage);
+  Log({.Kind = lkMessage,
+       .Message = Format("Command: DoRegisterDB(%s)", R.Name.c_str()),
+       .Details = AddressDetail(R.Host, R.Path, R.User)});
   Answer(Reply, fbeDBRegisterError, true, [&](TArch &Payload) {
-    {
-      std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-      if (FServer->Registry().IndexOfName(R.Name) >= 0)
-        RaiseAlreadyRegistered(R.Name);
-    }
+    if (FServer->Registry()->IndexOfName(R.Name) >= 0)
+      RaiseAlreadyRegistered(R.Name);
     const std::string ID = AddDatabase(R.Name, R.Host, R.Path, R.User, R.Password, R.Blocked);
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    WriteNewDatabaseReply(Payload, ID, FServer->Registry(), false);
+    WriteNewDatabaseReply(Payload, ID, *FServer->Registry(), false);
   });
 }
 
 void TFBClientProcessor::DoUnregisterDB(TArch &Request, TArch &Reply) {
   TUnregisterRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoUnregisterDB(%s)", R.DatabaseID.c_str()), "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = Format("Command: DoUnregisterDB(%s)", R.DatabaseID.c_str())});
   Answer(Reply, fbeDBNotExist, false, [&](TArch &Payload) {
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    TFBServerDBRegistryManager &Registry = FServer->Registry();
+    const TFBLockedRegistry Locked = FServer->Registry();
+    TFBServerDBRegistryManager &Registry = *Locked;
     const TFBDBRegistryInfo &Entry = Registry.ItemByID(R.DatabaseID);
     if (Entry.State == 1)
       throw EFBException(fbeDBUpdated, "Database is being updated at the moment");
@@ -353,13 +349,14 @@ void TFBClientProcessor::DoUnregisterDB(TArch &Request, TArch &Reply) {
 void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
   TRegEditRequest R;
   R.LoadFromArch(Request);
-  Log(Format("Command: DoEditDB(%s)", R.Name.c_str()), AddressDetail(R.Host, R.Path, R.User), "", 0,
-      lkMessage);
+  Log({.Kind = lkMessage,
+       .Message = Format("Command: DoEditDB(%s)", R.Name.c_str()),
+       .Details = AddressDetail(R.Host, R.Path, R.User)});
   Answer(Reply, fbeDBEditError, false, [&](TArch &Payload) {
     std::string Password = R.Password;
     {
-      std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-      TFBServerDBRegistryManager &Registry = FServer->Registry();
+      const TFBLockedRegistry Locked = FServer->Registry();
+      TFBServerDBRegistryManager &Registry = *Locked;
       const TFBDBRegistryInfo &Entry = Registry.ItemByID(R.DatabaseID);
       // An empty password leaves the stored one as it is.
       if (Password.empty())
@@ -372,8 +369,8 @@ void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
       FDatabaseProcessor->Connect(R.Host, R.Path, R.User, Password);
       FDatabaseProcessor->Disconnect();
     }
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    TFBServerDBRegistryManager &Registry = FServer->Registry();
+    const TFBLockedRegistry Locked = FServer->Registry();
+    TFBServerDBRegistryManager &Registry = *Locked;
     TFBDBRegistryInfo &Entry = Registry.ItemByID(R.DatabaseID);
     Entry.Name = R.Name;
     Entry.Host = R.Host;
@@ -390,9 +387,11 @@ void TFBClientProcessor::DoSetDefParam(TArch &Request, TArch &Reply) {
   Answer(Reply, fbeDBRegistryManagerError, true, [&](TArch &Payload) {
     TSetDefParamRequest R;
     R.LoadFromArch(Request);
-    Log("Command: DoSetDefParam", AddressDetail(R.Host, R.Path, R.User), "", 0, lkMessage);
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    TFBServerDBRegistryManager &Registry = FServer->Registry();
+    Log({.Kind = lkMessage,
+         .Message = "Command: DoSetDefParam",
+         .Details = AddressDetail(R.Host, R.Path, R.User)});
+    const TFBLockedRegistry Locked = FServer->Registry();
+    TFBServerDBRegistryManager &Registry = *Locked;
     Registry.SetDefaultDBHost(R.Host);
     Registry.SetDefaultDBPath(R.Path);
     Registry.SetDefaultDBUser(R.User);
@@ -406,7 +405,7 @@ void TFBClientProcessor::DoSetDefParam(TArch &Request, TArch &Reply) {
 }
 
 void TFBClientProcessor::DoLoadAuthUsersList(TArch &, TArch &Reply) {
-  Log("Command: DoLoadAuthUsersList", "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = "Command: DoLoadAuthUsersList"});
   WriteReplyStatus(Reply, fbeOK, "");
   FServer->Connections().SaveToArch(Reply);
 }

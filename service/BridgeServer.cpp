@@ -106,15 +106,11 @@ TFBBridgeServer::~TFBBridgeServer() {
   FSyncManager.SetEnabled(false);
 }
 
-void TFBBridgeServer::SetIniFileName(const std::string &Name) {
-  std::lock_guard<std::recursive_mutex> G(FRegistryLock);
-  FRegistry.SetIniFileName(Name);
-}
+void TFBBridgeServer::SetIniFileName(const std::string &Name) { Registry()->SetIniFileName(Name); }
 
-void TFBBridgeServer::Log(const std::string &Source, const std::string &Message,
-                          const std::string &Details, uint8_t Kind, int Code) {
+void TFBBridgeServer::Log(protocol::TFBLogEntry Entry) {
   if (Logger)
-    Logger->Log(Source, Message, Details, Kind, Code);
+    Logger->Log(std::move(Entry));
 }
 
 int TFBBridgeServer::BoundPort() const { return FActive && FListener ? FListener->Port() : 0; }
@@ -125,8 +121,14 @@ void TFBBridgeServer::SetActive(bool Value) {
     return;
   if (Value) {
     FTLS = CreateServerSSLHandler(CertificateCommonName);
-    Log("Server activate", "FSSLIOHandler.SSLOptions.KeyFile", GetKeyFilePath(), lkMessage, 0);
-    Log("Server activate", "FSSLIOHandler.SSLOptions.CertFile", GetCertFilePath(), lkMessage, 0);
+    Log({.Kind = lkMessage,
+         .Source = "Server activate",
+         .Message = "FSSLIOHandler.SSLOptions.KeyFile",
+         .Details = GetKeyFilePath()});
+    Log({.Kind = lkMessage,
+         .Source = "Server activate",
+         .Message = "FSSLIOHandler.SSLOptions.CertFile",
+         .Details = GetCertFilePath()});
     FListener = std::make_unique<TFBTcpListener>(ListenAddress, Port);
     FTerminating = false;
     FActive = true;
@@ -212,7 +214,10 @@ void TFBBridgeServer::Serve(TContext &C) {
     Database =
         DatabaseProcessorBuilder->CreateProcessor(C.PeerHost + "p" + std::to_string(C.PeerPort));
   if (!Database) {
-    Log(Source, "Client disconnect", "DatabaseProcessor NOT CREATE!", lkError, 0);
+    Log({.Kind = lkError,
+         .Source = Source,
+         .Message = "Client disconnect",
+         .Details = "DatabaseProcessor NOT CREATE!"});
     ::close(C.Fd);
     return;
   }
@@ -220,7 +225,10 @@ void TFBBridgeServer::Serve(TContext &C) {
   try {
     Io = TFBTLSIOHandler::Accept(C.Fd, C.PeerHost, C.PeerPort, HandshakeTimeoutMs, FTLS);
   } catch (const std::exception &E) {
-    Log(Source, "Client connection refused", E.what(), lkError, 0);
+    Log({.Kind = lkError,
+         .Source = Source,
+         .Message = "Client connection refused",
+         .Details = E.what()});
     return;
   }
   {
@@ -231,7 +239,10 @@ void TFBBridgeServer::Serve(TContext &C) {
     Io->Close();
   if (KeepAliveInterval != 0 && KeepAliveTimeout != 0 &&
       !SetSocketKeepAlive(Io.get(), KeepAliveInterval, KeepAliveTimeout))
-    Log(Source, "Cannot enable KeepAlive", "ErrorCode:" + std::to_string(errno), lkError, 0);
+    Log({.Kind = lkError,
+         .Source = Source,
+         .Message = "Cannot enable KeepAlive",
+         .Details = "ErrorCode:" + std::to_string(errno)});
   Database->SetLogLevel(DatabaseLogLevel);
   auto Processor =
       std::make_unique<TFBClientProcessor>(*this, Io, std::move(Database), C.PeerHost, C.PeerPort);
@@ -342,10 +353,7 @@ int TFBBridgeServer::DisconnectDatabaseUsers(const TFBDBRegistryInfo &DBInfo,
 protocol::TFBDBRegistryInfo TFBBridgeServer::OpenableEntry(const std::string &ID) {
   using protocol::EFBException;
   protocol::TFBDBRegistryInfo Entry;
-  {
-    std::lock_guard<std::recursive_mutex> G(FRegistryLock);
-    Entry = FRegistry.ItemByID(ID);
-  }
+  Entry = Registry()->ItemByID(ID);
   if (Entry.Blocked)
     throw EFBException(protocol::fbeDatabaseBlocked, "Database is blocked.");
   if (Entry.State == 1)

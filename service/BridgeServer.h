@@ -46,6 +46,24 @@ inline constexpr int DefaultServerPort = 6725;
 inline constexpr int HandshakeTimeoutMs = 5000;
 inline constexpr int ServiceReadTimeoutMs = 1000;
 
+// The server's registry of databases, held under the registry lock for as
+// long as this accessor lives: the only way to reach the registry, so that
+// no read or write of an entry happens without the lock. The lock is
+// recursive (an accessor may be taken while the same thread holds one).
+// Thread rule: stays on the thread that took it; never kept across a
+// database attach or a wait for another connection.
+class TFBLockedRegistry {
+public:
+  TFBLockedRegistry(TFBServerDBRegistryManager &Registry, std::recursive_mutex &Lock)
+      : FGuard(Lock), FRegistry(Registry) {}
+  TFBServerDBRegistryManager *operator->() const { return &FRegistry; }
+  TFBServerDBRegistryManager &operator*() const { return FRegistry; }
+
+private:
+  std::unique_lock<std::recursive_mutex> FGuard;
+  TFBServerDBRegistryManager &FRegistry;
+};
+
 // The database name a log event carries for the logging database.
 struct TFBLoggingDbName {
   std::string Name;
@@ -211,10 +229,10 @@ public:
   int DisconnectDatabaseUsers(const protocol::TFBDBRegistryInfo &DBInfo,
                               TFBClientProcessor *Updating);
 
-  TFBServerDBRegistryManager &Registry() { return FRegistry; }
-  // Guards Registry() (open, register, update); held only for reads and
-  // writes of entries, never across a database attach.
-  std::recursive_mutex &RegistryLock() { return FRegistryLock; }
+  // The registry under its lock (open, register, update) until the returned
+  // accessor goes; take it only for reads and writes of entries, never
+  // across a database attach.
+  TFBLockedRegistry Registry() { return {FRegistry, FRegistryLock}; }
   // Logins hold it shared from the check of an entry's state until they
   // are recorded as its users, so that they attach side by side; an update
   // holds it alone while it marks the entry, and then sees every such user.
@@ -227,8 +245,7 @@ public:
   protocol::TFBSyncManager &SyncManager() { return FSyncManager; }
 
   // Logs through Logger when set; never called with secrets.
-  void Log(const std::string &Source, const std::string &Message, const std::string &Details,
-           uint8_t Kind, int Code);
+  void Log(protocol::TFBLogEntry Entry);
 
 private:
   struct TContext;
@@ -237,8 +254,9 @@ private:
   void ReapFinished();
 
   protocol::TFBSyncManager FSyncManager;
-  TFBServerDBRegistryManager FRegistry;
   std::recursive_mutex FRegistryLock;
+  // guarded by FRegistryLock, reached through Registry()
+  TFBServerDBRegistryManager FRegistry;
   std::shared_mutex FOpenGate;
   std::recursive_mutex FScriptLock;
   TFBConnections FConnections;

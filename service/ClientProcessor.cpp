@@ -2,6 +2,7 @@
 // dispatch and the per-connection log lines.
 #include "service/ClientProcessor.h"
 
+#include "platform/Exception.h"
 #include "protocol/Clock.h"
 #include "protocol/ReplyStatus.h"
 #include "service/ServiceText.h"
@@ -22,19 +23,17 @@ TFBClientProcessor::~TFBClientProcessor() {
   FWriter.SetIOHandler(nullptr);
 }
 
-void TFBClientProcessor::Log(const std::string &Message, const std::string &Details,
-                             const std::string &DBName, int Code, uint8_t Kind) {
+void TFBClientProcessor::Log(TFBLogEntry Entry) {
   TFBCustomLogger *Logger = FServer->Logger;
   if (!Logger)
     return;
-  std::any Attached;
-  if (!DBName.empty())
-    Attached = TFBLoggingDbName{DBName};
-  Logger->Log(PeerIP() + ":" + std::to_string(PeerPort()), Message, Details, Kind, Code,
-              std::move(Attached));
+  Entry.Source = PeerIP() + ":" + std::to_string(PeerPort());
+  Logger->Log(std::move(Entry));
 }
 
-void TFBClientProcessor::LogConnect() { Log("Client connect", "", "", 200, lkMessage); }
+void TFBClientProcessor::LogConnect() {
+  Log({.Kind = lkMessage, .Code = 200, .Message = "Client connect"});
+}
 
 void TFBClientProcessor::ForceDisconnect(std::string Body) {
   std::lock_guard<std::mutex> G(FOutboxLock);
@@ -70,7 +69,9 @@ void TFBClientProcessor::Handshake() {
   try {
     const std::string First = Io.ReadLn();
     if (First != (WithPassword ? "runauth" : "run")) {
-      Log("Client connection refused", "Receive not 'run' command", "", 0, lkError);
+      Log({.Kind = lkError,
+           .Message = "Client connection refused",
+           .Details = "Receive not 'run' command"});
       Io.Close();
       return;
     }
@@ -109,7 +110,7 @@ void TFBClientProcessor::Handshake() {
   }
   if (!Io.Connected())
     throw Exception("Disconnet by unknown error");
-  Log("ClientProcessor create success", "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = "ClientProcessor create success"});
 }
 
 void TFBClientProcessor::SendFirstMessage() {
@@ -121,16 +122,15 @@ void TFBClientProcessor::SendFirstMessage() {
 }
 
 void TFBClientProcessor::WriteRegistryList(TArch &Arch) {
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
   // Clients never get the service's database credentials.
-  FServer->Registry().SaveToArch(Arch, false);
+  FServer->Registry()->SaveToArch(Arch, false);
 }
 
 std::string TFBClientProcessor::CurrentDatabaseName() {
   const std::string ID = CurrentDatabaseID();
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-  const int I = ID.empty() ? -1 : FServer->Registry().IndexOfID(ID);
-  return I < 0 ? "'database not register'" : FServer->Registry().GetItem(I).Name;
+  const TFBLockedRegistry Registry = FServer->Registry();
+  const int I = ID.empty() ? -1 : Registry->IndexOfID(ID);
+  return I < 0 ? "'database not register'" : Registry->GetItem(I).Name;
 }
 
 void TFBClientProcessor::DoExecute() {
@@ -155,7 +155,10 @@ void TFBClientProcessor::DoExecute() {
     if (HandleForcedDisconnect())
       return;
     if (Body) {
-      Log("Read stream", FormatStreamTag(*Body, DataType, RequestId), "", 100, lkMessage);
+      Log({.Kind = lkMessage,
+           .Code = 100,
+           .Message = "Read stream",
+           .Details = FormatStreamTag(*Body, DataType, RequestId)});
       TArch Reply;
       int32_t ReplyType = fbdResult;
       if (!ProcessMessage(*Body, DataType, RequestId, Reply, ReplyType)) {
@@ -165,11 +168,12 @@ void TFBClientProcessor::DoExecute() {
       const int64_t Start = SystemTickMs();
       const int64_t Bytes = FWriter.SendStream(Reply, ReplyType, RequestId);
       const int64_t End = SystemTickMs();
-      Log(Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld "
-                 "ms)",
-                 static_cast<long long>(Bytes), static_cast<long long>(Start - Arrived),
-                 static_cast<long long>(End - Start)),
-          FormatStreamTag(Reply, ReplyType, RequestId), "", 101, lkMessage);
+      Log({.Kind = lkMessage,
+           .Code = 101,
+           .Message = Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld ms)",
+                             static_cast<long long>(Bytes), static_cast<long long>(Start - Arrived),
+                             static_cast<long long>(End - Start)),
+           .Details = FormatStreamTag(Reply, ReplyType, RequestId)});
     }
     FWriter.ResendUnconfirmed();
     RunPeriodicPush();
@@ -177,14 +181,16 @@ void TFBClientProcessor::DoExecute() {
     // silence is no failure
   } catch (const EFBSocketError &E) {
     if (!FServer->Terminating())
-      Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), "", "", 0,
-          lkMessage);
+      Log({.Kind = lkMessage,
+           .Message = Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what())});
     throw;
   } catch (const EFBDecompressError &E) {
     // The envelope is readable though the body is not: fail that request
     // so that its caller is not left waiting, and read on.
-    Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.Reason(), "",
-        99999, lkError);
+    Log({.Kind = lkError,
+         .Code = 99999,
+         .Message = Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()),
+         .Details = E.Reason()});
     FWriter.SendConfirmations();
     TArch Reply;
     WriteReplyStatus(Reply, E.Code(), E.what());
@@ -192,12 +198,17 @@ void TFBClientProcessor::DoExecute() {
                        E.RequestId());
   } catch (const EFBException &E) {
     // Any other protocol failure: the connection reads on.
-    Log(Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()), E.what(), "", 99999,
-        lkError);
+    Log({.Kind = lkError,
+         .Code = 99999,
+         .Message = Format("DoExecute(Exception=%s) Message: %s", E.ClassName(), E.what()),
+         .Details = E.what()});
   } catch (const std::exception &E) {
     if (!FServer->Terminating())
-      Log(Format("DoExecute(Exception=%s) Message: %s", ClassNameOf(E), E.what()), E.what(), "",
-          99999, lkError);
+      Log({.Kind = lkError,
+           .Code = 99999,
+           .Message = Format("DoExecute(Exception=%s) Message: %s",
+                             platform::ClassNameOf(E).c_str(), E.what()),
+           .Details = E.what()});
     throw;
   }
 }
@@ -210,10 +221,12 @@ void TFBClientProcessor::RunPeriodicPush() {
   const int64_t Sent = SystemTickMs();
   const int64_t Bytes = FWriter.SendStream(Push, fbdPeriodicResult, -2);
   const int64_t End = SystemTickMs();
-  Log(Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld ms)",
-             static_cast<long long>(Bytes), static_cast<long long>(Sent - Start),
-             static_cast<long long>(End - Sent)),
-      FormatStreamTag(Push, fbdPeriodicResult, -2), "", 101, lkMessage);
+  Log({.Kind = lkMessage,
+       .Code = 101,
+       .Message = Format("===>  NETWORK WRITE %lld bytes (process/send times %lld/%lld ms)",
+                         static_cast<long long>(Bytes), static_cast<long long>(Sent - Start),
+                         static_cast<long long>(End - Sent)),
+       .Details = FormatStreamTag(Push, fbdPeriodicResult, -2)});
 }
 
 bool TFBClientProcessor::ProcessMessage(TArch &Body, int32_t DataType, int32_t, TArch &Reply,
@@ -242,12 +255,15 @@ void TFBClientProcessor::CloseDatabase() {
   } catch (const std::exception &) {
   }
   const std::string Name = CurrentDatabaseName();
-  Log("Close database '" + Name + "'", "", Name, 152, lkMessage);
+  Log({.Kind = lkMessage,
+       .Code = 152,
+       .Message = "Close database '" + Name + "'",
+       .Attached = TFBLoggingDbName{Name}});
 }
 
 void TFBClientProcessor::ClientDisconnected() {
   CloseDatabase();
-  Log("Client disconnect", "", "", 201, lkMessage);
+  Log({.Kind = lkMessage, .Code = 201, .Message = "Client disconnect"});
   FReader.Terminate();
   FWriter.Terminate();
 }

@@ -63,10 +63,10 @@ public:
   // Rolls back and disconnects when connected (errors swallowed), then logs
   // "Close database '%s'" (152).
   void CloseDatabase();
-  // Through the server's logger with "address:port" as source; Kind 1
-  // message, 2 warning, 3 error.
-  void Log(const std::string &Message, const std::string &Details, const std::string &DBName,
-           int Code, uint8_t Kind);
+  // Through the server's logger, with this connection's "address:port" as
+  // the source whatever Entry holds; a database name goes in Attached as a
+  // TFBLoggingDbName.
+  void Log(protocol::TFBLogEntry Entry);
   void LogConnect();
   // Hands Body to this connection's thread, which sends it as fbdResult
   // with request id -1 at its next turn and then closes the connection.

@@ -1,6 +1,7 @@
 #include "service/LegacyRegistryImport.h"
 
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "protocol/Arch.h"
 
 #include <cctype>
@@ -23,15 +24,6 @@ std::string UnquoteValue(const std::string &Raw) {
     Out += Raw[I];
   }
   return Out;
-}
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9')
-    return C - '0';
-  C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  if (C >= 'a' && C <= 'f')
-    return C - 'a' + 10;
-  return -1;
 }
 
 } // namespace
@@ -77,7 +69,7 @@ std::string TRegistryStore::ReadBinary(const std::string &Key, const std::string
       break;
     if (I + 1 >= Text.size())
       return Fail();
-    const int High = HexDigit(Text[I]), Low = HexDigit(Text[I + 1]);
+    const int High = platform::HexDigitValue(Text[I]), Low = platform::HexDigitValue(Text[I + 1]);
     if (High < 0 || Low < 0)
       return Fail();
     Bytes += static_cast<char>(High * 16 + Low);

@@ -8,12 +8,12 @@
 // pairs ("hex:0a,00,ff"). The store is only read, never changed.
 #pragma once
 
+#include "platform/Exception.h"
 #include "protocol/DBRegistry.h"
 #include "service/ServerDBRegistryManager.h"
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,9 +27,9 @@ namespace zel::service {
 inline constexpr const char *LegacyRegistryFileName = "LegacyRegistry.ini";
 
 // A value of the store that cannot be read as its type.
-class ERegistryError : public std::runtime_error {
+class ERegistryError : public platform::Exception {
 public:
-  using std::runtime_error::runtime_error;
+  using platform::Exception::Exception;
 };
 
 // Read-only access to the INI-backed registry store under one root key.

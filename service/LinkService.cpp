@@ -4,6 +4,7 @@
 
 #include "dbschema/SchemaUpdate.h"
 #include "platform/DataFolders.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "protocol/ProtocolTypes.h"
 #include "service/ClientProcessor.h"
@@ -11,15 +12,12 @@
 
 namespace zel::service {
 
-namespace {
+using protocol::GetServiceDataFolder;
+using protocol::MimeTypesFileName;
+using protocol::SettingsFileName;
+using protocol::TServiceSettings;
 
-std::string ClassNameOf(const std::exception &E) {
-  if (const auto *P = dynamic_cast<const protocol::Exception *>(&E))
-    return P->ClassName();
-  if (dynamic_cast<const platform::EIniError *>(&E))
-    return "EIniError";
-  return "Exception";
-}
+namespace {
 
 // Debug output of the service's start, as the service framework's trace.
 void DebugOutput(const char *Text) {
@@ -62,7 +60,10 @@ TZELLinkService::~TZELLinkService() {
 
 void TZELLinkService::LogFailure(const std::string &Source, const std::string &Prefix,
                                  const std::exception &E) {
-  FLogger->Log(Source, Prefix + ClassNameOf(E), E.what(), protocol::lkError, 0);
+  FLogger->Log({.Kind = protocol::lkError,
+                .Source = Source,
+                .Message = Prefix + platform::ClassNameOf(E),
+                .Details = E.what()});
 }
 
 void TZELLinkService::BindEvents() {
@@ -96,9 +97,11 @@ void TZELLinkService::BindEvents() {
 }
 
 void TZELLinkService::Setup() {
-  int Step = 1;
+  // A failure before the settings are read may come before the log file is
+  // open: then it goes to stderr as well.
+  bool ReadingSettings = false;
   try {
-    // 1-3: processors, data folder, log
+    // The log file lives in the data folder, so the folder comes first.
     FPrototype = std::make_shared<db::Tdm_db_prototype>();
     FProcessorBuilder.SetDataModulePrototype(FPrototype);
     FDataFolder = GetServiceDataFolder(FOptions.DataDir);
@@ -108,18 +111,23 @@ void TZELLinkService::Setup() {
       throw protocol::Exception("The data folder '" + FDataFolder + "' cannot be created");
     FLogger->SetLogFileName(FDataFolder + ServiceLogFileName);
     FLogger->SetActive(true);
-    // 4-6: registry, key files, version
+    // The registry file, key files and protocol version need only the folder.
     FServer->SetIniFileName(FSettingsFile);
     FServer->KeyFile = protocol::ServerKeyFileName;
     FServer->CertFile = protocol::ServerCertFileName;
     FServer->Version = protocol::BridgeProtocolVersion;
-    FLogger->Log("Service create", "bs.IniFileName = ", FSettingsFile, protocol::lkMessage, 0);
-    FLogger->Log("Service create", "Logger.LogFileName = ", FLogger->LogFileName(),
-                 protocol::lkMessage, 0);
+    FLogger->Log({.Kind = protocol::lkMessage,
+                  .Source = "Service create",
+                  .Message = "bs.IniFileName = ",
+                  .Details = FSettingsFile});
+    FLogger->Log({.Kind = protocol::lkMessage,
+                  .Source = "Service create",
+                  .Message = "Logger.LogFileName = ",
+                  .Details = FLogger->LogFileName()});
     FUserCommands =
         std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile, nullptr);
 
-    Step = 7;
+    ReadingSettings = true;
     try {
       const platform::TIniFile Ini(FSettingsFile);
       TServiceSettings Settings;
@@ -135,18 +143,20 @@ void TZELLinkService::Setup() {
       FServer->SSLKeyPath = Settings.KeyFolder(FDataFolder);
       FServer->BackupDBPath = Settings.BackupFolder(FDataFolder);
       platform::ForceDirectories(FServer->BackupDBPath, 0750);
-      FLogger->Log("Service create", "bs.SSLKeyPath = ", FServer->SSLKeyPath, protocol::lkMessage,
-                   0);
+      FLogger->Log({.Kind = protocol::lkMessage,
+                    .Source = "Service create",
+                    .Message = "bs.SSLKeyPath = ",
+                    .Details = FServer->SSLKeyPath});
 
-      // 8: the old registry store, once
+      // The old registry store is imported once; the settings remember it.
       if (!Settings.LoadedOldDBRegs) {
-        std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+        const TFBLockedRegistry Registry = FServer->Registry();
         ImportLegacyRegistry(
-            FServer->Registry(), [this] { FServer->Registry().SaveToIni(); }, FSettingsFile,
+            *Registry, [&Registry] { Registry->SaveToIni(); }, FSettingsFile,
             FDataFolder + LegacyRegistryFileName);
       }
 
-      // 9: the mail dispatcher
+      // The mail dispatcher, with the SMTP settings.
       FMailSender =
           std::make_unique<TMailSender>(static_cast<TMailSenderHost &>(*this),
                                         FDataFolder + MimeTypesFileName, FOptions.MimeTypesFile);
@@ -157,7 +167,7 @@ void TZELLinkService::Setup() {
       FUserCommands = std::make_unique<TServiceUserCommands>(FOptions.ProgramFolder, FSettingsFile,
                                                              FMailSender.get());
 
-      // 10: the logging database
+      // The logging database, named by the settings.
       FLoggerDatabase = std::make_unique<TFBLoggerDatabase>(
           *FLogger, &FProcessorBuilder, ReadLoggerDatabaseSettings(Ini), [](const std::any &A) {
             const auto *N = std::any_cast<TFBLoggingDbName>(&A);
@@ -169,10 +179,11 @@ void TZELLinkService::Setup() {
     }
   } catch (const std::exception &E) {
     LogFailure("Service create", "Error: ", E);
-    if (Step < 7 && !FLogger->GetActive())
+    if (!ReadingSettings && !FLogger->GetActive())
       std::fprintf(stderr, "LinkService: %s\n", E.what());
   }
-  // 11: the server is switched on whatever happened before
+  // The server is switched on whatever failed above; Start logs its own
+  // failure.
   try {
     Start();
   } catch (const std::exception &) {
@@ -209,10 +220,10 @@ TZELLinkService::CreateMailProcessor(const std::string &Name) {
 }
 
 std::vector<TMailDatabase> TZELLinkService::MailDatabases() {
-  std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
+  const TFBLockedRegistry Registry = FServer->Registry();
   std::vector<TMailDatabase> List;
-  for (int I = 0; I < FServer->Registry().Count(); ++I) {
-    const protocol::TFBDBRegistryInfo &E = FServer->Registry().GetItem(I);
+  for (int I = 0; I < Registry->Count(); ++I) {
+    const protocol::TFBDBRegistryInfo &E = Registry->GetItem(I);
     List.push_back({E.GetID(), E.Name});
   }
   return List;

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "dbschema/FIBDatabaseProcessor.h"
+#include "protocol/ServiceSettings.h"
 #include "service/BridgeServer.h"
 #include "service/MailSender.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceLogDatabase.h"
-#include "service/ServiceSettings.h"
 #include "service/UserCommands.h"
 
 namespace zel::service {

@@ -10,6 +10,11 @@
 
 namespace zel::service {
 
+using protocol::satLogin;
+using protocol::satLoginTLS;
+using protocol::satNone;
+using protocol::TSmtpProperties;
+
 namespace {
 
 constexpr int kFailureCode = 150;
@@ -45,7 +50,7 @@ int DebugText(CURL *, curl_infotype Type, char *Data, size_t Size, void *User) {
     Text.pop_back();
   const auto *Log = static_cast<const TMailLogFunc *>(User);
   if (*Log)
-    (*Log)("TMailClient.DoSmtpStatus: " + Text, "", protocol::lkMessage, 0);
+    (*Log)({.Kind = protocol::lkMessage, .Message = "TMailClient.DoSmtpStatus: " + Text});
   return 0;
 }
 
@@ -166,13 +171,22 @@ bool TMailClient::Connect() {
       FCurl = nullptr;
     }
     if (FLog) {
-      FLog("TMailClient.Connect Exception: " + std::string(E.what()), "", protocol::lkError,
-           kFailureCode);
-      FLog("FSmtp.Host: " + FSession.Host, "", protocol::lkError, kFailureCode);
-      FLog("FSmtp.Port: " + std::to_string(FSession.Port), "", protocol::lkError, kFailureCode);
-      FLog("FSmtp.Username: " + FSession.Username, "", protocol::lkError, kFailureCode);
-      FLog(std::string("FSmtp.Password: ") + (FSession.Password.empty() ? "(empty)" : "(set)"), "",
-           protocol::lkError, kFailureCode);
+      FLog({.Kind = protocol::lkError,
+            .Code = kFailureCode,
+            .Message = "TMailClient.Connect Exception: " + std::string(E.what())});
+      FLog({.Kind = protocol::lkError,
+            .Code = kFailureCode,
+            .Message = "FSmtp.Host: " + FSession.Host});
+      FLog({.Kind = protocol::lkError,
+            .Code = kFailureCode,
+            .Message = "FSmtp.Port: " + std::to_string(FSession.Port)});
+      FLog({.Kind = protocol::lkError,
+            .Code = kFailureCode,
+            .Message = "FSmtp.Username: " + FSession.Username});
+      FLog({.Kind = protocol::lkError,
+            .Code = kFailureCode,
+            .Message = std::string("FSmtp.Password: ") +
+                       (FSession.Password.empty() ? "(empty)" : "(set)")});
     }
     return false;
   }
@@ -208,7 +222,8 @@ bool TMailClient::Send(const TMailMessage &Message) {
     }
     curl_slist_free_all(Rcpt);
     if (FLog)
-      FLog("TMailClient.Send Exception: " + std::string(E.what()), "", protocol::lkError, 0);
+      FLog({.Kind = protocol::lkError,
+            .Message = "TMailClient.Send Exception: " + std::string(E.what())});
     return false;
   }
 }

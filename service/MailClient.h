@@ -9,14 +9,14 @@
 #include <mutex>
 #include <string>
 
+#include "protocol/Logger.h"
+#include "protocol/SmtpProperties.h"
 #include "service/MailMessage.h"
-#include "service/SmtpProperties.h"
 
 namespace zel::service {
 
 // Writes one log line (source and time are the caller's).
-using TMailLogFunc = std::function<void(const std::string &Message, const std::string &Details,
-                                        uint8_t Kind, int Code)>;
+using TMailLogFunc = std::function<void(protocol::TFBLogEntry Entry)>;
 
 // The mail client: the SMTP settings under their lock, the MIME map, and
 // while connected one SMTP session with the relay.
@@ -36,11 +36,11 @@ public:
   // The lock around the settings; a caller that changes several values at
   // once (the "setsmtpprop" command) holds it.
   std::mutex &Lock() { return FLock; }
-  TSmtpProperties Properties() const;
-  void SetProperties(const TSmtpProperties &Value);
+  protocol::TSmtpProperties Properties() const;
+  void SetProperties(const protocol::TSmtpProperties &Value);
   // The same with the lock already held by the caller.
-  const TSmtpProperties &PropertiesLocked() const { return FProperties; }
-  void SetPropertiesLocked(const TSmtpProperties &Value) { FProperties = Value; }
+  const protocol::TSmtpProperties &PropertiesLocked() const { return FProperties; }
+  void SetPropertiesLocked(const protocol::TSmtpProperties &Value) { FProperties = Value; }
 
   const TMailMimeMap &MimeMap() const { return FMimeMap; }
 
@@ -76,11 +76,11 @@ private:
   TMailMimeMap FMimeMap;
   mutable std::mutex FLock;
   // guarded by FLock
-  TSmtpProperties FProperties;
+  protocol::TSmtpProperties FProperties;
 
   // the dispatcher's thread only
-  void *FCurl = nullptr;    // CURL*
-  TSmtpProperties FSession; // the settings the session was opened with
+  void *FCurl = nullptr;              // CURL*
+  protocol::TSmtpProperties FSession; // the settings the session was opened with
   std::string FErrorBuffer;
   const std::atomic<bool> *FAbort = nullptr;
 };

@@ -8,25 +8,14 @@
 #include <sstream>
 
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 namespace zel::service {
 
 namespace {
 
-std::string Trim(const std::string &S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (S[B] == ' ' || S[B] == '\t'))
-    ++B;
-  while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t'))
-    --E;
-  return S.substr(B, E - B);
-}
-
-std::string Lower(std::string S) {
-  for (char &C : S)
-    C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return S;
-}
+// Header and address pieces are trimmed of spaces and tabs only.
+constexpr std::string_view kSpaceTab = " \t";
 
 bool IsPrintableAscii(const std::string &S) {
   return std::all_of(S.begin(), S.end(), [](char C) {
@@ -93,13 +82,13 @@ std::vector<std::string> SplitList(const std::string &Text) {
     else if (!Quoted && C == '>' && Angle > 0)
       --Angle;
     if (!Quoted && Angle == 0 && (C == ',' || C == ';')) {
-      Pieces.push_back(Trim(Cur));
+      Pieces.push_back(platform::Trim(Cur, kSpaceTab));
       Cur.clear();
       continue;
     }
     Cur += C;
   }
-  Pieces.push_back(Trim(Cur));
+  Pieces.push_back(platform::Trim(Cur, kSpaceTab));
   return Pieces;
 }
 
@@ -131,10 +120,10 @@ TMailAddress ParseItem(const std::string &Item) {
     A.Address = Item;
   } else {
     const size_t Close = Item.find('>', Open);
-    if (Close == std::string::npos || !Trim(Item.substr(Close + 1)).empty())
+    if (Close == std::string::npos || !platform::Trim(Item.substr(Close + 1), kSpaceTab).empty())
       throw EMailError("'" + Item + "' is not an e-mail address");
-    A.Name = Unquote(Trim(Item.substr(0, Open)));
-    A.Address = Trim(Item.substr(Open + 1, Close - Open - 1));
+    A.Name = Unquote(platform::Trim(Item.substr(0, Open), kSpaceTab));
+    A.Address = platform::Trim(Item.substr(Open + 1, Close - Open - 1), kSpaceTab);
   }
   if (!ValidAddress(A.Address))
     throw EMailError("'" + Item + "' is not an e-mail address");
@@ -242,7 +231,7 @@ std::string PercentEncode(const std::string &S) {
 // The disposition as it goes out: its type and, when it names one, the
 // file name as a parameter a reader understands.
 std::string FormatDisposition(const std::string &Disposition) {
-  const std::string Kind = Trim(Disposition.substr(0, Disposition.find(';')));
+  const std::string Kind = platform::Trim(Disposition.substr(0, Disposition.find(';')), kSpaceTab);
   const std::string File = DispositionFileName(Disposition);
   if (File.empty())
     return Kind;
@@ -273,9 +262,9 @@ std::vector<TMailAddress> ParseAddressList(const std::string &Text) {
 }
 
 void TMailMimeMap::Add(const std::string &Extension, const std::string &ContentType) {
-  std::string Ext = Lower(Trim(Extension));
+  std::string Ext = platform::LowerAscii(platform::Trim(Extension, kSpaceTab));
   Ext.erase(0, Ext.find_first_not_of('.'));
-  const std::string Type = Trim(ContentType);
+  const std::string Type = platform::Trim(ContentType, kSpaceTab);
   if (Ext.empty() || Type.empty())
     return;
   FMap.emplace(Ext, Type);
@@ -307,18 +296,18 @@ void TMailMimeMap::LoadFromMimeTypes(const std::string &FileName) {
 }
 
 std::string TMailMimeMap::Lookup(const std::string &Extension) const {
-  std::string Ext = Lower(Trim(Extension));
+  std::string Ext = platform::LowerAscii(platform::Trim(Extension, kSpaceTab));
   Ext.erase(0, Ext.find_first_not_of('.'));
   const auto It = FMap.find(Ext);
   return It == FMap.end() ? std::string() : It->second;
 }
 
 std::string DispositionFileName(const std::string &Disposition) {
-  const std::string L = Lower(Disposition);
+  const std::string L = platform::LowerAscii(Disposition);
   const size_t P = L.find("filename=");
   if (P == std::string::npos)
     return {};
-  std::string Rest = Trim(Disposition.substr(P + 9));
+  std::string Rest = platform::Trim(Disposition.substr(P + 9), kSpaceTab);
   if (!Rest.empty() && Rest.front() == '"') {
     const size_t Close = Rest.find('"', 1);
     Rest = Rest.substr(1, Close == std::string::npos ? std::string::npos : Close - 1);
@@ -326,7 +315,7 @@ std::string DispositionFileName(const std::string &Disposition) {
     Rest = Rest.substr(0, Rest.find(';'));
   }
   Rest.erase(std::remove(Rest.begin(), Rest.end(), '"'), Rest.end());
-  return Trim(Rest);
+  return platform::Trim(Rest, kSpaceTab);
 }
 
 std::string ResolveContentType(const TMailMessagePart &Part, const TMailMimeMap &Map) {
@@ -347,15 +336,15 @@ bool TMailMessage::AddPart(const TMailMessagePart &Part, const TMailMimeMap &Map
     P.Data = Part.EventDescription;
   else
     return false;
-  P.ContentType = Trim(ResolveContentType(Part, Map));
+  P.ContentType = platform::Trim(ResolveContentType(Part, Map), kSpaceTab);
   P.Disposition = Part.ContentDisposition;
-  P.Transfer = Lower(Trim(Part.ContentTransfer));
+  P.Transfer = platform::LowerAscii(platform::Trim(Part.ContentTransfer, kSpaceTab));
   // a part whose own header texts cannot stand in a header is dropped
   if (!IsPrintableAscii(P.ContentType) || P.ContentType.empty() || !IsPrintableAscii(P.Transfer) ||
       HasControl(P.Disposition))
     return false;
-  if (Lower(P.ContentType).starts_with("text/") &&
-      Lower(P.ContentType).find("charset") == std::string::npos)
+  if (platform::LowerAscii(P.ContentType).starts_with("text/") &&
+      platform::LowerAscii(P.ContentType).find("charset") == std::string::npos)
     P.ContentType += "; charset=utf-8";
   FParts.push_back(std::move(P));
   return true;
@@ -456,7 +445,7 @@ std::string TMailMessage::Compose(int64_t Now) const {
   // bodies first, so that the boundary can be checked against them
   std::vector<std::pair<std::string, std::string>> Bodies; // encoding, text
   for (const TPart &P : Parts) {
-    const bool Text = Lower(P.ContentType).starts_with("text/");
+    const bool Text = platform::LowerAscii(P.ContentType).starts_with("text/");
     std::string Enc = P.Transfer;
     if (Enc == "7bit" || Enc == "8bit") {
       if (!FitsRaw(P.Data, Enc == "8bit"))
@@ -497,7 +486,7 @@ std::string TMailMessage::Compose(int64_t Now) const {
     M += "\r\n--" + Boundary + "\r\n";
     M += "Content-Type: " + Parts[I].ContentType + "\r\n";
     M += "Content-Transfer-Encoding: " + Bodies[I].first + "\r\n";
-    if (!Trim(Parts[I].Disposition).empty())
+    if (!platform::Trim(Parts[I].Disposition, kSpaceTab).empty())
       M += "Content-Disposition: " + FormatDisposition(Parts[I].Disposition) + "\r\n";
     M += "\r\n" + Bodies[I].second;
   }

@@ -16,10 +16,7 @@ TMailSender::TMailSender(TMailSenderHost &Host, const std::string &MimeIniFile,
                          const std::string &MimeTypesFile)
     : FHost(Host) {
   FMailClient = std::make_unique<TMailClient>(
-      [this](const std::string &Message, const std::string &Details, uint8_t Kind, int Code) {
-        Log(Message, Kind, Details, Code);
-      },
-      MimeIniFile, MimeTypesFile);
+      [this](protocol::TFBLogEntry Entry) { Log(std::move(Entry)); }, MimeIniFile, MimeTypesFile);
   FMailClient->SetAbortFlag(&FTerminated);
   FProcessor = FHost.CreateMailProcessor("MailSender");
   FThread = std::thread([this] { Execute(); });
@@ -37,10 +34,11 @@ void TMailSender::Terminate() {
     FThread.join();
 }
 
-void TMailSender::Log(const std::string &Message, uint8_t Kind, const std::string &Details,
-                      int Code) {
-  if (protocol::TFBCustomLogger *L = FHost.MailLogger())
-    L->Log(kSource, Message, Details, Kind, Code);
+void TMailSender::Log(protocol::TFBLogEntry Entry) {
+  if (protocol::TFBCustomLogger *L = FHost.MailLogger()) {
+    Entry.Source = kSource;
+    L->Log(std::move(Entry));
+  }
 }
 
 void TMailSender::Execute() {
@@ -59,19 +57,19 @@ void TMailSender::Execute() {
     try {
       RunPass();
     } catch (const std::exception &E) {
-      Log("Pass failed", protocol::lkError, E.what());
+      Log({.Kind = protocol::lkError, .Message = "Pass failed", .Details = E.what()});
     }
   }
 }
 
 void TMailSender::RunPass() {
   std::lock_guard<std::mutex> G(FPassLock);
-  Log("Begin send e-mails");
+  Log({.Kind = protocol::lkMessage, .Message = "Begin send e-mails"});
   if (FProcessor) {
     for (const TMailDatabase &D : FHost.MailDatabases()) {
       if (FTerminated)
         break;
-      Log("Connecting to database: " + D.Name);
+      Log({.Kind = protocol::lkMessage, .Message = "Connecting to database: " + D.Name});
       db::TFBCustomDatabaseProcessor &P = *FProcessor;
       try {
         FHost.OpenMailDatabase(P, D.ID);
@@ -80,47 +78,49 @@ void TMailSender::RunPass() {
           P.Disconnect();
         } catch (const std::exception &) {
         }
-        Log("Connect to database fail: " + D.Name, protocol::lkError, E.what());
+        Log({.Kind = protocol::lkError,
+             .Message = "Connect to database fail: " + D.Name,
+             .Details = E.what()});
         continue;
       }
-      Log("Connected OK");
+      Log({.Kind = protocol::lkMessage, .Message = "Connected OK"});
       try {
         if (Active)
           SendMessages(P);
       } catch (const std::exception &E) {
-        Log("SendMessages failed", protocol::lkError, E.what());
+        Log({.Kind = protocol::lkError, .Message = "SendMessages failed", .Details = E.what()});
       }
       Purge(P);
       try {
         P.Disconnect();
       } catch (const std::exception &E) {
-        Log("Disconnect failed", protocol::lkError, E.what());
+        Log({.Kind = protocol::lkError, .Message = "Disconnect failed", .Details = E.what()});
       }
     }
   }
-  Log("End send e-mails");
+  Log({.Kind = protocol::lkMessage, .Message = "End send e-mails"});
   ++FPassCount;
 }
 
 void TMailSender::SendMessages(db::TFBCustomDatabaseProcessor &P) {
   const double StartTime = protocol::NowAsDateTime();
-  Log("SendMessages: Start");
+  Log({.Kind = protocol::lkMessage, .Message = "SendMessages: Start"});
   std::optional<TMailMessageHeader> Msg = GetMessage(P, StartTime);
   if (!Msg)
     return;
-  Log("SendMessages: Start 2");
+  Log({.Kind = protocol::lkMessage, .Message = "SendMessages: Start 2"});
   if (!FMailClient->Connect()) {
     // the message was taken out of the queue by the fetch: put it back
     ReturnMessage(P, Msg->Id);
     return;
   }
-  Log("SendMessages: FMailClient.ConnectED");
+  Log({.Kind = protocol::lkMessage, .Message = "SendMessages: FMailClient.ConnectED"});
   while (Msg) {
     if (FTerminated) {
       ReturnMessage(P, Msg->Id);
       break;
     }
-    Log("Find mail in queue: " + Msg->BCC);
+    Log({.Kind = protocol::lkMessage, .Message = "Find mail in queue: " + Msg->BCC});
     const std::vector<TMailMessagePart> Parts = GetParts(P, Msg->Id);
     bool Sent = false;
     try {
@@ -129,7 +129,8 @@ void TMailSender::SendMessages(db::TFBCustomDatabaseProcessor &P) {
         M.AddPart(Part, FMailClient->MimeMap());
       Sent = FMailClient->Send(M);
     } catch (const std::exception &E) {
-      Log("TMailClient.Send Exception: " + std::string(E.what()), protocol::lkError);
+      Log({.Kind = protocol::lkError,
+           .Message = "TMailClient.Send Exception: " + std::string(E.what())});
     }
     if (!Sent && FTerminated) {
       // abandoned because the service stops: not the message's fault
@@ -138,9 +139,9 @@ void TMailSender::SendMessages(db::TFBCustomDatabaseProcessor &P) {
     }
     SetResult(P, Msg->Id, Sent ? 0 : 1);
     if (Sent)
-      Log("Complete send mail to " + Msg->BCC);
+      Log({.Kind = protocol::lkMessage, .Message = "Complete send mail to " + Msg->BCC});
     else
-      Log("Error send mail to " + Msg->BCC, protocol::lkError);
+      Log({.Kind = protocol::lkError, .Message = "Error send mail to " + Msg->BCC});
     Msg = GetMessage(P, StartTime);
   }
   FMailClient->Disconnect();
@@ -148,10 +149,10 @@ void TMailSender::SendMessages(db::TFBCustomDatabaseProcessor &P) {
 
 std::optional<TMailMessageHeader> TMailSender::GetMessage(db::TFBCustomDatabaseProcessor &P,
                                                           double StartTime) {
-  Log("GetMessage: Start");
+  Log({.Kind = protocol::lkMessage, .Message = "GetMessage: Start"});
   if (!P.Connected())
     return std::nullopt;
-  Log("GetMessage: FDatabaseProcessor.Connected");
+  Log({.Kind = protocol::lkMessage, .Message = "GetMessage: FDatabaseProcessor.Connected"});
   try {
     P.StartTransaction();
     P.SetSQL("select * from SP_EM_GET_MSG(:start_time)");
@@ -165,7 +166,7 @@ std::optional<TMailMessageHeader> TMailSender::GetMessage(db::TFBCustomDatabaseP
       if (!M.FieldByName("ID").IsNull()) {
         H = TMailMessageHeader{M.FieldByName("ID").AsLargeInt(), M.FieldByName("BCC").AsString(),
                                M.FieldByName("SUBJECT").AsString()};
-        Log("GetMessage: Result.Subject - " + H->Subject);
+        Log({.Kind = protocol::lkMessage, .Message = "GetMessage: Result.Subject - " + H->Subject});
       }
     }
     P.CloseDataSet();
@@ -173,7 +174,7 @@ std::optional<TMailMessageHeader> TMailSender::GetMessage(db::TFBCustomDatabaseP
     return H;
   } catch (const std::exception &E) {
     P.Rollback();
-    Log("GetMessage failed", protocol::lkError, E.what());
+    Log({.Kind = protocol::lkError, .Message = "GetMessage failed", .Details = E.what()});
     return std::nullopt;
   }
 }
@@ -228,7 +229,7 @@ std::vector<TMailMessagePart> TMailSender::GetParts(db::TFBCustomDatabaseProcess
     P.Commit();
   } catch (const std::exception &E) {
     P.Rollback();
-    Log("GetParts failed", protocol::lkError, E.what());
+    Log({.Kind = protocol::lkError, .Message = "GetParts failed", .Details = E.what()});
     Parts.clear();
   }
   return Parts;
@@ -245,7 +246,7 @@ void TMailSender::SetResult(db::TFBCustomDatabaseProcessor &P, int64_t Id, int R
     P.Commit();
   } catch (const std::exception &E) {
     P.Rollback();
-    Log("SetMessageResult failed", protocol::lkError, E.what());
+    Log({.Kind = protocol::lkError, .Message = "SetMessageResult failed", .Details = E.what()});
   }
 }
 
@@ -259,7 +260,7 @@ void TMailSender::ReturnMessage(db::TFBCustomDatabaseProcessor &P, int64_t Id) {
     P.Commit();
   } catch (const std::exception &E) {
     P.Rollback();
-    Log("ReturnMessage failed", protocol::lkError, E.what());
+    Log({.Kind = protocol::lkError, .Message = "ReturnMessage failed", .Details = E.what()});
   }
 }
 
@@ -271,7 +272,7 @@ void TMailSender::Purge(db::TFBCustomDatabaseProcessor &P) {
     P.Commit();
   } catch (const std::exception &E) {
     P.Rollback();
-    Log("Purge failed", protocol::lkError, E.what());
+    Log({.Kind = protocol::lkError, .Message = "Purge failed", .Details = E.what()});
   }
 }
 

@@ -90,8 +90,8 @@ public:
 
 private:
   void Execute();
-  void Log(const std::string &Message, uint8_t Kind = 1, const std::string &Details = "",
-           int Code = 0);
+  // Through the host's mail logger with "MailSender" as the source.
+  void Log(protocol::TFBLogEntry Entry);
   void SendMessages(db::TFBCustomDatabaseProcessor &P);
   std::optional<TMailMessageHeader> GetMessage(db::TFBCustomDatabaseProcessor &P, double StartTime);
   std::vector<TMailMessagePart> GetParts(db::TFBCustomDatabaseProcessor &P, int64_t Id);

@@ -39,7 +39,7 @@ bool TFBClientProcessor::DoPacketProcess(TArch &Body, TArch &Reply) {
     Message = E.what();
   }
   if (Code == fbeOK && Packet.CommandCount() <= 0) {
-    Log("FPacketBuilder.Count <= 0", "", "", 99999, lkError);
+    Log({.Kind = lkError, .Code = 99999, .Message = "FPacketBuilder.Count <= 0"});
     return false;
   }
   if (Code == fbeOK) {
@@ -51,7 +51,7 @@ bool TFBClientProcessor::DoPacketProcess(TArch &Body, TArch &Reply) {
       for (int I = 0; I < Packet.CommandCount(); ++I)
         ExecuteCommand(Packet.GetCommand(I));
       Database.Commit();
-      Log("proccess packet success", "", "", 0, lkMessage);
+      Log({.Kind = lkMessage, .Message = "proccess packet success"});
     } catch (const EFBException &E) {
       Code = E.Code();
       Message = E.what();
@@ -64,9 +64,10 @@ bool TFBClientProcessor::DoPacketProcess(TArch &Body, TArch &Reply) {
         Database.Rollback();
       } catch (const std::exception &) {
       }
-      Log("proccess packet FAILED!",
-          Format("FBError = %s : %s", FBErrorCodeName(Code).c_str(), Message.c_str()), "", 99999,
-          lkError);
+      Log({.Kind = lkError,
+           .Code = 99999,
+           .Message = "proccess packet FAILED!",
+           .Details = Format("FBError = %s : %s", FBErrorCodeName(Code).c_str(), Message.c_str())});
     }
   }
   WriteReplyStatus(Reply, Code, Message);
@@ -76,7 +77,7 @@ bool TFBClientProcessor::DoPacketProcess(TArch &Body, TArch &Reply) {
 }
 
 void TFBClientProcessor::ExecuteCommand(TFBCommand &Command) {
-  Log("proccess Command " + std::to_string(Command.ID()), "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = "proccess Command " + std::to_string(Command.ID())});
   for (int I = 0; I < Command.QueryCount(); ++I)
     ExecuteQuery(Command.GetQuery(I));
 }
@@ -116,13 +117,17 @@ void TFBClientProcessor::ExecuteQuery(TFBSQLQuery &Query) {
     const std::string Trace =
         Select ? Format(" return Fields(%d) / Records(%d)", Rows->FieldCount(), Rows->RecordCount())
                : std::string(" execute success");
-    Log(Format("Query(%d) - (%s) %s", Query.ID(), Query.Name().c_str(), Trace.c_str()), Query.SQL(),
-        "", 0, lkMessage);
+    Log({.Kind = lkMessage,
+         .Message = Format("Query(%d) - (%s) %s", Query.ID(), Query.Name().c_str(), Trace.c_str()),
+         .Details = Query.SQL()});
   } catch (const std::exception &E) {
     Item.SetSuccess(false);
     Item.SetErrorText(E.what());
-    Log(Format("Query(%d) - (%s) \rError: %s", Query.ID(), Query.Name().c_str(), E.what()),
-        Query.SQL(), "", 99999, lkError);
+    Log({.Kind = lkError,
+         .Code = 99999,
+         .Message =
+             Format("Query(%d) - (%s) \rError: %s", Query.ID(), Query.Name().c_str(), E.what()),
+         .Details = Query.SQL()});
     throw;
   }
 }
@@ -160,10 +165,10 @@ int TFBClientProcessor::RunPeriodicalQueries(TArch &Body) {
         continue;
       }
       if (FWorkDataSet.Active() && FWorkDataSet.RecordCount() > 0) {
-        Log(Format("PeriodicalQuery(%s)", Q.Name().c_str()),
-            Format("read fields(%d) records(%d)", FWorkDataSet.FieldCount(),
-                   FWorkDataSet.RecordCount()),
-            "", 0, lkMessage);
+        Log({.Kind = lkMessage,
+             .Message = Format("PeriodicalQuery(%s)", Q.Name().c_str()),
+             .Details = Format("read fields(%d) records(%d)", FWorkDataSet.FieldCount(),
+                               FWorkDataSet.RecordCount())});
         ++Count;
         Items.WriteString(Q.Name());
         WriteDataSetToArch(Items, &FWorkDataSet);

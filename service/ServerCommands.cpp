@@ -1,6 +1,7 @@
 // The command handlers of the client processor and their dispatch.
 #include "service/ClientProcessor.h"
 
+#include "platform/Exception.h"
 #include "protocol/Clock.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/ReplyStatus.h"
@@ -20,9 +21,9 @@ namespace {
 void LogOutcome(TFBClientProcessor &P, const std::string &Message, const std::string &Detail,
                 const TOutcome &Out) {
   if (Out.Code == 0)
-    P.Log(Message, Detail, "", 0, lkMessage);
+    P.Log({.Kind = lkMessage, .Message = Message, .Details = Detail});
   else
-    P.Log(Message, Detail + Out.Message, "", 99999, lkError);
+    P.Log({.Kind = lkError, .Code = 99999, .Message = Message, .Details = Detail + Out.Message});
 }
 
 uint32_t Tick() { return static_cast<uint32_t>(SystemTickMs()); }
@@ -67,8 +68,11 @@ void TFBClientProcessor::DoCommandProcess(TArch &Request, TArch &Reply) {
     else
       DoUserCommand(Name, Request, Reply);
   } catch (const std::exception &E) {
-    Log(Format("DoCommandProcess(%s): Exception(%s): %s", Name.c_str(), ClassNameOf(E), E.what()),
-        E.what(), "", 99999, lkError);
+    Log({.Kind = lkError,
+         .Code = 99999,
+         .Message = Format("DoCommandProcess(%s): Exception%s", Name.c_str(),
+                           platform::ClassAndMessage(E).c_str()),
+         .Details = E.what()});
     Reply.GetStream().Clear();
     WriteReplyStatus(Reply, fbeUnknownCommand,
                      Format("Command(%s). Exception message: %s", Name.c_str(), E.what()));
@@ -76,7 +80,7 @@ void TFBClientProcessor::DoCommandProcess(TArch &Request, TArch &Reply) {
 }
 
 void TFBClientProcessor::DoLoadDBList(TArch &, TArch &Reply) {
-  Log("Command: DoLoadDBList", "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = "Command: DoLoadDBList"});
   WriteReplyStatus(Reply, fbeOK, "");
   WriteRegistryList(Reply);
 }
@@ -88,20 +92,20 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
   std::string Name;
   const TOutcome Out = Answer(Reply, fbeDBError, false, [&](TArch &) {
     TFBDBRegistryInfo Entry;
-    {
-      std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-      Entry = FServer->Registry().ItemByID(R.DatabaseID);
-    }
+    Entry = FServer->Registry()->ItemByID(R.DatabaseID);
     Name = Entry.Name;
-    Log(Format("Logging to database '%s' %s...", Name.c_str(), Entry.GetID().c_str()), "", "", 0,
-        lkMessage);
+    Log({.Kind = lkMessage,
+         .Message = Format("Logging to database '%s' %s...", Name.c_str(), Entry.GetID().c_str())});
     std::string Message;
     if (!FServer->DoConnectingToDatabase(*this, Entry, Message))
       throw EFBException(fbeDBExternalLoginError, Message);
     OpenRegisteredDatabase(Entry);
   });
   if (Out.Code == 0) {
-    Log(Format("Login to database '%s' success", Name.c_str()), "", Name, 150, lkMessage);
+    Log({.Kind = lkMessage,
+         .Code = 150,
+         .Message = Format("Login to database '%s' success", Name.c_str()),
+         .Attached = TFBLoggingDbName{Name}});
     return;
   }
   // A failed login leaves no database open: batches need a login.
@@ -109,8 +113,11 @@ void TFBClientProcessor::DoLogin(TArch &Request, TArch &Reply) {
     FDatabaseProcessor->Disconnect();
   } catch (const std::exception &) {
   }
-  Log(Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
-      FailureDetail(Out), Name, 151, lkError);
+  Log({.Kind = lkError,
+       .Code = 151,
+       .Message = Format("Login to database '%s' FAIL! (%s)", Name.c_str(), Out.Message.c_str()),
+       .Details = FailureDetail(Out),
+       .Attached = TFBLoggingDbName{Name}});
 }
 
 void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) {
@@ -159,12 +166,14 @@ void TFBClientProcessor::OpenRegisteredDatabase(const TFBDBRegistryInfo &Entry) 
 }
 
 void TFBClientProcessor::DoCloseDb(TArch &, TArch &Reply) {
-  Log("Command: DoCloseDb", "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = "Command: DoCloseDb"});
   const TOutcome Out =
       Answer(Reply, fbeDBError, false, [&](TArch &) { FDatabaseProcessor->Disconnect(); });
   if (Out.Code != 0)
-    Log(Format("Close database FAIL! (%s)", Out.Message.c_str()), FailureDetail(Out), "", 153,
-        lkError);
+    Log({.Kind = lkError,
+         .Code = 153,
+         .Message = Format("Close database FAIL! (%s)", Out.Message.c_str()),
+         .Details = FailureDetail(Out)});
 }
 
 void TFBClientProcessor::DoReserveIDs(TArch &Request, TArch &Reply) {
@@ -181,8 +190,7 @@ void TFBClientProcessor::DoReserveIDs(TArch &Request, TArch &Reply) {
         throw EFBException(fbeQueryValueError, "The identifier query returned no value");
       IDs.push_back(static_cast<int32_t>(Value.AsInteger()));
     }
-    std::lock_guard<std::recursive_mutex> G(FServer->RegistryLock());
-    WriteReserveIDsReply(Payload, IDs, FServer->Registry(), false);
+    WriteReserveIDsReply(Payload, IDs, *FServer->Registry(), false);
   });
   std::string Detail;
   for (size_t I = 0; I < IDs.size(); ++I)
@@ -236,14 +244,14 @@ void TFBClientProcessor::DoDelPeriodQuery(TArch &Request, TArch &Reply) {
 }
 
 void TFBClientProcessor::DoUserCommand(const std::string &Command, TArch &Request, TArch &Reply) {
-  Log("Command: " + Command, "", "", 0, lkMessage);
+  Log({.Kind = lkMessage, .Message = "Command: " + Command});
   TArch Out;
   bool Handled = false;
   try {
     Handled = FServer->DoUserCommand(*this, Command, Request, Out);
   } catch (const std::exception &E) {
-    const std::string Text = Format("Excetion (%s): %s", ClassNameOf(E), E.what());
-    Log("Command: " + Command, Text, "", 99999, lkError);
+    const std::string Text = "Excetion " + platform::ClassAndMessage(E);
+    Log({.Kind = lkError, .Code = 99999, .Message = "Command: " + Command, .Details = Text});
     WriteReplyStatus(Reply, fbeUserCommandError, Text);
     return;
   }
@@ -253,7 +261,7 @@ void TFBClientProcessor::DoUserCommand(const std::string &Command, TArch &Reques
     return;
   }
   const std::string Text = "Receive unknown command: " + Command;
-  Log(Text, "", "", 0, lkWarning);
+  Log({.Kind = lkWarning, .Message = Text});
   WriteReplyStatus(Reply, fbeUnknownCommand, Text);
 }
 

@@ -1,6 +1,7 @@
 #include "service/ServerDBRegistryManager.h"
 
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "protocol/Arch.h"
 #include "protocol/Compression.h"
 
@@ -60,14 +61,6 @@ std::string DecodeBase64(const std::string &Text) {
 }
 
 std::string SectionName(int Index) { return DBInfoSectionPrefix + std::to_string(Index); }
-
-// "DBINFO_" style: the prefix in upper case, for comparing names.
-std::string Upper(std::string Name) {
-  for (char &C : Name)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return Name;
-}
 
 bool HasPrefix(const std::string &Name) {
   return Name.compare(0, std::char_traits<char>::length(DBInfoSectionPrefix),
@@ -194,12 +187,13 @@ void TFBServerDBRegistryManager::SaveToIni() {
   std::set<std::string> Reserved;
   for (const std::string &Section : Before)
     if (FKeptSections.count(Section) ||
-        (!HasPrefix(Section) && Upper(Section).rfind(Upper(DBInfoSectionPrefix), 0) == 0))
-      Reserved.insert(Upper(Section));
+        (!HasPrefix(Section) &&
+         platform::UpperAscii(Section).rfind(platform::UpperAscii(DBInfoSectionPrefix), 0) == 0))
+      Reserved.insert(platform::UpperAscii(Section));
   std::set<std::string> Written;
   int Index = 0;
   for (int I = 0; I < Count(); ++I) {
-    while (Reserved.count(Upper(SectionName(Index))))
+    while (Reserved.count(platform::UpperAscii(SectionName(Index))))
       ++Index;
     const std::string Section = SectionName(Index++);
     const TFBDBRegistryInfo &E = GetItem(I);

@@ -11,8 +11,7 @@
 
 namespace zel::service {
 
-// Settings file name and its sections and keys of the registry.
-inline constexpr const char *SettingsFileName = "DBRegInfo.ini";
+// The registry's sections of the settings file (protocol::SettingsFileName).
 inline constexpr const char *DBInfoSectionPrefix = "DBInfo_";
 
 // The credential text: the archive strings User and Password, compressed

@@ -27,9 +27,8 @@ std::string LinkServiceUsage(const std::string &ProgramName);
 // The folder of the running program, ending in "/" (empty when unknown).
 std::string ProgramFolder();
 
-// An flock()ed lock file held for the object's life, in place of the
-// service's named mutex: it shows that a service uses the data folder but,
-// as the mutex did, does not stop a second one. One owner.
+// An flock()ed lock file held for the object's life: it shows that a
+// service uses the data folder; it does not stop a second one. One owner.
 class TLockFile {
 public:
   // Creates or opens FileName (mode 0644) and takes an exclusive lock

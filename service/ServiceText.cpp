@@ -1,7 +1,5 @@
 #include "service/ServiceText.h"
 
-#include "protocol/ProtocolTypes.h"
-
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,12 +17,6 @@ std::string Format(const char *Pattern, ...) {
     std::vsnprintf(Out.data(), Out.size() + 1, Pattern, Args);
   va_end(Args);
   return Out;
-}
-
-const char *ClassNameOf(const std::exception &E) {
-  if (auto *P = dynamic_cast<const protocol::Exception *>(&E))
-    return P->ClassName();
-  return "Exception";
 }
 
 } // namespace zel::service

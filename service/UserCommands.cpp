@@ -1,18 +1,21 @@
 #include "service/UserCommands.h"
 
-#include <strings.h>
-
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include "platform/DataFolders.h"
+#include "platform/Text.h"
 #include "protocol/Arch.h"
 #include "protocol/ProtocolTypes.h"
+#include "protocol/ServiceSettings.h"
 #include "service/MailSender.h"
-#include "service/ServiceSettings.h"
 
 namespace zel::service {
+
+using protocol::ClientSetupFileName;
+using protocol::SaveSmtpSettings;
+using protocol::TSmtpProperties;
 
 TServiceUserCommands::TServiceUserCommands(std::string ProgramFolder, std::string SettingsFile,
                                            TMailSender *MailSender)
@@ -21,9 +24,9 @@ TServiceUserCommands::TServiceUserCommands(std::string ProgramFolder, std::strin
 
 bool TServiceUserCommands::Handle(const std::string &Command, protocol::TArch &Request,
                                   protocol::TArch &Reply, bool PeerIsLoopback) {
-  const bool GetUpdate = strcasecmp(Command.c_str(), "getupdate") == 0;
-  const bool GetSmtp = strcasecmp(Command.c_str(), "getsmtpprop") == 0;
-  const bool SetSmtp = strcasecmp(Command.c_str(), "setsmtpprop") == 0;
+  const bool GetUpdate = platform::SameTextAscii(Command, "getupdate");
+  const bool GetSmtp = platform::SameTextAscii(Command, "getsmtpprop");
+  const bool SetSmtp = platform::SameTextAscii(Command, "setsmtpprop");
   if (!GetUpdate && !GetSmtp && !SetSmtp)
     return false;
 

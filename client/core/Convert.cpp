@@ -1,5 +1,7 @@
 #include "client/core/Convert.h"
 
+#include "platform/Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -130,20 +132,20 @@ std::string DateTimeToFixedText(double Value, char Separator) {
 
 double TextToDate(const std::string &Text) {
   double V;
-  if (!TryParseDate(TrimText(Text), V))
+  if (!TryParseDate(platform::TrimControls(Text), V))
     Fail("date", Text);
   return V;
 }
 
 double TextToTime(const std::string &Text) {
   double V;
-  if (!TryParseTime(TrimText(Text), V))
+  if (!TryParseTime(platform::TrimControls(Text), V))
     Fail("time", Text);
   return V;
 }
 
 double TextToDateTime(const std::string &Text) {
-  std::string T = TrimText(Text);
+  std::string T = platform::TrimControls(Text);
   size_t Blank = T.find(' ');
   double D = 0, Tm = 0;
   bool Ok;
@@ -215,7 +217,7 @@ std::string CurrencyToText(double Value) {
 std::string IntToText(long long Value) { return std::to_string(Value); }
 
 bool TryTextToFloat(const std::string &Text, double &Value) {
-  std::string T = TrimText(Text);
+  std::string T = platform::TrimControls(Text);
   const char *B = T.data(), *E = T.data() + T.size();
   bool Minus = false;
   if (B != E && (*B == '+' || *B == '-')) {
@@ -240,7 +242,7 @@ double TextToFloat(const std::string &Text) {
 }
 
 bool TryTextToInt(const std::string &Text, long long &Value) {
-  std::string T = TrimText(Text);
+  std::string T = platform::TrimControls(Text);
   const char *B = T.data(), *E = T.data() + T.size();
   if (B != E && *B == '+')
     ++B;
@@ -255,15 +257,6 @@ long long TextToInt(const std::string &Text) {
   if (!TryTextToInt(Text, V))
     Fail("integer value", Text);
   return V;
-}
-
-std::string TrimText(const std::string &Text) {
-  size_t B = 0, E = Text.size();
-  while (B < E && static_cast<unsigned char>(Text[B]) <= ' ')
-    ++B;
-  while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ')
-    --E;
-  return Text.substr(B, E - B);
 }
 
 } // namespace zel::client

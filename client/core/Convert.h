@@ -60,7 +60,4 @@ long long TextToInt(const std::string &Text);
 bool TryTextToInt(const std::string &Text, long long &Value);
 bool TryTextToFloat(const std::string &Text, double &Value);
 
-// Removes blanks and control characters (bytes up to 0x20) at both ends.
-std::string TrimText(const std::string &Text);
-
 } // namespace zel::client

@@ -4,7 +4,6 @@
 
 #include "client/core/EventManager.h"
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +13,7 @@ namespace zel::client {
 class TOVEventListener {
 public:
   using THandler =
-      std::function<void(std::uint8_t Kind, std::intptr_t Data, const std::string &Text)>;
+      std::function<void(TBusEventKind Kind, const TOVEventData &Data, const std::string &Text)>;
 
   TOVEventListener() = default;
   // Leaves its manager (also safely in the middle of a dispatch round).
@@ -29,9 +28,9 @@ public:
 
   // Sets the handler of Kind, replacing an earlier one. An empty handler
   // switches the kind off for this listener.
-  void RegisterHandler(std::uint8_t Kind, THandler Handler);
+  void RegisterHandler(TBusEventKind Kind, THandler Handler);
   // The handler of Kind; none (empty) when the kind has none.
-  THandler FindHandler(std::uint8_t Kind) const;
+  THandler FindHandler(TBusEventKind Kind) const;
 
   // Hooks of a dispatch round: every event heard (before any handler runs),
   // the start and the end of the listener's part of the round, attachment.
@@ -44,9 +43,9 @@ private:
   friend class TOVEventManager;
 
   TOVEventManager *FManager = nullptr;
-  std::map<std::uint8_t, THandler> FHandlers;
+  std::map<TBusEventKind, THandler> FHandlers;
   // The last event of each kind heard in the running round, ascending kinds.
-  std::map<std::uint8_t, TOVEvent> FRound;
+  std::map<TBusEventKind, TOVEvent> FRound;
 };
 
 } // namespace zel::client

@@ -15,8 +15,8 @@ TOVEventManager::~TOVEventManager() {
       L->FManager = nullptr;
 }
 
-void TOVEventManager::PostEvent(std::uint8_t Kind, std::intptr_t Data, const std::string &Text) {
-  (FDispatching ? FPending : FQueue).push_back(TOVEvent{Kind, Data, Text});
+void TOVEventManager::PostEvent(TBusEventKind Kind, TOVEventData Data, const std::string &Text) {
+  (FDispatching ? FPending : FQueue).push_back(TOVEvent{Kind, std::move(Data), Text});
   ProcessEvents();
 }
 
@@ -114,7 +114,7 @@ void TOVEventManager::DispatchRound(std::vector<TOVEvent> &Queue, std::exception
     TOVEventListener *L = FListeners[I];
     if (!L)
       continue;
-    std::map<std::uint8_t, TOVEvent> Round = std::move(L->FRound);
+    std::map<TBusEventKind, TOVEvent> Round = std::move(L->FRound);
     L->FRound.clear();
     for (const auto &[Kind, E] : Round) {
       if (FListeners[I] != L)
@@ -163,11 +163,11 @@ void TOVEventListener::SetManager(TOVEventManager *Manager) {
     OnManagerAttached(*this);
 }
 
-void TOVEventListener::RegisterHandler(std::uint8_t Kind, THandler Handler) {
+void TOVEventListener::RegisterHandler(TBusEventKind Kind, THandler Handler) {
   FHandlers[Kind] = std::move(Handler);
 }
 
-TOVEventListener::THandler TOVEventListener::FindHandler(std::uint8_t Kind) const {
+TOVEventListener::THandler TOVEventListener::FindHandler(TBusEventKind Kind) const {
   auto It = FHandlers.find(Kind);
   return It == FHandlers.end() ? THandler() : It->second;
 }

@@ -1,5 +1,5 @@
 // The client's in-process event bus: announcements of a change by kind, with
-// a data value and a text, delivered to every attached listener. Posters
+// a typed data value (EventKinds.h) and a text, delivered to every attached listener. Posters
 // group events in update brackets; when the outermost bracket closes (or at
 // once, outside any bracket) one dispatch round runs in which each listener
 // hears each kind at most once, with the last event of that kind, its
@@ -10,7 +10,6 @@
 
 #include "client/core/EventKinds.h"
 
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -21,9 +20,9 @@ namespace zel::client {
 class TOVEventListener;
 
 struct TOVEvent {
-  std::uint8_t Kind = 0;
-  std::intptr_t Data = 0; // an id, -1, 0, or a view controller's address
-  std::string Text;       // empty for every kind but ekTaskGroupSaved
+  TBusEventKind Kind{};
+  TOVEventData Data; // as the kind says (EventKinds.h)
+  std::string Text;  // empty for every kind but ekTaskGroupSaved
 };
 
 // Safety rules of a round: a listener destroyed during a round (by a
@@ -42,7 +41,7 @@ public:
 
   // Announces one event; delivered before returning unless a bracket is
   // open or a round is running. Rethrows the first exception of a handler.
-  void PostEvent(std::uint8_t Kind, std::intptr_t Data, const std::string &Text = {});
+  void PostEvent(TBusEventKind Kind, TOVEventData Data, const std::string &Text = {});
   // Brackets nest; every BeginUpdate is matched by one EndUpdate (see
   // TOVEventBracket). EndUpdate of the outermost bracket dispatches and
   // rethrows the first exception of a handler. An EndUpdate without an open

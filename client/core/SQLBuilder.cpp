@@ -1,6 +1,7 @@
 #include "client/core/SQLBuilder.h"
 
 #include "client/core/Convert.h"
+#include "platform/Text.h"
 
 #include <clocale>
 #include <cmath>
@@ -40,7 +41,7 @@ void TSQLBuilder::AddParam(const std::string &Field, const std::string &Param) {
 }
 
 void TSQLBuilder::AddString(const std::string &Field, const std::string &Text) {
-  SetField(Field, {DoubleQuotes(Text), true});
+  SetField(Field, {platform::QuoteDoubled(Text), true});
 }
 
 void TSQLBuilder::AddInteger(const std::string &Field, std::int32_t Value) {
@@ -97,7 +98,7 @@ std::string TSQLBuilder::Render(const TValue &Value) {
     }
     Joined += T[I];
   }
-  return "'" + TrimText(Joined) + "'";
+  return "'" + platform::TrimControls(Joined) + "'";
 }
 
 std::string TSQLBuilder::GetUpdateSQL() const {
@@ -130,17 +131,6 @@ std::string TSQLBuilder::GetDeleteSQL() const {
   if (!FWhere.empty())
     Sql += " where " + FWhere;
   return Sql;
-}
-
-std::string DoubleQuotes(const std::string &Text) {
-  std::string Out;
-  Out.reserve(Text.size());
-  for (char C : Text) {
-    Out += C;
-    if (C == '\'')
-      Out += '\'';
-  }
-  return Out;
 }
 
 std::string FloatTextWithPoint(const std::string &Text) {

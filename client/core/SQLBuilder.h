@@ -76,8 +76,6 @@ private:
   std::string FWhere;
 };
 
-// Text with every "'" doubled.
-std::string DoubleQuotes(const std::string &Text);
 // Text with every occurrence of the user's decimal separator (the C library's
 // locale, which the Qt application sets from the user's) replaced by ".".
 std::string FloatTextWithPoint(const std::string &Text);

@@ -3,6 +3,7 @@
 #include "client/core/Convert.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "protocol/qt/QtDateTime.h"
 
 #include <QLocale>
@@ -23,8 +24,6 @@
 namespace zel::client {
 
 namespace {
-
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; }
 
 void PutInt32(std::string &Out, std::int32_t V) {
   auto U = static_cast<std::uint32_t>(V);
@@ -113,7 +112,7 @@ std::string GetCmdLineParam(const std::vector<std::string> &Args, const std::str
       continue;
     bool Same = true;
     for (size_t I = 0; I < Prefix.size() && Same; ++I)
-      Same = LowerAscii(A[I]) == LowerAscii(Prefix[I]);
+      Same = platform::LowerAscii(A[I]) == platform::LowerAscii(Prefix[I]);
     if (Same)
       return A.substr(Prefix.size());
   }
@@ -255,7 +254,7 @@ bool Base64ToIDList(const std::string &Text, TIDList &List) {
 }
 
 std::string ShortenText(const std::string &Text, int MaxLen) {
-  std::string T = TrimText(Text);
+  std::string T = platform::TrimControls(Text);
   if (MaxLen <= 3)
     return T;
   const size_t Keep = static_cast<size_t>(MaxLen - 3);

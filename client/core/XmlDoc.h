@@ -7,9 +7,10 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/Exception.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -18,9 +19,9 @@ namespace zel::client {
 
 // An XML text that does not parse, an invalid element or attribute name, or
 // a file that cannot be read or written. what() is the text to show.
-class EXmlError : public std::runtime_error {
+class EXmlError : public platform::Exception {
 public:
-  using std::runtime_error::runtime_error;
+  using platform::Exception::Exception;
 };
 
 // A handle on one element of a TXmlDoc (not owning). A default handle is

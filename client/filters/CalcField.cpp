@@ -1,5 +1,7 @@
 #include "client/filters/CalcField.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -10,14 +12,6 @@ namespace zel::client {
 namespace {
 
 using T = TExprType;
-
-std::string Upper(std::string Text) {
-  for (char &C : Text)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return Text;
-}
-
-bool SameText(const std::string &A, const std::string &B) { return Upper(A) == Upper(B); }
 
 // The procedure's parameter and its own working variables besides the
 // general fields.
@@ -47,7 +41,7 @@ void CheckCode(const std::string &Code) {
   if (Code.size() > MaxIdentifierBytes)
     throw ESyntaxError("Field code '" + Code + "' is longer than 31 characters.", -1, -1);
   for (const char *Name : WorkingVariables)
-    if (SameText(Code, Name))
+    if (platform::SameTextAscii(Code, Name))
       throw ESyntaxError("Field code '" + Code + "' is reserved.", -1, -1);
 }
 
@@ -125,10 +119,10 @@ void TCFCalcItem::Compile() {
   CollectFields(*Cast, Fields);
   std::vector<std::string> References;
   for (const TYLNode *Field : Fields) {
-    std::string Name = Upper(Field->Text());
+    std::string Name = platform::UpperAscii(Field->Text());
     if (std::find(References.begin(), References.end(), Name) != References.end())
       continue;
-    if (Name == Upper(FCode))
+    if (Name == platform::UpperAscii(FCode))
       throw ESyntaxError("Cycle reference.", -1, -1);
     References.push_back(std::move(Name));
   }
@@ -158,9 +152,8 @@ TCFCalcItem &TCFCalculationManager::AddField(const std::string &Code, TExprType 
 }
 
 TCFCalcItem *TCFCalculationManager::FindItem(const std::string &Code) const {
-  const std::string Wanted = Upper(Code);
   for (const auto &Item : FItems)
-    if (Upper(Item->Code()) == Wanted)
+    if (platform::SameTextAscii(Item->Code(), Code))
       return Item.get();
   return nullptr;
 }
@@ -191,7 +184,7 @@ void TCFCalculationManager::Compile() {
 // is not followed again, so the walk ends even on a ring that misses Root
 // (that ring is reported when its own items are checked).
 void TCFCalculationManager::CheckCycles(const TCFCalcItem &Root) const {
-  const std::string RootCode = Upper(Root.Code());
+  const std::string RootCode = platform::UpperAscii(Root.Code());
   std::set<std::string> Seen;
   std::vector<const TCFCalcItem *> Pending = {&Root};
   while (!Pending.empty()) {
@@ -222,7 +215,7 @@ std::vector<std::string> TCFCalculationManager::GetCalculationOrder() const {
                        [&](const std::string &Ref) { return Placed.count(Ref) > 0; }))
         continue;
       Order.push_back(FItems[I]->Code());
-      Placed.insert(Upper(FItems[I]->Code()));
+      Placed.insert(platform::UpperAscii(FItems[I]->Code()));
       Done[I] = true;
       Progress = true;
     }
@@ -231,7 +224,7 @@ std::vector<std::string> TCFCalculationManager::GetCalculationOrder() const {
 }
 
 bool TCFCalculationManager::IsReferenced(const std::string &Code) const {
-  const std::string Wanted = Upper(Code);
+  const std::string Wanted = platform::UpperAscii(Code);
   for (const auto &Item : FItems) {
     const auto &Refs = Item->References();
     if (std::find(Refs.begin(), Refs.end(), Wanted) != Refs.end())
@@ -338,19 +331,12 @@ const char *const CalculationBlock[] = {
     "  end",
 };
 
-std::string ReplaceAll(std::string Text, const std::string &From, const std::string &To) {
-  for (size_t Pos = Text.find(From); Pos != std::string::npos;
-       Pos = Text.find(From, Pos + To.size()))
-    Text.replace(Pos, From.size(), To);
-  return Text;
-}
-
 // Inserts Lines directly after the first line that holds Marker (ignoring case).
 void InsertAfterMarker(std::vector<std::string> &Procedure, const std::string &Marker,
                        const std::vector<std::string> &Lines) {
-  const std::string Wanted = Upper(Marker);
+  const std::string Wanted = platform::UpperAscii(Marker);
   for (size_t I = 0; I < Procedure.size(); ++I)
-    if (Upper(Procedure[I]).find(Wanted) != std::string::npos) {
+    if (platform::UpperAscii(Procedure[I]).find(Wanted) != std::string::npos) {
       Procedure.insert(Procedure.begin() + static_cast<std::ptrdiff_t>(I) + 1, Lines.begin(),
                        Lines.end());
       return;
@@ -388,15 +374,15 @@ std::string BuildCalcProcedure(TCFCalculationManager &Calc,
     if (SQL.empty())
       continue;
     const auto Field = std::find_if(Fields.begin(), Fields.end(), [&](const TCFProcedureField &F) {
-      return SameText(F.Code, Code);
+      return platform::SameTextAscii(F.Code, Code);
     });
     if (Field == Fields.end())
       continue; // only custom fields have formulas
     for (const char *Line : CalculationBlock) {
-      std::string Text = ReplaceAll(Line, "%%MCODE%%", "\"" + Code + "\"");
-      Text = ReplaceAll(Text, "%%CFTABLE%%", CFValueTable(Field->Kind));
-      Text = ReplaceAll(Text, "%%CFID%%", Field->ID);
-      Calculation.push_back(ReplaceAll(Text, "%%EXPR%%", SQL));
+      std::string Text = platform::ReplaceAll(Line, "%%MCODE%%", "\"" + Code + "\"");
+      Text = platform::ReplaceAll(Text, "%%CFTABLE%%", CFValueTable(Field->Kind));
+      Text = platform::ReplaceAll(Text, "%%CFID%%", Field->ID);
+      Calculation.push_back(platform::ReplaceAll(Text, "%%EXPR%%", SQL));
     }
   }
   InsertAfterMarker(Procedure, "%%VAR%%", Vars);

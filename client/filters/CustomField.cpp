@@ -5,6 +5,7 @@
 #include "client/core/Utils.h"
 #include "client/filters/CustomFieldFormat.h"
 #include "client/filters/FilterFormats.h"
+#include "platform/Text.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -21,12 +22,6 @@
 namespace zel::client {
 
 namespace {
-
-std::string Upper(std::string Text) {
-  for (char &C : Text)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return Text;
-}
 
 // The value as text: what a List value is compared by and stored as.
 std::string VariantText(const TVariant &Value) {
@@ -140,7 +135,9 @@ void TCFField::SetGrouping(bool Value) { Set(FGrouping, Value); }
 void TCFField::SetActive(bool Value) { Set(FActive, Value); }
 void TCFField::SetFollow(int Value) { Set(FFollow, Value); }
 void TCFField::SetMask(const std::string &Value) { Set(FMask, Value); }
-void TCFField::SetFormula(const std::string &Value) { Set(FFormula, TrimText(Value)); }
+void TCFField::SetFormula(const std::string &Value) {
+  Set(FFormula, platform::TrimControls(Value));
+}
 void TCFField::SetDefaultValue(const TVariant &Value) { Set(FDefaultValue, Value); }
 
 void TCFField::SetMCode(const std::string &Value) {
@@ -442,9 +439,8 @@ TCFField *TCFManager::FindField(const std::string &ID) const {
 }
 
 TCFField *TCFManager::FindFieldByMCode(const std::string &Code) const {
-  const std::string Wanted = Upper(Code);
   for (const auto &Field : FFields)
-    if (Upper(Field->GetMCode()) == Wanted)
+    if (platform::SameTextAscii(Field->GetMCode(), Code))
       return Field.get();
   return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "client/filters/ExprFunctions.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 
 namespace zel::client {
@@ -7,16 +9,6 @@ namespace zel::client {
 namespace {
 
 using T = TExprType;
-
-bool SameTextIgnoringCase(const std::string &A, const std::string &B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(A[I])) !=
-        std::tolower(static_cast<unsigned char>(B[I])))
-      return false;
-  return true;
-}
 
 // Whether a value of type From may be cast to To.
 bool CastAllowed(T To, T From) {
@@ -100,7 +92,7 @@ void TFunctionTable::Add(std::string Name, decltype(TFunctionItem::CheckType) Ch
 
 const TFunctionItem *TFunctionTable::Find(const std::string &Name) const {
   for (const TFunctionItem &Item : FItems)
-    if (SameTextIgnoringCase(Item.Name, Name))
+    if (platform::SameTextAscii(Item.Name, Name))
       return &Item;
   return nullptr;
 }

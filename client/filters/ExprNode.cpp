@@ -2,6 +2,7 @@
 
 #include "client/core/Convert.h"
 #include "client/filters/ExprFunctions.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 
@@ -69,16 +70,6 @@ const char *ComparisonOperator(TYLNodeKind Kind) {
   case TYLNodeKind::nkGreaterEqual: return ">=";
   default: return "<=";
   }
-}
-
-std::string Quoted(const std::string &Text) {
-  std::string Out = "'";
-  for (char C : Text) {
-    Out += C;
-    if (C == '\'')
-      Out += '\'';
-  }
-  return Out + "'";
 }
 
 const std::string EmptyText;
@@ -205,7 +196,7 @@ std::string TYLNode::ToSQL(const TExprTypeMap &Map) const {
   case TYLNodeKind::nkParens: return "( " + Sql(0) + " )";
   case TYLNodeKind::nkNegate: return "(-1)*( " + Sql(0) + " )";
   case TYLNodeKind::nkField: return "\"" + Text() + "\"";
-  case TYLNodeKind::nkString: return Quoted(Text());
+  case TYLNodeKind::nkString: return platform::Quoted(Text());
   case TYLNodeKind::nkFunction: {
     const TFunctionItem *Item = FunctionTable().Find(Text());
     return Item ? Item->ToSQL(*this, Map) : std::string();

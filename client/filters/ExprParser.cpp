@@ -43,8 +43,8 @@ bool IsLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 bool IsWordChar(char C) { return IsLetter(C) || IsDigit(C); }
 
-// Reads the text line by line as the original scanner did; each line is
-// followed by a '\n'. Its position is what the error messages report.
+// Reads the text line by line; each line is followed by a '\n'. Its
+// position is what the error messages report.
 class TScanner {
 public:
   explicit TScanner(const std::string &Text) : FText(Text) {}
@@ -230,8 +230,9 @@ TToken TScanner::ScanString() {
 
 // Precedence climbing over the levels, loosest first: or, and, not (prefix),
 // comparisons, + -, * /, ^, - (prefix), then the operands. A prefix operator
-// takes as its operand everything that binds tighter than itself, as the
-// original precedence grammar did (so 1 + not 2 > 3 is 1 + not (2 > 3)).
+// takes as its operand everything that binds tighter than itself, even on
+// the right of a looser binary operator (so 1 + not 2 > 3 is
+// 1 + not (2 > 3)).
 class TParser {
 public:
   explicit TParser(const std::string &Text) : FScanner(Text) {}
@@ -250,7 +251,9 @@ private:
     lvNegate = 8
   };
 
-  // Counts the states the original parser's stack would hold.
+  // Counts nesting in parser states, several per level of an expression: a
+  // formula nested past MaxParserStates is refused ("yyparse stack
+  // overflow") long before the C++ stack could run out.
   class TDepth {
   public:
     TDepth(TParser &Parser, int States) : FParser(Parser), FStates(States) {

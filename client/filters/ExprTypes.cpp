@@ -35,7 +35,7 @@ static std::string WithPosition(const std::string &Message, int Column, int Line
 }
 
 ESyntaxError::ESyntaxError(const std::string &Message, int Column, int Line)
-    : std::runtime_error(WithPosition(Message, Column, Line)), FMessage(Message), FColumn(Column),
+    : platform::Exception(WithPosition(Message, Column, Line)), FMessage(Message), FColumn(Column),
       FLine(Line) {}
 
 } // namespace zel::client

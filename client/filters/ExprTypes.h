@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <string>
+
+#include "platform/Exception.h"
 
 namespace zel::client {
 
@@ -32,7 +33,7 @@ using TExprTypeMap = std::map<std::string, TExprType>;
 // errors of the calculated-field compiler. When both Line and Column are
 // greater than 0, what() is the message followed by CR, "Line: ", the line,
 // ", Column: " and the column; otherwise the message as given.
-class ESyntaxError : public std::runtime_error {
+class ESyntaxError : public platform::Exception {
 public:
   ESyntaxError(const std::string &Message, int Column, int Line);
 
@@ -48,9 +49,9 @@ private:
 };
 
 // An index outside a list's range; what() is "Range check error".
-class ERangeError : public std::out_of_range {
+class ERangeError : public platform::Exception {
 public:
-  ERangeError() : std::out_of_range("Range check error") {}
+  ERangeError() : platform::Exception("Range check error") {}
 };
 
 } // namespace zel::client

@@ -4,6 +4,7 @@
 #include "client/filters/FilterFormats.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
+#include "platform/Text.h"
 #include "protocol/Param.h"
 
 namespace zel::client {
@@ -106,8 +107,9 @@ void TOVFilterCondition::Assign(const TOVFilterCondition *Source) {
 }
 
 bool TOVFilterCondition::Equals(const TOVFilterCondition &Other) const {
-  return FHard == Other.FHard && protocol::SameText(FName, Other.FName) &&
-         protocol::SameText(ConditionClassName(), Other.ConditionClassName()) && ValueEquals(Other);
+  return FHard == Other.FHard && platform::SameTextAscii(FName, Other.FName) &&
+         platform::SameTextAscii(ConditionClassName(), Other.ConditionClassName()) &&
+         ValueEquals(Other);
 }
 
 void TOVFilterCondition::SaveToXML(TXmlNode Conditions) const {

@@ -6,6 +6,7 @@
 #include "client/core/SQLBuilder.h"
 #include "client/filters/FilterFormats.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 #include "protocol/Param.h"
 #include "protocol/qt/QtDateTime.h"
 
@@ -42,15 +43,6 @@ double ClampDate(double Value) {
 std::string FieldOf(const TOVFieldNames &Names, int32_t Index) {
   auto It = Names.find(Index);
   return It == Names.end() ? std::string() : It->second;
-}
-
-std::string Quoted(const std::string &Text) { return "'" + DoubleQuotes(Text) + "'"; }
-
-std::string UpperAscii(std::string Text) {
-  for (char &C : Text)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return Text;
 }
 
 std::string ChildText(TXmlNode Node, const char *Name) { return Node.FirstChild(Name).Text(); }
@@ -213,12 +205,12 @@ std::string TOVFilterCondition_String::GetValueSQL(const TOVFieldNames &Names) c
   const std::string F = FieldOf(Names, 0);
   if (F.empty())
     return {};
-  return "Upper(" + F + ") CONTAINING " + Quoted(UpperAscii(FStrValue)) + " ";
+  return "Upper(" + F + ") CONTAINING " + platform::Quoted(platform::UpperAscii(FStrValue)) + " ";
 }
 
 bool TOVFilterCondition_String::ValueEquals(const TOVFilterCondition &Other) const {
   auto *O = dynamic_cast<const TOVFilterCondition_String *>(&Other);
-  return O && protocol::SameText(FStrValue, O->FStrValue);
+  return O && platform::SameTextAscii(FStrValue, O->FStrValue);
 }
 
 void TOVFilterCondition_String::AssignValue(const TOVFilterCondition &Other) {
@@ -248,7 +240,7 @@ void TOVFilterCondition_Array::AddValue(const std::string &Value, const std::str
 
 void TOVFilterCondition_Array::RemoveValue(const std::string &Value) {
   for (size_t I = 0; I < FValues.size(); ++I)
-    if (protocol::SameText(FValues[I], Value)) {
+    if (platform::SameTextAscii(FValues[I], Value)) {
       DeleteValue(static_cast<int>(I));
       return;
     }
@@ -311,7 +303,7 @@ std::string TOVFilterCondition_Array::GetValueSQL(const TOVFieldNames &Names) co
   for (const std::string &Value : FValues) {
     std::string Literal;
     if (FQuoteValues) {
-      Literal = Quoted(Value);
+      Literal = platform::Quoted(Value);
     } else {
       long long Number = 0;
       if (!TryTextToInt(Value, Number))
@@ -431,8 +423,8 @@ std::string TOVFilterCondition_Date::DatePredicate(const std::string &F) const {
   if (F.empty())
     return {};
   const double D = WholeDay(FCustomDateOne);
-  const std::string Day = Quoted(DateToSQL(D));
-  const std::string NextDay = Quoted(DateToSQL(D + 1));
+  const std::string Day = platform::Quoted(DateToSQL(D));
+  const std::string NextDay = platform::Quoted(DateToSQL(D + 1));
   std::string S;
   switch (FDateRangeKind) {
   case drkEqual: S = F + ">=" + Day + " and " + F + "<" + NextDay; break;
@@ -445,7 +437,8 @@ std::string TOVFilterCondition_Date::DatePredicate(const std::string &F) const {
     double Begin = 0, End = 0;
     if (!GetPeriod(Begin, End))
       return {};
-    S = F + " between " + Quoted(DateToSQL(Begin)) + " and " + Quoted(DateToSQL(End));
+    S = F + " between " + platform::Quoted(DateToSQL(Begin)) + " and " +
+        platform::Quoted(DateToSQL(End));
   }
   }
   if (FShowTasksWithoutDates)
@@ -559,14 +552,14 @@ std::string TOVFilterCondition_Date3::GetValueSQL(const TOVFieldNames &Names) co
   if (Kind <= drkBetween) {
     double Begin = 0, End = 0;
     GetPeriod(Begin, End);
-    BeginText = Quoted(DateToSQL(Begin));
-    EndText = Quoted(DateToSQL(End));
+    BeginText = platform::Quoted(DateToSQL(Begin));
+    EndText = platform::Quoted(DateToSQL(End));
   }
   // Both bounds from the calendar day, as the due-date predicate takes
   // them: a time of day on CustomDateOne must not move the end of the day.
   const double Day = WholeDay(GetCustomDateOne());
-  const std::string One = Quoted(DateToSQL(Day));
-  const std::string OnePlus1 = Quoted(DateToSQL(Day + 1 - KOneSecond));
+  const std::string One = platform::Quoted(DateToSQL(Day));
+  const std::string OnePlus1 = platform::Quoted(DateToSQL(Day + 1 - KOneSecond));
   // One pass over the template: the texts put in are never scanned again.
   // "%oneplus1" is tried before its prefix "%one".
   const std::pair<const char *, const std::string *> Markers[] = {
@@ -744,7 +737,7 @@ TOVFilterConditionFactory_Concrete::CreateConditionByClassName(const std::string
       {"TOVFilterCondition_Date3", Make<TOVFilterCondition_Date3>},
   };
   for (const auto &[ClassName, Create] : Classes)
-    if (protocol::SameText(Name, ClassName))
+    if (platform::SameTextAscii(Name, ClassName))
       return Create();
   return nullptr;
 }

@@ -15,7 +15,7 @@ void TOVFilterEventsProxy_ToEvent::FilterApplied(TOVFilterManager &, const std::
 
 void TOVFilterEventsProxy_ToEvent::PresetsChanged(TOVFilterManager &) { PostEvent(PresetsKind); }
 
-void TOVFilterEventsProxy_ToEvent::PostEvent(uint8_t Kind) {
+void TOVFilterEventsProxy_ToEvent::PostEvent(TBusEventKind Kind) {
   if (!EventManager)
     return;
   protocol::TFBPacketBuilder *Builder = PacketBuilder;
@@ -25,7 +25,7 @@ void TOVFilterEventsProxy_ToEvent::PostEvent(uint8_t Kind) {
   try {
     {
       TOVEventBracket Bracket(*EventManager);
-      EventManager->PostEvent(Kind, -1);
+      EventManager->PostEvent(Kind, NoTarget);
     }
     if (Opened)
       Builder->SendPacket();

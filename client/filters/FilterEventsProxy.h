@@ -2,6 +2,7 @@
 // of the client's event bus.
 #pragma once
 
+#include "client/core/EventKinds.h"
 #include "client/filters/FilterManager.h"
 
 #include <cstdint>
@@ -25,9 +26,9 @@ class TOVFilterEventsProxy_ToEvent : public TOVFilterManagerEventsProxy {
 public:
   TOVEventManager *EventManager = nullptr;
   protocol::TFBPacketBuilder *PacketBuilder = nullptr;
-  uint8_t ChangedKind = 0;
-  uint8_t PresetsKind = 0;
-  uint8_t AppliedKind = 0;
+  TBusEventKind ChangedKind{};
+  TBusEventKind PresetsKind{};
+  TBusEventKind AppliedKind{};
 
   void FilterChanged(TOVFilterManager &Sender) override;
   void FilterApplied(TOVFilterManager &Sender, const std::string &Where) override;
@@ -35,7 +36,7 @@ public:
 
   // Posts Kind as described above. Errors of the handlers or of sending
   // the batch reach the caller.
-  void PostEvent(uint8_t Kind);
+  void PostEvent(TBusEventKind Kind);
 };
 
 } // namespace zel::client

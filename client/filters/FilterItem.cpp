@@ -2,6 +2,7 @@
 
 #include "client/filters/FilterFormats.h"
 #include "client/filters/FilterManager.h"
+#include "platform/Text.h"
 #include "protocol/Param.h"
 
 namespace zel::client {
@@ -72,7 +73,7 @@ TOVFilterCondition *TOVFilterItem::FindCondition(const std::string &Name) const 
 
 int TOVFilterItem::IndexOfCondition(const std::string &Name) const {
   for (size_t I = 0; I < FConditions.size(); ++I)
-    if (protocol::SameText(FConditions[I]->GetName(), Name))
+    if (platform::SameTextAscii(FConditions[I]->GetName(), Name))
       return static_cast<int>(I);
   return -1;
 }

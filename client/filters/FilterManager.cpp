@@ -3,6 +3,7 @@
 #include "client/core/ArchXML.h"
 #include "client/filters/FilterBaseCtrl.h"
 #include "client/filters/FilterFormats.h"
+#include "platform/Text.h"
 #include "protocol/Param.h"
 
 namespace zel::client {
@@ -95,7 +96,7 @@ TOVFilterItem *TOVFilterManager::GetPreset(int Index) const {
 
 int TOVFilterManager::IndexOfPreset(const std::string &Name) const {
   for (int I = 0; I < GetPresetCount(); ++I)
-    if (protocol::SameText(GetPreset(I)->GetName(), Name))
+    if (platform::SameTextAscii(GetPreset(I)->GetName(), Name))
       return I;
   return -1;
 }

@@ -1,6 +1,7 @@
 #include "client/filters/FilterStruct.h"
 
 #include "client/filters/FilterFormats.h"
+#include "platform/Text.h"
 #include "protocol/Param.h"
 
 namespace zel::client {
@@ -35,7 +36,7 @@ void TOVFilterStructManager::Delete(int Index) {
 
 TOVFilterStructItem *TOVFilterStructManager::FindField(const std::string &Name) const {
   for (const auto &Field : FFields)
-    if (protocol::SameText(Field->Name, Name))
+    if (platform::SameTextAscii(Field->Name, Name))
       return Field.get();
   return nullptr;
 }
@@ -43,7 +44,7 @@ TOVFilterStructItem *TOVFilterStructManager::FindField(const std::string &Name) 
 std::string TOVFilterStructManager::GetConditionClass(const std::string &Name) const {
   // A field without a class does not hide a later one of the same name.
   for (const auto &Field : FFields)
-    if (protocol::SameText(Field->Name, Name) && !Field->ConditionClass.empty())
+    if (platform::SameTextAscii(Field->Name, Name) && !Field->ConditionClass.empty())
       return Field->ConditionClass;
   return {};
 }

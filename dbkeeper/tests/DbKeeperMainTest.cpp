@@ -1,27 +1,21 @@
-#include "KeeperTestService.h"
-
 #include "dbkeeper/DbKeeperMain.h"
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "protocol/CommandBodies.h"
+#include "testing/service/TestInstalledService.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 namespace zel::dbkeeper {
 namespace {
 
-using testing::TKeeperService;
-
-std::string Lower(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return std::tolower(C); });
-  return S;
-}
+using testing::TTestInstalledService;
 
 TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
-  TKeeperService Service("pw");
+  TTestInstalledService Service("pw");
   {
     platform::TIniFile Ini(Service.SettingsFile());
     Ini.WriteString("SmtpProps", "Host", "mail.example.org");
@@ -47,7 +41,7 @@ TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
     Reg.Path = Service.DataDir() + "extra.fdb";
     Reg.Blocked = true; // not opened: no connection test
     const std::string ID = C.RegisterDatabase(Reg);
-    ASSERT_GE(C.IndexOfDatabaseID(Lower(ID)), 0);
+    ASSERT_GE(C.IndexOfDatabaseID(platform::LowerAscii(ID)), 0);
     EXPECT_EQ(C.DatabaseByID(ID).Name, "Extra");
 
     protocol::TRegEditRequest Edit;

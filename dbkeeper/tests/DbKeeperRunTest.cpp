@@ -1,30 +1,48 @@
-#include "KeeperTestService.h"
-
+#include "dbkeeper/DbKeeperRun.h"
 #include "dbkeeper/DbKeeperMain.h"
 #include "dbkeeper/RunStage.h"
 #include "dbschema/SchemaUpdate.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/PasswordDigest.h"
+#include "testing/service/TestInstalledService.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace zel::dbkeeper {
 namespace {
 
-using testing::RunKeeper;
-using testing::TCheckClient;
-using testing::TKeeperService;
-using testing::TRunResult;
+using testing::TTestCheckClient;
+using testing::TTestInstalledService;
+
+struct TRunResult {
+  int Exit = -1;
+  std::string Err;
+};
+
+// Runs dbkeeper in this process with the arguments (after the program
+// name) and Input as standard input.
+TRunResult RunKeeper(const std::vector<std::string> &Args, const std::string &Input = "") {
+  std::vector<const char *> Argv{"dbkeeper"};
+  for (const std::string &A : Args)
+    Argv.push_back(A.c_str());
+  std::istringstream In(Input);
+  std::ostringstream Out, Err;
+  TRunResult R;
+  R.Exit = RunDbKeeper(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err);
+  R.Err = Err.str();
+  return R;
+}
 
 bool Holds(const std::string &Text, const std::string &Part) {
   return Text.find(Part) != std::string::npos;
 }
 
 TEST(DbKeeperRun, WithoutServiceEverySwitchFailsWithAMessage) {
-  TKeeperService Service; // never started: its settings name a closed port
+  TTestInstalledService Service; // never started: its settings name a closed port
   const std::vector<std::vector<std::string>> Runs = {
       {"/update"}, {"/update", "/silent"}, {"/createdb:Sales:pw"}, {"/setlang:de:Sales"}};
   for (const auto &Args : Runs) {
@@ -36,7 +54,7 @@ TEST(DbKeeperRun, WithoutServiceEverySwitchFailsWithAMessage) {
 }
 
 TEST(DbKeeperRun, RefusedCommandLinesAndTheMissingWindowExitWithUsage) {
-  TKeeperService Service;
+  TTestInstalledService Service;
   const std::vector<std::vector<std::string>> Runs = {
       {}, {"/silent"}, {"/createdb:Sales"}, {"/createdb:Sales:"}, {"/setlang:de"}};
   for (const auto &Args : Runs) {
@@ -68,7 +86,7 @@ TRunResult RunProgram(const std::string &Arguments) {
 }
 
 TEST(DbKeeperProgram, ExitCodesReachTheShell) {
-  TKeeperService Service;
+  TTestInstalledService Service;
   const std::string DataDir = "--data-dir '" + Service.DataDir() + "' ";
   TRunResult R = RunProgram(DataDir);
   EXPECT_EQ(R.Exit, ExitUsage);
@@ -83,7 +101,7 @@ TEST(DbKeeperProgram, ExitCodesReachTheShell) {
 
 class DbKeeperService : public ::testing::Test {
 protected:
-  TKeeperService Service{"s3cret"};
+  TTestInstalledService Service{"s3cret"};
 };
 
 TEST_F(DbKeeperService, SetLangChangesTheLanguageOfEachNamedDatabase) {
@@ -94,7 +112,7 @@ TEST_F(DbKeeperService, SetLangChangesTheLanguageOfEachNamedDatabase) {
   TRunResult R = RunKeeper(Service.Args({"/setlang:de:sales:STOCK"}));
   EXPECT_EQ(R.Exit, 0) << R.Err;
   {
-    TCheckClient Check(Service);
+    TTestCheckClient Check(Service);
     EXPECT_EQ(Check.Query("Sales", "select lang from sp_language_get"),
               std::vector<std::string>{"de"});
     EXPECT_EQ(Check.Query("Stock", "select lang from sp_language_get"),
@@ -105,7 +123,7 @@ TEST_F(DbKeeperService, SetLangChangesTheLanguageOfEachNamedDatabase) {
   R = RunKeeper(Service.Args({"/setlang:fr:Sales:Missing:Stock"}));
   EXPECT_EQ(R.Exit, rsSettingLanguage);
   EXPECT_TRUE(Holds(R.Err, "Missing")) << R.Err;
-  TCheckClient Check(Service);
+  TTestCheckClient Check(Service);
   EXPECT_EQ(Check.Query("Sales", "select lang from sp_language_get"),
             std::vector<std::string>{"fr"});
   EXPECT_EQ(Check.Query("Stock", "select lang from sp_language_get"),
@@ -120,7 +138,7 @@ TEST_F(DbKeeperService, SetLangOnADatabaseThatCannotOpenGoesOnAndFails) {
   const TRunResult R = RunKeeper(Service.Args({"/setlang:nl:Broken:Sales"}));
   EXPECT_EQ(R.Exit, rsSettingLanguage);
   EXPECT_TRUE(Holds(R.Err, SetLanguageErrorText)) << R.Err;
-  TCheckClient Check(Service);
+  TTestCheckClient Check(Service);
   EXPECT_EQ(Check.Query("Sales", "select lang from sp_language_get"),
             std::vector<std::string>{"nl"});
 }
@@ -134,7 +152,7 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
 
   TRunResult R = RunKeeper(Service.Args({"/update", "/silent"}));
   EXPECT_EQ(R.Exit, 0) << R.Err;
-  TCheckClient Check(Service);
+  TTestCheckClient Check(Service);
   EXPECT_EQ(Check.Query("Old", "select data from db_prop where name = 'meta_version'"),
             std::vector<std::string>{std::to_string(db::kServerSchemaVersion)});
 
@@ -147,8 +165,8 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
   protocol::TRegisterRequest Reg;
   Reg.Name = "Later";
   Reg.Path = Later;
-  Reg.User = TKeeperService::DatabaseUser;
-  Reg.Password = TKeeperService::DatabasePassword;
+  Reg.User = TTestInstalledService::DatabaseUser;
+  Reg.Password = TTestInstalledService::DatabasePassword;
   Check.Client().RegisterDatabase(Reg);
   R = RunKeeper(Service.Args({"/update"}));
   EXPECT_EQ(R.Exit, 0) << R.Err;
@@ -162,7 +180,7 @@ TEST_F(DbKeeperService, UpdateBringsOldDatabasesToTheServiceVersion) {
 
   // a blocked database is never touched
   Service.Stop();
-  EXPECT_EQ(TKeeperService::SchemaVersion(Held), 98);
+  EXPECT_EQ(TTestInstalledService::SchemaVersion(Held), 98);
 }
 
 TEST_F(DbKeeperService, UpdateThatFailsForADatabaseExitsWithItsStage) {
@@ -181,7 +199,7 @@ TEST_F(DbKeeperService, CreateDbRegistersTheDatabaseWithTheAdministratorsPasswor
   const TRunResult R = RunKeeper(Service.Args({"/createdb:Sales:p:w"}));
   ASSERT_EQ(R.Exit, 0) << R.Err;
 
-  TCheckClient Check(Service);
+  TTestCheckClient Check(Service);
   ASSERT_TRUE(Check.Client().DatabaseByName("Sales"));
   EXPECT_EQ(Check.Query("Sales", "select data from db_prop where name = 'meta_version'"),
             std::vector<std::string>{std::to_string(db::kServerSchemaVersion)});
@@ -197,7 +215,7 @@ TEST_F(DbKeeperService, CreateDbReadsThePasswordFromStandardInputAndStopsAtAnExi
   TRunResult R = RunKeeper(Service.Args({"/createdb:Stock:-"}), "from input\n");
   ASSERT_EQ(R.Exit, 0) << R.Err;
   {
-    TCheckClient Check(Service);
+    TTestCheckClient Check(Service);
     const std::vector<std::string> Digest =
         Check.Query("Stock", "select pswd from resources where id = 2");
     ASSERT_EQ(Digest.size(), 1u);

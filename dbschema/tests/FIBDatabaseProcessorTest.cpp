@@ -13,6 +13,7 @@
 #include "protocol/Compression.h"
 #include "protocol/MemData.h"
 #include "protocol/Param.h"
+#include "testing/ExpectError.h"
 #include "testing/dbschema/FirebirdServer.h"
 #include "testing/dbschema/TempDatabase.h"
 
@@ -22,22 +23,11 @@ namespace {
 using protocol::EFBException;
 using protocol::TFBParam;
 using protocol::TMemData;
+using ::testing::HasSubstr;
+using testing::Raises;
+using ::testing::StartsWith;
 using testing::TFirebirdServer;
 using testing::TTempDatabase;
-
-// Runs Fn and gives the EFBException it raises (fails the test otherwise).
-template <class F> EFBException CatchFB(F &&Fn) {
-  try {
-    Fn();
-  } catch (const EFBException &E) {
-    return E;
-  } catch (const std::exception &E) {
-    ADD_FAILURE() << "unexpected failure: " << E.what();
-    return EFBException(0, "");
-  }
-  ADD_FAILURE() << "no failure";
-  return EFBException(0, "");
-}
 
 void Exec(TFBCustomDatabaseProcessor &P, const std::string &SQL) {
   P.SetSQL(SQL);
@@ -47,10 +37,10 @@ void Exec(TFBCustomDatabaseProcessor &P, const std::string &SQL) {
 TEST(FIBDatabaseProcessorTest, ConnectingToAMissingFileNamesFileAndFolder) {
   TTempDatabase Db("missing.fdb");
   auto P = TTempDatabase::NewProcessor();
-  const EFBException E = CatchFB([&] { P->Connect(Db.Address()); });
-  EXPECT_EQ(E.Code(), protocol::fbeDBNotExist);
-  EXPECT_EQ(std::string(E.what()),
-            "Database with name 'missing.fdb' at '" + Db.Dir().Path() + "' doesn't exists.");
+  EXPECT_RAISES(
+      P->Connect(Db.Address()),
+      Raises<EFBException>(protocol::fbeDBNotExist, "Database with name 'missing.fdb' at '" +
+                                                        Db.Dir().Path() + "' doesn't exists."));
   EXPECT_FALSE(P->Connected());
 }
 
@@ -59,10 +49,10 @@ TEST(FIBDatabaseProcessorTest, CreatingAnExistingFileFailsWithCode20) {
   Db.Create();
   auto P = TTempDatabase::NewProcessor();
   const auto &A = Db.Address();
-  const EFBException E = CatchFB([&] { P->CreateDatabase(A.Host, A.Path, A.User, A.Password); });
-  EXPECT_EQ(E.Code(), protocol::fbeDBAlreadyExist);
-  EXPECT_EQ(std::string(E.what()),
-            "Database with name 'twice.fdb' at '" + Db.Dir().Path() + "' already exists.");
+  EXPECT_RAISES(
+      P->CreateDatabase(A.Host, A.Path, A.User, A.Password),
+      Raises<EFBException>(protocol::fbeDBAlreadyExist, "Database with name 'twice.fdb' at '" +
+                                                            Db.Dir().Path() + "' already exists."));
 }
 
 TEST(FIBDatabaseProcessorTest, CreatedDatabaseHasDialect3PageSize16384AndCharsetNone) {
@@ -86,8 +76,8 @@ TEST(FIBDatabaseProcessorTest, DropDeletesTheFile) {
   P->DropDatabase(A.Host, A.Path, A.User, A.Password);
   struct stat St {};
   EXPECT_NE(::stat(A.Path.c_str(), &St), 0);
-  const EFBException E = CatchFB([&] { P->DropDatabase(A.Host, A.Path, A.User, A.Password); });
-  EXPECT_EQ(E.Code(), protocol::fbeDBDropError);
+  EXPECT_RAISES(P->DropDatabase(A.Host, A.Path, A.User, A.Password),
+                Raises<EFBException>(protocol::fbeDBDropError, ::testing::_));
 }
 
 TEST(FIBDatabaseProcessorTest, SelectIsDecidedByTheTrimmedTextsFirstWord) {
@@ -116,12 +106,11 @@ TEST(FIBDatabaseProcessorTest, MissingStatementObjectsFailWithCode4) {
   B.DataSetName = "nods";
   B.QueryName = "noqr";
   TFBFIBDatabaseProcessor P(&B, std::make_unique<Tdm_db_prototype>());
-  EFBException E = CatchFB([&] { P.SetSQL("select 1 from rdb$database"); });
-  EXPECT_EQ(E.Code(), protocol::fbePBSQLQueryError);
-  EXPECT_STREQ(E.what(), "DataSet processor is not ready");
-  E = CatchFB([&] { P.SetSQL("delete from t"); });
-  EXPECT_EQ(E.Code(), protocol::fbePBSQLQueryError);
-  EXPECT_STREQ(E.what(), "Query processor not ready");
+  EXPECT_RAISES(
+      P.SetSQL("select 1 from rdb$database"),
+      Raises<EFBException>(protocol::fbePBSQLQueryError, "DataSet processor is not ready"));
+  EXPECT_RAISES(P.SetSQL("delete from t"),
+                Raises<EFBException>(protocol::fbePBSQLQueryError, "Query processor not ready"));
   EXPECT_NO_THROW(P.Commit());
   EXPECT_NO_THROW(P.Rollback());
 }
@@ -345,9 +334,8 @@ TEST_F(FIBTypesTest, ScalarLeavesTheValueWhenNotConnectedAndFailsWithCode19) {
   P->SetSQL("select id from t");
   P->ExecuteScalar("select 42 from rdb$database", V);
   EXPECT_EQ(P->GetSQL(), "select id from t"); // the current statement stays
-  const EFBException E = CatchFB([&] { P->ExecuteScalar("select nothing from t", V); });
-  EXPECT_EQ(E.Code(), protocol::fbeQueryValueError);
-  EXPECT_EQ(std::string(E.what()).rfind("EFBEngineError: ", 0), 0u) << E.what();
+  EXPECT_RAISES(P->ExecuteScalar("select nothing from t", V),
+                Raises<EFBException>(protocol::fbeQueryValueError, StartsWith("EFBEngineError: ")));
 }
 
 TEST(FIBDatabaseProcessorTest, BusinessRulesAndLockConflictsBecomeCode9) {
@@ -385,27 +373,21 @@ commit;
       {"execute procedure p_plain", "Error."}, // the exception's own text
   };
   for (const auto &R : Rules) {
-    const EFBException E = CatchFB([&] { Exec(*P, R.SQL); });
-    EXPECT_EQ(E.Code(), protocol::fbeDBUserException) << R.SQL;
-    EXPECT_EQ(std::string(E.what()), R.Message) << R.SQL;
+    EXPECT_RAISES(Exec(*P, R.SQL), Raises<EFBException>(protocol::fbeDBUserException, R.Message))
+        << R.SQL;
   }
   // lock conflict between two processors on one row
   auto Q = Db.Connect();
   P->StartTransaction();
   Exec(*P, "update t set a = 1 where id = 1");
   Q->StartTransaction();
-  const EFBException E = CatchFB([&] { Exec(*Q, "update t set a = 2 where id = 1"); });
-  EXPECT_EQ(E.Code(), protocol::fbeDBUserException);
-  EXPECT_STREQ(E.what(), kLockConflictText);
+  EXPECT_RAISES(Exec(*Q, "update t set a = 2 where id = 1"),
+                Raises<EFBException>(protocol::fbeDBUserException, kLockConflictText));
   Q->Rollback();
   P->Rollback();
   // any other error passes unchanged, as the engine's error
-  try {
-    Exec(*P, "insert into t values (1, 1)");
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBEngineError &X) {
-    EXPECT_NE(std::string(X.what()).find("PRIMARY or UNIQUE KEY"), std::string::npos) << X.what();
-  }
+  EXPECT_RAISES(Exec(*P, "insert into t values (1, 1)"),
+                Raises<EFBEngineError>(HasSubstr("PRIMARY or UNIQUE KEY")));
 }
 
 TEST(FIBDatabaseProcessorTest, UserExceptionWithoutItsTextFallsBackToTheStatusLines) {
@@ -461,9 +443,8 @@ TEST(FIBDatabaseProcessorTest, BackupIsWrittenAndRestoresWithGbak) {
   R->ExecuteScalar("select s from t where id = 7", V);
   EXPECT_EQ(V.AsString(), "seven");
 
-  const EFBException E = CatchFB(
-      [&] { P->BackupDatabase("", Db.Dir().File("none.fdb"), A.User, A.Password, Folder); });
-  EXPECT_EQ(E.Code(), protocol::fbeDBBackupError);
+  EXPECT_RAISES(P->BackupDatabase("", Db.Dir().File("none.fdb"), A.User, A.Password, Folder),
+                Raises<EFBException>(protocol::fbeDBBackupError, ::testing::_));
 }
 
 TEST(FIBDatabaseProcessorTest, SqlLogWritesStatementsWithoutSecrets) {
@@ -539,13 +520,11 @@ TEST(FIBDatabaseProcessorTest, AProcessorCreatesFillsReadsAndBacksUpThroughAServ
   P->Disconnect();
 
   // The server checks the login; the processor reports it with its code.
-  const EFBException Refused = CatchFB([&] { P->Connect(A.Host, A.Path, A.User, "wrong"); });
-  EXPECT_EQ(Refused.Code(), protocol::fbeDBOpenError) << Refused.what();
-  EXPECT_NE(std::string(Refused.what()).find("user name and password"), std::string::npos)
-      << Refused.what();
-  const EFBException Twice =
-      CatchFB([&] { P->CreateDatabase(A.Host, A.Path, A.User, A.Password); });
-  EXPECT_EQ(Twice.Code(), protocol::fbeDBCreateError) << Twice.what();
+  EXPECT_RAISES(
+      P->Connect(A.Host, A.Path, A.User, "wrong"),
+      Raises<EFBException>(protocol::fbeDBOpenError, HasSubstr("user name and password")));
+  EXPECT_RAISES(P->CreateDatabase(A.Host, A.Path, A.User, A.Password),
+                Raises<EFBException>(protocol::fbeDBCreateError, ::testing::_));
 }
 
 } // namespace

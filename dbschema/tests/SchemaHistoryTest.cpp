@@ -12,12 +12,14 @@
 #include "dbschema/SchemaUpdate.h"
 #include "protocol/MemData.h"
 #include "protocol/ProtocolTypes.h"
+#include "testing/ExpectError.h"
 #include "testing/dbschema/TempDatabase.h"
 
 namespace zel::db {
 namespace {
 
 using protocol::EFBException;
+using testing::Raises;
 using testing::TTempDatabase;
 
 // What the system tables say of the user's objects, one line per item.
@@ -189,14 +191,10 @@ TEST_F(SchemaHistoryTest, AStepThatFailsHalfWayKeepsTheOldVersion) {
   Db.CreateWithScript(ComposeSchemaAtVersion(GetUpdateScript(fbsCreate, 0), 78) +
                       "create table lang_msgs (x integer);\ncommit;\n");
   auto P = TTempDatabase::NewProcessor();
-  try {
-    RunUpdateWalk(*P, Db.Address(), 78, kServerSchemaVersion,
-                  DefaultUpdateWalkEvents(*P->DataModule(), *P, Db.Address()));
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(E.Code(), protocol::fbeDBScriptError);
-    EXPECT_NE(std::string(E.what()).find("LANG_MSGS"), std::string::npos) << E.what();
-  }
+  EXPECT_RAISES(
+      RunUpdateWalk(*P, Db.Address(), 78, kServerSchemaVersion,
+                    DefaultUpdateWalkEvents(*P->DataModule(), *P, Db.Address())),
+      Raises<EFBException>(protocol::fbeDBScriptError, ::testing::HasSubstr("LANG_MSGS")));
   EXPECT_EQ(Version(Db), "78");
 }
 

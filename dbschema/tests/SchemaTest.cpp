@@ -3,6 +3,7 @@
 // and the initial data and message texts are there. One database is created
 // for the whole suite, named with a quote to catch unquoted substitution.
 #include "dbschema/SchemaUpdate.h"
+#include "platform/Text.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/TempDir.h"
 #include "testing/dbschema/TempDatabase.h"
@@ -33,13 +34,6 @@ using TRow = std::vector<std::optional<std::string>>;
 using TRows = std::vector<TRow>;
 
 const char *const DatabaseName = "Bob's team";
-
-std::string ReplaceAll(std::string Text, const std::string &From, const std::string &To) {
-  for (std::size_t At = Text.find(From); At != std::string::npos;
-       At = Text.find(From, At + To.size()))
-    Text.replace(At, From.size(), To);
-  return Text;
-}
 
 // Runs isql-fb on Script; returns what it printed. Throws when it cannot run
 // or ends with a failure code.
@@ -193,17 +187,11 @@ std::string TypeText(int Type, int SubType, int CharLength, int Scale) {
 
 int Int(const std::optional<std::string> &Text) { return Text ? std::stoi(*Text) : 0; }
 
-std::string Lower(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char C) { return char(std::tolower(C)); });
-  return Text;
-}
-
 // "DEFAULT 'now'" -> " default 'now'"; nothing for none.
 std::string DefaultText(const std::optional<std::string> &Source) {
   if (!Source)
     return {};
-  std::string Text = Lower(*Source);
+  std::string Text = platform::LowerAscii(*Source);
   if (Text.rfind("default", 0) == 0)
     Text.erase(0, 7);
   Text.erase(0, Text.find_first_not_of(' '));
@@ -215,7 +203,7 @@ std::string CheckText(const std::optional<std::string> &Source) {
   if (!Source)
     return {};
   std::string Text;
-  for (char C : Lower(*Source))
+  for (char C : platform::LowerAscii(*Source))
     if (C != ' ' && C != '(' && C != ')' && C != '\n' && C != '\r' && C != '\t')
       Text += C;
   if (Text.rfind("check", 0) == 0)
@@ -279,10 +267,10 @@ std::set<std::string> DumpMetadata(TTestDb &Db) {
            " trim(ref.rdb$delete_rule) from rdb$ref_constraints ref"
            " join rdb$relation_constraints uq on uq.rdb$constraint_name = ref.rdb$const_name_uq")) {
     Referenced[*R[0]] = *R[1];
-    std::string Rule = Lower(*R[2]);
+    std::string Rule = platform::LowerAscii(*R[2]);
     if (Rule == "restrict")
       Rule = "no action";
-    Rules[*R[0]] = ReplaceAll(Rule, " ", "_");
+    Rules[*R[0]] = platform::ReplaceAll(Rule, " ", "_");
   }
   for (const auto &R :
        Db.Query("select trim(rc.rdb$constraint_type), trim(rc.rdb$relation_name),"

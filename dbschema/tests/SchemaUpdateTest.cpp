@@ -7,12 +7,15 @@
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "dbschema/SchemaResources.h"
 #include "protocol/MemData.h"
+#include "testing/ExpectError.h"
 #include "testing/dbschema/TempDatabase.h"
 
 namespace zel::db {
 namespace {
 
 using protocol::EFBException;
+using ::testing::HasSubstr;
+using testing::Raises;
 using testing::TTempDatabase;
 
 bool FileExists(const std::string &Path) {
@@ -25,13 +28,9 @@ TEST(SchemaUpdateTest, CreationScriptTakesTheNameAndMarkersWithQuotesDoubled) {
                                   "Bob's team", {{"%%X%%", "a'b"}}),
             "insert into t values ('Bob''s team', 'Bob''s team', 'a''b');");
   for (const char *Empty : {"", " \r\n\t"}) {
-    try {
-      PrepareCreationScript(Empty, "x");
-      ADD_FAILURE() << "no failure";
-    } catch (const EFBException &E) {
-      EXPECT_EQ(E.Code(), protocol::fbeDBScriptError);
-      EXPECT_STREQ(E.what(), "The program can not find the database creation script");
-    }
+    EXPECT_RAISES(PrepareCreationScript(Empty, "x"),
+                  Raises<EFBException>(protocol::fbeDBScriptError,
+                                       "The program can not find the database creation script"));
   }
 }
 
@@ -72,15 +71,10 @@ TEST(SchemaUpdateTest, CreationFlowBuildsTheDatabaseNamedAfterItsName) {
 TEST(SchemaUpdateTest, AFailingCreationScriptDropsTheNewDatabase) {
   TTempDatabase Db("broken.fdb");
   auto P = TTempDatabase::NewProcessor();
-  try {
-    CreateSchemaDatabase(*P, Db.Address(),
-                         "create table a (id integer);\ncreate table a (x int);\n");
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(E.Code(), protocol::fbeDBScriptError);
-    EXPECT_NE(std::string(E.what()).find("'create table a (x int)'"), std::string::npos)
-        << E.what();
-  }
+  EXPECT_RAISES(
+      CreateSchemaDatabase(*P, Db.Address(),
+                           "create table a (id integer);\ncreate table a (x int);\n"),
+      Raises<EFBException>(protocol::fbeDBScriptError, HasSubstr("'create table a (x int)'")));
   EXPECT_FALSE(FileExists(Db.Path()));
   // an empty script is refused before any file is made
   EXPECT_THROW(CreateSchemaDatabase(*P, Db.Address(), ""), EFBException);
@@ -217,15 +211,11 @@ TEST_F(UpdateWalkTest, ACustomFieldWithoutKindStopsStep39AtVersion38) {
               "Body></OVCF>");
   auto P = TTempDatabase::NewProcessor();
   std::vector<std::pair<int, TFBUpdateKind>> Done;
-  try {
-    RunUpdateWalk(*P, Db.Address(), 18, kServerSchemaVersion, Events(*P, Done));
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(E.Code(), protocol::fbeDBUpdateError);
-    EXPECT_STREQ(
-        E.what(),
-        "Database update to version 39 failed.\rMessage:\rError extract kind(id_cf = 17).");
-  }
+  EXPECT_RAISES(
+      RunUpdateWalk(*P, Db.Address(), 18, kServerSchemaVersion, Events(*P, Done)),
+      Raises<EFBException>(
+          protocol::fbeDBUpdateError,
+          "Database update to version 39 failed.\rMessage:\rError extract kind(id_cf = 17)."));
   ASSERT_FALSE(Done.empty());
   EXPECT_EQ(Done.back().first, 38);
   EXPECT_FALSE(P->Connected());
@@ -243,13 +233,9 @@ TEST_F(UpdateWalkTest, MissingAndFailingScriptsStopTheWalkWithCode18) {
   TFBUpdateWalkEvents E = Events(*P, Done);
   E.OnUpdateDB = nullptr; // every step a script
   E.OnGetUpdateScript = [](int V) { return V == 20 ? std::string() : StandInScript(V); };
-  try {
-    RunUpdateWalk(*P, Db.Address(), 18, 25, E);
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &X) {
-    EXPECT_EQ(X.Code(), protocol::fbeDBScriptError);
-    EXPECT_STREQ(X.what(), "The program can not find update script for db_version 20");
-  }
+  EXPECT_RAISES(RunUpdateWalk(*P, Db.Address(), 18, 25, E),
+                Raises<EFBException>(protocol::fbeDBScriptError,
+                                     "The program can not find update script for db_version 20"));
   EXPECT_EQ(ReadSchemaVersion(*P, Db.Address()), 19);
 
   // a script that fails half-way keeps the old version number
@@ -257,14 +243,9 @@ TEST_F(UpdateWalkTest, MissingAndFailingScriptsStopTheWalkWithCode18) {
     return "insert into walk_log (step) values (" + std::to_string(V) +
            ");\nselect no_such_column from db_prop;\n" + StandInScript(V);
   };
-  try {
-    RunUpdateWalk(*P, Db.Address(), 19, 25, E);
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &X) {
-    EXPECT_EQ(X.Code(), protocol::fbeDBScriptError);
-    EXPECT_NE(std::string(X.what()).find("'select no_such_column from db_prop'"),
-              std::string::npos);
-  }
+  EXPECT_RAISES(RunUpdateWalk(*P, Db.Address(), 19, 25, E),
+                Raises<EFBException>(protocol::fbeDBScriptError,
+                                     HasSubstr("'select no_such_column from db_prop'")));
   EXPECT_EQ(ReadSchemaVersion(*P, Db.Address()), 19);
 
   // a code step that reports no success without a failure still fails
@@ -272,12 +253,8 @@ TEST_F(UpdateWalkTest, MissingAndFailingScriptsStopTheWalkWithCode18) {
     K = fbuUser;
     Success = false;
   };
-  try {
-    RunUpdateWalk(*P, Db.Address(), 19, 25, E);
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &X) {
-    EXPECT_EQ(X.Code(), protocol::fbeDBUpdateError);
-  }
+  EXPECT_RAISES(RunUpdateWalk(*P, Db.Address(), 19, 25, E),
+                Raises<EFBException>(protocol::fbeDBUpdateError, ::testing::_));
 }
 
 TEST(CustomFieldKindTest, KindComesFromTheFirstFieldOfTheDefinition) {

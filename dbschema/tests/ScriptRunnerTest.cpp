@@ -6,12 +6,14 @@
 
 #include "dbschema/FIBDatabaseProcessor.h"
 #include "protocol/MemData.h"
+#include "testing/ExpectError.h"
 #include "testing/dbschema/TempDatabase.h"
 
 namespace zel::db {
 namespace {
 
 using protocol::EFBException;
+using testing::Raises;
 using testing::TTempDatabase;
 
 int64_t Scalar(const TTempDatabase &Db, const std::string &SQL) {
@@ -219,13 +221,9 @@ TEST(ScriptRunnerTest, ConnectFailureAndEmptyScript) {
   auto P = TTempDatabase::NewProcessor();
   const auto &A = Db.Address();
   EXPECT_NO_THROW(P->ExecuteScript(A.Host, A.Path, A.User, A.Password, " \r\n"));
-  try {
-    P->ExecuteScript(A.Host, A.Path, A.User, A.Password, "create table x (id integer);");
-    ADD_FAILURE() << "no failure";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(E.Code(), protocol::fbeDBScriptError);
-    EXPECT_EQ(std::string(E.what()).rfind("EFBEngineError: ", 0), 0u) << E.what();
-  }
+  EXPECT_RAISES(
+      P->ExecuteScript(A.Host, A.Path, A.User, A.Password, "create table x (id integer);"),
+      Raises<EFBException>(protocol::fbeDBScriptError, ::testing::StartsWith("EFBEngineError: ")));
 }
 
 } // namespace

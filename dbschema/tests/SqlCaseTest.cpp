@@ -25,6 +25,7 @@
 // hh:nn:ss.zzz".
 #include "dbschema/SchemaUpdate.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 #include "protocol/MemData.h"
 #include "protocol/MemoryStream.h"
 #include "protocol/PasswordDigest.h"
@@ -53,18 +54,8 @@ using protocol::TMemData;
 
 const char *const CaseDatabaseName = "Case db";
 
-std::string Upper(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char C) { return char(std::toupper(C)); });
-  return Text;
-}
-
-std::string Trimmed(const std::string &Text) {
-  const auto First = Text.find_first_not_of(" \t\r");
-  if (First == std::string::npos)
-    return {};
-  return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
-}
+// Blanks around a case-file line (read by getline, so a CR of CRLF is one).
+constexpr std::string_view kLineBlanks = " \t\r";
 
 // Days since 1899-12-30 as "yyyy-mm-dd", "hh:nn:ss.zzz" or both.
 std::string DateTimeText(double Value, bool WithDate, bool WithTime) {
@@ -150,7 +141,7 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
     ++LineNo;
     if (!Raw.empty() && Raw.back() == '\r')
       Raw.pop_back();
-    const std::string Line = Trimmed(Raw);
+    const std::string Line = platform::Trim(Raw, kLineBlanks);
     if (Line.empty() || Line[0] == '#') {
       Open = false;
       continue;
@@ -162,14 +153,14 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
       auto &S = List.back();
       if (Line[0] == '>') {
         S.HasRows = true;
-        const std::string Row = Trimmed(Line.substr(1));
+        const std::string Row = platform::Trim(Line.substr(1), kLineBlanks);
         if (Row != "-")
           S.Rows.push_back(Row);
       } else if (Line[0] == '!') {
         S.ExpectError = true;
-        S.Error = Trimmed(Line.substr(1));
+        S.Error = platform::Trim(Line.substr(1), kLineBlanks);
       } else {
-        S.SetName = Upper(Trimmed(Line.substr(5)));
+        S.SetName = platform::UpperAscii(platform::Trim(Line.substr(5), kLineBlanks));
       }
       Open = false;
       continue;
@@ -202,7 +193,7 @@ std::vector<TCaseStatement> ParseCase(const std::string &Path) {
 std::vector<std::string> UsedVariables(const std::string &Sql,
                                        const std::map<std::string, TDbValue> &Vars) {
   std::vector<std::string> Used;
-  const std::string U = Upper(Sql);
+  const std::string U = platform::UpperAscii(Sql);
   for (const auto &[Name, Value] : Vars) {
     for (auto At = U.find(":" + Name); At != std::string::npos; At = U.find(":" + Name, At + 1)) {
       const auto End = At + 1 + Name.size();
@@ -287,7 +278,7 @@ TEST_P(SqlCaseTest, Runs) {
               continue;
             Row += (Row.empty() ? "" : " | ") + ValueText(M.Field(I));
           }
-          Got.push_back(Trimmed(Row));
+          Got.push_back(platform::Trim(Row, kLineBlanks));
         }
         if (!S.SetName.empty()) {
           M.First();

@@ -55,9 +55,5 @@ TEST(SqlTextTest, NormalizedHeadDropsCommentsAndUpperCases) {
   EXPECT_EQ(NormalizedHead("select 'abc' from x"), "SELECT 'abc' FROM X");
 }
 
-TEST(SqlTextTest, QuoteDoubledDoublesEveryQuote) {
-  EXPECT_EQ(QuoteDoubled("Bob's 'team'"), "Bob''s ''team''");
-}
-
 } // namespace
 } // namespace zel::db

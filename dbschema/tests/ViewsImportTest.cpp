@@ -1,5 +1,6 @@
-// Saved filters and layouts, the database language, the two imports and
-// the triggers, on one database made by the creation script. Each test
+// Saved filters and layouts, the database language, the import of items
+// known by entry id and the triggers, on one database made by the creation
+// script (the task-list XML import is in sql/import-tlxml.case). Each test
 // runs in a transaction of its own that is rolled back at its end.
 #include "dbschema/SchemaUpdate.h"
 
@@ -213,7 +214,7 @@ TEST_F(SchemaRulesTest, LanguageRenamesThePlaceholderAndTheUnlimitedRole) {
   EXPECT_EQ(Value("select lang from sp_language_get"), "");
 }
 
-TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
+TEST_F(SchemaRulesTest, ItemsKnownByEntryIdImportOnceUnlessForced) {
   const std::string Res =
       "select out_entryid, out_imported, out_id from sp_outlook_resource(%d, 'Carl', "
       "'c@x.org', 'Street 1', 'Sales', 'Boss', '123', 'E-RES', 1)";
@@ -237,7 +238,7 @@ TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
   const std::string Root = Value("select id from tasks where id_parent is null");
   const std::string Task = "select out_imported, out_id from sp_outlook_task(0, 7001, 'E-TASK', " +
                            Root +
-                           ", 'Outlook', 'Call back', '2026-01-05 10:00', '2026-01-05 16:00', 0, "
+                           ", 'Imported', 'Call back', '2026-01-05 10:00', '2026-01-05 16:00', 0, "
                            "null, null, null, null, null, 0,"
                            " '2026-01-05 09:00', null, null, null, 2, null, null)";
   const std::string T = Rows(Task).at(0);
@@ -251,7 +252,7 @@ TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
                  " iif(t.task_number is not null, 1, 0) as numbered from tasks t join tasks p on "
                  "p.id = t.id_parent where t.id = " +
                  TaskId),
-            std::vector<std::string>{"Call back|Outlook|2|500|0.25|1|1|1|0|1|1"});
+            std::vector<std::string>{"Call back|Imported|2|500|0.25|1|1|1|0|1|1"});
   EXPECT_EQ(Rows("select id_resource, reminder_time, is_active from task_reminder_resource where "
                  "id_task = " +
                  TaskId),
@@ -270,10 +271,10 @@ TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
           "0|2026-01-05 10:00:00|2026-01-05 16:00:00|Call back|-1|2|536870912|2"});
   // a second task goes into the same sub-group
   Rows("select out_id from sp_outlook_task(0, 7001, 'E-TASK2', " + Root +
-       ", 'Outlook', 'Other', null, null, 0, '2026-02-01', null, null, null, null, 0, null, 700, "
+       ", 'Imported', 'Other', null, null, 0, '2026-02-01', null, null, null, null, 0, null, 700, "
        "null, null, 2,"
        " null, null)");
-  EXPECT_EQ(Value("select count(*) from tasks where name = 'Outlook' and task_type = 1"), "1");
+  EXPECT_EQ(Value("select count(*) from tasks where name = 'Imported' and task_type = 1"), "1");
   EXPECT_EQ(Rows("select priority, is_have_datetime, is_have_duedate, estimated_time from tasks "
                  "where name = 'Other'"),
             std::vector<std::string>{"700|0|1|<null>"});
@@ -285,51 +286,6 @@ TEST_F(SchemaRulesTest, OutlookItemsImportOnceUnlessForced) {
       "1");
   EXPECT_EQ(Rows("select id_task, id_resource from sp_outlook_assignment('E-RES', 'none')"),
             std::vector<std::string>{"<null>|<null>"});
-}
-
-TEST_F(SchemaRulesTest, XmlImportMatchesItemsByIdentity) {
-  const std::string Cat = Value("select id from sp_tlxml_category('G1', 'Projects', null, 7001)");
-  EXPECT_EQ(Value("select id from sp_tlxml_category('G1', 'Again', null, 7001)"), "<null>");
-  const std::string Sub = Value("select id from sp_tlxml_category('G2', 'Sub', 'G1', 7001)");
-  EXPECT_EQ(Value("select id_parent from tasks where id = " + Sub), Cat);
-  EXPECT_EQ(Value("select id from sp_tlxml_category('', 'No id', null, 7001)"), "<null>");
-
-  Exec("update statuses set tlxml_status = 77 where id = (select max(id) from statuses)");
-  const std::string Task =
-      Value("select id from sp_tlxml_task('T1', 'Write', 300, null, 'G2', 20, 77,"
-            " 'http://x.org/a', 1.5, 0.5, null, null, 7001, null)");
-  EXPECT_EQ(Rows("select id_parent, iif(id_status = (select max(id) from statuses), 1, 0), "
-                 "priority, is_have_duedate,"
-                 " estimated_time, guid from tasks where id = " +
-                 Task),
-            std::vector<std::string>{Sub + "|1|300|0|1.5|T1"});
-  EXPECT_EQ(Rows("select a.name, a.kind from attachments a join task_attachments ta on "
-                 "ta.id_attachment = a.id"
-                 " where ta.id_task = " +
-                 Task),
-            std::vector<std::string>{"http://x.org/a|1"});
-  // an unknown status code takes the first status; a known identity imports nothing
-  EXPECT_EQ(Value("select id from sp_tlxml_task('T1', 'Write', 300, null, 'G2', 20, 4, '', 1, 0, "
-                  "null, null,"
-                  " 7001, 99)"),
-            "99");
-  EXPECT_EQ(Value("select id from sp_tlxml_task('T9', 'Lost', 300, null, 'G-none', 20, 4, '', 1, "
-                  "0, null, null,"
-                  " 7001, null)"),
-            "<null>");
-
-  const std::string Res =
-      Value("select id from sp_tlxml_resource('R1', 'Dora', 'Dev', 'd@x.org', '', '', '', 0)");
-  EXPECT_EQ(
-      Value("select id from sp_tlxml_resource('R1', 'Dora', 'Dev', 'd@x.org', '', '', '', 0)"),
-      "<null>");
-  const std::string A = Value("select id from sp_tlxml_assignment('R1', 'T1')");
-  EXPECT_EQ(Value("select id_resource from assignments where id = " + A), Res);
-  EXPECT_NE(Value("select id from sp_tlxml_assignment('R1', 'T1')"), "<null>");
-  EXPECT_EQ(Value("select count(*) from assignments where id_task = " + Task +
-                  " and id_resource = " + Res),
-            "1");
-  EXPECT_EQ(Value("select id from sp_tlxml_assignment('R1', 'none')"), "<null>");
 }
 
 TEST_F(SchemaRulesTest, TaskTriggersNumberDateAndProtect) {

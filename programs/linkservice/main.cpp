@@ -28,9 +28,9 @@ int main(int Argc, char **Argv) {
   protocol::THeadlessMainThread Main;
   service::TStopSignals Signals([&Main](int) { Main.Quit(); });
 
-  const std::string DataFolder = service::GetServiceDataFolder(Options.DataDir);
+  const std::string DataFolder = protocol::GetServiceDataFolder(Options.DataDir);
   platform::ForceDirectories(DataFolder, 0750);
-  const service::TLockFile Lock(DataFolder + service::LockFileName);
+  const service::TLockFile Lock(DataFolder + protocol::LockFileName);
   if (!Lock.Locked())
     std::cerr << "LinkService: another LinkService holds the lock of " << DataFolder << "\n";
 

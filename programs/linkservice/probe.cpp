@@ -12,7 +12,7 @@
 #include "protocol/BridgeClient.h"
 #include "protocol/MainThread.h"
 #include "protocol/MemData.h"
-#include "service/ServiceSettings.h"
+#include "protocol/ServiceSettings.h"
 
 using namespace zel;
 
@@ -43,8 +43,8 @@ int main(int Argc, char **Argv) {
     std::cerr << Usage;
     return 2;
   }
-  const std::string Folder = service::GetServiceDataFolder(DataDir);
-  const platform::TIniFile Settings(Folder + service::SettingsFileName);
+  const std::string Folder = protocol::GetServiceDataFolder(DataDir);
+  const platform::TIniFile Settings(Folder + protocol::SettingsFileName);
 
   protocol::THeadlessMainThread Main;
   protocol::TFBBridgeClient Client(Main);
@@ -52,7 +52,7 @@ int main(int Argc, char **Argv) {
   Client.Port =
       Port ? std::stoi(*Port) : static_cast<int>(Settings.ReadInteger("Common", "Port", 6725));
   Client.AuthenticationPassword = Settings.ReadString("Common", "ServerPassword", "");
-  service::TServiceSettings S;
+  protocol::TServiceSettings S;
   S.LoadFromIni(Settings);
   Client.RootCertFile = S.KeyFolder(Folder) + protocol::ServerCertFileName;
   Client.ReconnectTimes = 0;

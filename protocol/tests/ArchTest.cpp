@@ -1,5 +1,6 @@
 #include "protocol/Arch.h"
 #include "protocol/tests/Vectors.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +8,9 @@
 
 using namespace zel::protocol;
 using zel::protocol::test::Vector;
+using zel::testing::RaisesExactly;
 
 namespace {
-
-// Runs Read and expects the codec's failure text.
-void ExpectInvalidSize(const std::function<void()> &Read) {
-  try {
-    Read();
-    ADD_FAILURE() << "no exception";
-  } catch (const EFBException &) {
-    ADD_FAILURE() << "the codec raises a general exception, not EFBException";
-  } catch (const Exception &E) {
-    EXPECT_STREQ("Invalid stream size.", E.what());
-  }
-}
 
 struct TPrimitiveCase {
   const char *Vector;
@@ -108,7 +98,8 @@ TEST(ArchTest, ShortReadsFailAndKeepPosition) {
     SCOPED_TRACE(C.Name);
     TMemoryStream In(C.Bytes);
     TArch A(In);
-    ExpectInvalidSize([&] { C.Read(A); });
+    // the codec raises a general exception, not EFBException
+    EXPECT_RAISES(C.Read(A), RaisesExactly<Exception>("Invalid stream size."));
     EXPECT_EQ(C.PositionAfter, In.Position());
   }
 }
@@ -118,12 +109,14 @@ TEST(ArchTest, LyingLengthIsRefusedBeforeAllocating) {
   // the process (and AddressSanitizer reports it); the check comes first.
   TMemoryStream In(std::string("\xff\xff\xff\x7f", 4));
   TArch A(In);
-  ExpectInvalidSize([&] { A.ReadString(); });
+  EXPECT_RAISES(A.ReadString(), RaisesExactly<Exception>("Invalid stream size."));
   In.SetPosition(0);
-  ExpectInvalidSize([&] {
-    TMemoryStream D;
-    A.ReadStream(D);
-  });
+  EXPECT_RAISES(
+      {
+        TMemoryStream D;
+        A.ReadStream(D);
+      },
+      RaisesExactly<Exception>("Invalid stream size."));
 }
 
 TEST(ArchTest, NegativeLengthReadsAsEmpty) {

@@ -1,4 +1,5 @@
 #include "protocol/BridgeClient.h"
+#include "testing/ExpectError.h"
 #include "testing/protocol/BridgeTestService.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 using namespace zel::protocol;
 using zel::testing::MakeCommand;
 using zel::testing::MakeRawBatch;
+using zel::testing::Raises;
 using zel::testing::TBridgeTestService;
 using zel::testing::TTestBridgeServer;
 using zel::testing::TTestClient;
@@ -15,16 +17,6 @@ using zel::testing::TTestClient;
 namespace {
 const std::string A = TBridgeTestService::DatabaseA;
 const std::string B = TBridgeTestService::DatabaseB;
-
-template <typename F> EFBException Raised(F &&Call) {
-  try {
-    Call();
-  } catch (const EFBException &E) {
-    return E;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return EFBException(0, "");
-}
 } // namespace
 
 TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
@@ -45,10 +37,8 @@ TEST(BridgeClientTest, TheServiceVersionMustEqualTheClients) {
     TBridgeTestService S(C.ServerVersion);
     TTestClient T(S.Port());
     bool Old = false;
-    T.Client.OnOldVersion = [&](TFBBridgeClient &) { Old = true; };
-    const EFBException E = Raised([&] { T.Client.SetActive(true); });
-    EXPECT_EQ(C.Code, E.Code());
-    EXPECT_EQ(C.Text, E.what());
+    T.Client.OnOldVersion.Add([&](TFBBridgeClient &) { Old = true; });
+    EXPECT_RAISES(T.Client.SetActive(true), Raises<EFBException>(C.Code, C.Text));
     EXPECT_EQ(C.OldVersionEvent, Old);
     EXPECT_FALSE(T.Client.GetActive());
   }
@@ -63,9 +53,8 @@ TEST(BridgeClientTest, TheFirstMessageGivesTheRegistryList) {
   EXPECT_EQ(A, T.Client.GetDatabase(0).GetID());
   EXPECT_EQ(1, T.Client.IndexOfDatabaseID(B));
   EXPECT_EQ("Database " + B, T.Client.DatabaseByName("DATABASE " + B)->Name);
-  EXPECT_EQ(fbeDBNotExist, Raised([&] {
-                             T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}");
-                           }).Code());
+  EXPECT_RAISES(T.Client.DatabaseByID("{00000000-0000-0000-0000-000000000000}"),
+                Raises<EFBException>(fbeDBNotExist, ::testing::_));
 }
 
 TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
@@ -75,19 +64,36 @@ TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
     bool Raise;
     bool LoggedIn;
     bool UpdateSent;
+    // a caller refuses for a scope over the allowing hook
+    bool ScopedRefusal = false;
   } Cases[] = {
       {"allowed", true, true, true, true},
       {"refused, raise", false, true, false, false},
       {"refused, carry on", false, false, true, false},
       {"no hook, raise", std::nullopt, true, false, false},
+      {"allowed, refused for a scope", true, true, false, false, true},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
     TBridgeTestService S;
     S.QueueLoginCodes({fbeDBNeedUpdate});
     TTestClient T(S.Port());
+    int HookAsked = 0;
     if (C.Allow)
-      T.Client.OnRequestDatabaseUpdate = [&](TFBBridgeClient &, bool &Allow) { Allow = *C.Allow; };
+      T.Client.OnRequestDatabaseUpdate.Add([&](TFBBridgeClient &, bool &Allow) {
+        ++HookAsked;
+        Allow = *C.Allow;
+      });
+    zel::platform::TSubscription Refusal;
+    if (C.ScopedRefusal)
+      Refusal = T.Client.OnRequestDatabaseUpdate.Subscribe(
+          [](TFBBridgeClient &, bool &Allow) { Allow = false; });
+    // a second listener hears the statuses as well as the fixture's
+    std::vector<std::string> LoginFails;
+    T.Client.OnStatus.Add([&](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
+      if (Code == fbsLoginFail)
+        LoginFails.push_back(Text);
+    });
     T.Client.SetActive(true);
     // A batch opened before the login waits for it.
     T.Client.PacketBuilder().BeginPacket();
@@ -96,17 +102,18 @@ TEST(BridgeClientTest, LoginAnsweredNeedsUpdateAsksTheProgramsHook) {
       T.Client.Login(A, C.Raise);
       EXPECT_EQ(A, T.Client.GetCurrentDatabaseID());
     } else {
-      const EFBException E = Raised([&] { T.Client.Login(A, C.Raise); });
-      EXPECT_EQ(fbeDBNeedUpdate, E.Code());
-      EXPECT_STREQ("Need update database", E.what());
+      EXPECT_RAISES(T.Client.Login(A, C.Raise),
+                    Raises<EFBException>(fbeDBNeedUpdate, "Need update database"));
       EXPECT_EQ("", T.Client.GetCurrentDatabaseID());
       // The pending batch was emptied, not sent.
       EXPECT_EQ(0, T.Client.PacketBuilder().GetCurrentPacket()->CommandCount());
       T.WaitFor([&] { return !T.StatusTexts(fbsLoginFail).empty(); });
       EXPECT_EQ((std::vector<std::string>{"fbeDBNeedUpdate: Need update database"}),
                 T.StatusTexts(fbsLoginFail));
+      EXPECT_EQ(LoginFails, T.StatusTexts(fbsLoginFail));
     }
     T.Client.PacketBuilder().EndPacket();
+    EXPECT_EQ(HookAsked, C.Allow && !C.ScopedRefusal ? 1 : 0) << "the newest handler answers alone";
     const auto Events = S.Events();
     EXPECT_EQ(C.UpdateSent, std::find(Events.begin(), Events.end(), "update " + A) != Events.end());
     // Logged in: the waiting batch went out at once.
@@ -118,9 +125,8 @@ TEST(BridgeClientTest, LoginWithAnEmptyIdIsRefusedBeforeSending) {
   TBridgeTestService S;
   TTestClient T(S.Port());
   T.Client.SetActive(true);
-  const EFBException E = Raised([&] { T.Client.Login("", true); });
-  EXPECT_EQ(fbeDBNotExist, E.Code());
-  EXPECT_STREQ("Database ID is invalid", E.what());
+  EXPECT_RAISES(T.Client.Login("", true),
+                Raises<EFBException>(fbeDBNotExist, "Database ID is invalid"));
   EXPECT_TRUE(S.Events().empty());
 }
 
@@ -138,12 +144,7 @@ TEST(BridgeClientTest, ReservedIdentifiersComeFirstInFirstOut) {
   TTestClient T(S.Port());
   T.Client.SQLForNewID = "select id from sp_nextid";
   T.Client.SetActive(true);
-  try {
-    T.Client.GetReservedID();
-    FAIL();
-  } catch (const Exception &E) {
-    EXPECT_STREQ("ReserveIDs list is empty!", E.what());
-  }
+  ASSERT_RAISES(T.Client.GetReservedID(), Raises<Exception>("ReserveIDs list is empty!"));
   T.Client.ReserveIDs(3);
   T.Client.ReserveIDs(2); // enough held: nothing sent
   EXPECT_EQ(100, T.Client.GetReservedID());
@@ -192,14 +193,13 @@ TEST(BridgeClientTest, PushedNotificationsAndPeriodicResultsReachTheEvents) {
   T.Client.ExtendedStatus = true;
   std::vector<std::string> Periodic;
   std::set<TMemData *> DataSets;
-  T.Client.OnPeriodicQuery = [&](const std::string &Name, TMemData &D) {
+  T.Client.OnPeriodicQuery.Add([&](const std::string &Name, TMemData &D) {
     Periodic.push_back(Name);
     DataSets.insert(&D);
-  };
+  });
   std::vector<std::pair<int, std::string>> Notices;
-  T.Client.OnNotification = [&](int Code, const std::string &Text) {
-    Notices.emplace_back(Code, Text);
-  };
+  T.Client.OnNotification.Add(
+      [&](int Code, const std::string &Text) { Notices.emplace_back(Code, Text); });
   T.Client.SetActive(true);
   TArch Note;
   Note.WriteString("Server close connection for update database");
@@ -254,9 +254,8 @@ TEST(BridgeClientTest, UnknownCommandsComeBackAsCode35) {
   TBridgeTestService S;
   TTestClient T(S.Port());
   T.Client.SetActive(true);
-  const EFBException E = Raised([&] { T.Client.SendCommand("Login"); });
-  EXPECT_EQ(fbeUnknownCommand, E.Code());
-  EXPECT_STREQ("Receive unknown command: Login", E.what());
+  EXPECT_RAISES(T.Client.SendCommand("Login"),
+                Raises<EFBException>(fbeUnknownCommand, "Receive unknown command: Login"));
 }
 
 // Regression: a re-login refused during a restore must not lose the
@@ -317,9 +316,8 @@ TEST(BridgeClientTest, TheSessionEndsBeforeTheDisconnectIsAnnounced) {
     C.Login(A, true);
     if (ByService) {
       S.Server().CutAt(TTestBridgeServer::cpRequestRead, fbdCommand, 1, TTestBridgeServer::cmClose);
-      EXPECT_EQ(
-          fbeForceDisconnect,
-          Raised([&] { C.SendRequest(*MakeCommand("echo", 1), fbdCommand, fbdResult, 0); }).Code());
+      EXPECT_RAISES(C.SendRequest(*MakeCommand("echo", 1), fbdCommand, fbdResult, 0),
+                    Raises<EFBException>(fbeForceDisconnect, ::testing::_));
       // the status comes from the read thread after the request failed
       const auto Seen = [&] {
         std::lock_guard<std::mutex> G(C.Lock);

@@ -1,4 +1,5 @@
 #include "protocol/BridgeClient.h"
+#include "testing/ExpectError.h"
 #include "testing/protocol/BridgeTestService.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,11 @@
 #include <thread>
 
 using namespace zel::protocol;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
 using zel::testing::MakeCommand;
 using zel::testing::MakeRawBatch;
+using zel::testing::Raises;
 using zel::testing::TBridgeTestService;
 using zel::testing::TTestBridgeServer;
 using zel::testing::TTestClient;
@@ -57,24 +61,14 @@ int Find(const std::vector<std::string> &Events, const std::string &E, int From 
 TEST(ClientComponentTest, RequestsOnAnInactiveComponentAreRefused) {
   THeadlessMainThread Main;
   TFBBridgeClient C(Main);
-  try {
-    Echo(C, 1);
-    FAIL();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeConnectError, E.Code());
-    EXPECT_STREQ("Not connected", E.what());
-  }
+  EXPECT_RAISES(Echo(C, 1), Raises<EFBException>(fbeConnectError, "Not connected"));
 }
 
 TEST(ClientComponentTest, HandshakeSaysRunOrRunauthAndARefusalRaisesTheServiceText) {
   TBridgeTestService S(BridgeProtocolVersion, "s3cret");
   TTestClient T(S.Port());
-  try {
-    T.Client.SetActive(true);
-    FAIL() << "a client without the password was let in";
-  } catch (const EFBConnectInitException &E) {
-    EXPECT_STREQ("Authentication fail", E.what());
-  }
+  ASSERT_RAISES(T.Client.SetActive(true), Raises<EFBConnectInitException>("Authentication fail"))
+      << "a client without the password was let in";
   EXPECT_FALSE(T.Client.GetActive());
   T.Client.AuthenticationPassword = "s3cret";
   T.Client.SetActive(true);
@@ -232,13 +226,8 @@ TEST(ClientComponentTest, SwitchingOffDuringAWaitFailsTheRequestWithoutALoss) {
   T.Client.SetActive(true);
   // Runs inside the wait, as a window message would.
   T.Main.Post([&] { T.Client.SetActive(false); });
-  try {
-    Echo(T.Client, 1, "hold");
-    FAIL();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeForceDisconnect, E.Code());
-    EXPECT_STREQ(ForceDisconnectText, E.what());
-  }
+  ASSERT_RAISES(Echo(T.Client, 1, "hold"),
+                Raises<EFBException>(fbeForceDisconnect, ForceDisconnectText));
   EXPECT_EQ(csDisconnected, T.Client.State());
   EXPECT_TRUE(T.WaitFor([&] { return !T.StatusTexts(fbsDisconnect).empty(); }));
   EXPECT_TRUE(T.StatusTexts(fbsLostConnection).empty());
@@ -250,13 +239,7 @@ TEST(ClientComponentTest, ProgramEndFailsAWaitWithCode30AndNoText) {
   TTestClient T(S.Port());
   T.Client.SetActive(true);
   T.Main.Post([&] { T.Client.Terminate(); });
-  try {
-    Echo(T.Client, 1, "hold");
-    FAIL();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeForceDisconnect, E.Code());
-    EXPECT_STREQ("", E.what());
-  }
+  EXPECT_RAISES(Echo(T.Client, 1, "hold"), Raises<EFBException>(fbeForceDisconnect, ""));
 }
 
 // Regression: a reply that cannot be inflated fails only its own request.
@@ -264,13 +247,8 @@ TEST(ClientComponentTest, AReplyThatDoesNotInflateFailsOnlyItsRequest) {
   TBridgeTestService S;
   TTestClient T(S.Port());
   T.Client.SetActive(true);
-  try {
-    Echo(T.Client, 1, "corrupt");
-    FAIL();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeInvalidStream, E.Code());
-    EXPECT_STREQ("Error while packet decompressing.", E.what());
-  }
+  ASSERT_RAISES(Echo(T.Client, 1, "corrupt"),
+                Raises<EFBException>(fbeInvalidStream, "Error while packet decompressing."));
   EXPECT_EQ(5, Echo(T.Client, 5));
   EXPECT_EQ(1, S.Server().Accepted());
 }
@@ -300,9 +278,9 @@ TEST(ClientComponentTest, AttemptsRunOutThenTheOwnerIsAskedAndMayGoOn) {
   T.Client.ReconnectTimes = 3;
   T.Client.ReconnectInterval = 20;
   int Asked = 0;
-  T.Client.OnRestoreConnectionAbortive = [&](bool &Continue) { Continue = ++Asked == 1; };
+  T.Client.OnRestoreConnectionAbortive.Add([&](bool &Continue) { Continue = ++Asked == 1; });
   bool Impossible = false;
-  T.Client.OnReconnectionImpossible = [&](TFBBridgeClient &) { Impossible = true; };
+  T.Client.OnReconnectionImpossible.Add([&](TFBBridgeClient &) { Impossible = true; });
   T.Client.SetActive(true);
   for (int Attempt = 1; Attempt <= 6; ++Attempt)
     S.Server().CutAt(TTestBridgeServer::cpAccepted, -1, Attempt);
@@ -337,14 +315,8 @@ TEST(ClientComponentTest, TheServiceCertificateIsPinnedOnFirstUseAndAChangeRefus
   // Another certificate was pinned for this host: refused, with both prints.
   TFBFingerprintPins(T.Client.FingerprintFile).Forget(Peer);
   TFBFingerprintPins(T.Client.FingerprintFile).Check(Peer, OtherPrint);
-  try {
-    T.Client.SetActive(true);
-    FAIL();
-  } catch (const EFBTLSError &E) {
-    const std::string Text = E.what();
-    EXPECT_NE(std::string::npos, Text.find("has changed")) << Text;
-    EXPECT_NE(std::string::npos, Text.find(ServerPrint)) << Text;
-  }
+  ASSERT_RAISES(T.Client.SetActive(true),
+                Raises<EFBTLSError>(AllOf(HasSubstr("has changed"), HasSubstr(ServerPrint))));
   EXPECT_FALSE(T.Client.GetActive());
 
   // A CA file decides instead of the pins.

@@ -1,11 +1,13 @@
 #include "protocol/CommandBodies.h"
 #include "protocol/ReplyStatus.h"
 #include "protocol/tests/Vectors.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
 using namespace zel::protocol;
 using zel::protocol::test::Vector;
+using zel::testing::Raises;
 
 namespace {
 
@@ -147,10 +149,5 @@ TEST(CommandBodiesTest, ConnectionListWithAnotherTagIsRefused) {
   A.WriteInteger(1);
   A.WriteInteger(0);
   A.GetStream().SetPosition(0);
-  try {
-    ReadConnectionList(A);
-    ADD_FAILURE();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeInvalidStream, E.Code());
-  }
+  EXPECT_RAISES(ReadConnectionList(A), Raises<EFBException>(fbeInvalidStream, ::testing::_));
 }

@@ -1,15 +1,16 @@
 #include "protocol/Compression.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <array>
-#include <functional>
 #include <random>
 #include <vector>
 
 using namespace zel::protocol;
+using zel::testing::Raises;
 
 namespace {
 
@@ -19,15 +20,6 @@ std::string RandomBytes(size_t N, unsigned Seed) {
   for (auto &C : S)
     C = static_cast<char>(Gen());
   return S;
-}
-
-std::string ErrorOf(const std::function<void()> &F) {
-  try {
-    F();
-  } catch (const EZLibError &E) {
-    return E.what();
-  }
-  return "no error";
 }
 
 } // namespace
@@ -152,13 +144,14 @@ TEST(CompressionTest, DamagedTruncatedOrEmptyStreamsAreRefused) {
       "",      "not zlib at all", Good.substr(0, Good.size() / 2), Good.substr(0, Good.size() - 1),
       Flipped, BadAdler};
   for (const auto &C : Cases)
-    EXPECT_EQ("Invalid compressed data.", ErrorOf([&] { ZDecompress(C); }))
+    EXPECT_RAISES(ZDecompress(C), Raises<EZLibError>("Invalid compressed data."))
         << "input of " << C.size() << " bytes";
 }
 
 TEST(CompressionTest, InflatedSizeIsCapped) {
   const std::string Bomb = ZCompress(std::string(1 << 20, '\0'), zcMax);
-  EXPECT_EQ("Decompressed data exceed 1000 bytes.", ErrorOf([&] { ZDecompress(Bomb, 1000); }));
+  EXPECT_RAISES(ZDecompress(Bomb, 1000),
+                Raises<EZLibError>("Decompressed data exceed 1000 bytes."));
   EXPECT_EQ(size_t(1) << 20, ZDecompress(Bomb, 1 << 20).size());
 }
 

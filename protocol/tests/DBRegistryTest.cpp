@@ -1,10 +1,13 @@
 #include "protocol/DBRegistry.h"
 #include "protocol/tests/Vectors.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
 using namespace zel::protocol;
 using zel::protocol::test::Vector;
+using zel::testing::Raises;
+using zel::testing::RaisesExactly;
 
 namespace {
 
@@ -70,28 +73,13 @@ TEST(DBRegistryTest, LookupsIgnoreCase) {
 
 TEST(DBRegistryTest, MissingEntriesRaiseTheirTexts) {
   TFBClientDBRegistryManager L;
-  try {
-    L.ItemByID("{X}");
-    ADD_FAILURE();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeDBNotExist, E.Code());
-    EXPECT_STREQ("GetItemByID - database id {X} not found.", E.what());
-  }
-  try {
-    L.Delete("{X}");
-    ADD_FAILURE();
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeDBNotExist, E.Code());
-    EXPECT_STREQ("Del - database id {X} not found.", E.what());
-  }
-  try {
-    L.GetItem(-1);
-    ADD_FAILURE();
-  } catch (const EFBException &) {
-    ADD_FAILURE() << "a general exception";
-  } catch (const Exception &E) {
-    EXPECT_STREQ("FBDBRegistryManager: index out of bounds", E.what());
-  }
+  EXPECT_RAISES(L.ItemByID("{X}"),
+                Raises<EFBException>(fbeDBNotExist, "GetItemByID - database id {X} not found."));
+  EXPECT_RAISES(L.Delete("{X}"),
+                Raises<EFBException>(fbeDBNotExist, "Del - database id {X} not found."));
+  // a general exception, not EFBException
+  EXPECT_RAISES(L.GetItem(-1),
+                RaisesExactly<Exception>("FBDBRegistryManager: index out of bounds"));
   FillOne(L);
   L.Delete(MainID);
   EXPECT_EQ(0, L.Count());

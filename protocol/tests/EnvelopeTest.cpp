@@ -1,5 +1,6 @@
 #include "protocol/RxSocketHelper.h"
 #include "protocol/TxSocketHelper.h"
+#include "testing/ExpectError.h"
 #include "testing/protocol/FaultyPipe.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,10 @@
 #include <set>
 
 using namespace zel::protocol;
+using ::testing::AllOf;
+using ::testing::Property;
+using zel::testing::Raises;
+using zel::testing::RaisesExactly;
 using zel::testing::TFaultyPipe;
 
 namespace {
@@ -120,15 +125,10 @@ TEST(EnvelopeTest, BadBodyFailsItsRequestAndReadingGoesOn) {
     L.SendRaw(5, Envelope(fbdPacketResult, 42, 2, C.Zipped));
     L.SendRaw(6, Envelope(fbdPacketResult, 43, 2, ZCompress("next")));
     int32_t Type, Id;
-    try {
-      L.Rx.ReadMessage(Type, Id);
-      ADD_FAILURE() << "accepted";
-    } catch (const EFBDecompressError &E) {
-      EXPECT_EQ(fbeInvalidStream, E.Code());
-      EXPECT_STREQ("Error while packet decompressing.", E.what());
-      EXPECT_EQ(42, E.RequestId());
-      EXPECT_EQ(fbdPacketResult, E.DataType());
-    }
+    EXPECT_RAISES(L.Rx.ReadMessage(Type, Id),
+                  Raises<EFBDecompressError>(fbeInvalidStream, "Error while packet decompressing.")
+                      .With(AllOf(Property(&EFBDecompressError::RequestId, 42),
+                                  Property(&EFBDecompressError::DataType, fbdPacketResult))));
     auto Next = L.Rx.ReadMessage(Type, Id);
     ASSERT_TRUE(Next);
     EXPECT_EQ(43, Id);
@@ -140,14 +140,8 @@ TEST(EnvelopeTest, MessageShorterThanItsEnvelopeIsAStreamSizeError) {
   TLink L;
   L.SendRaw(5, std::string(11, '\0'));
   int32_t Type, Id;
-  try {
-    L.Rx.ReadMessage(Type, Id);
-    ADD_FAILURE() << "accepted";
-  } catch (const EFBException &) {
-    ADD_FAILURE() << "a general exception is expected";
-  } catch (const Exception &E) {
-    EXPECT_STREQ("Invalid stream size.", E.what());
-  }
+  // a general exception, not EFBException
+  EXPECT_RAISES(L.Rx.ReadMessage(Type, Id), RaisesExactly<Exception>("Invalid stream size."));
 }
 
 TEST(EnvelopeTest, ReadTimeoutGivesNone) {
@@ -161,12 +155,9 @@ TEST(EnvelopeTest, SenderRefusesAMessageAboveItsCap) {
   TLink L;
   L.Tx.SetMaxMessageSize(100);
   L.Tx.SetCompressionLevel(zcNone);
-  try {
-    L.Tx.SendStream(TMemoryStream(std::string(200, 'x')), fbdPacket, 1);
-    ADD_FAILURE() << "sent";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeInvalidStream, E.Code());
-  }
+  EXPECT_RAISES(L.Tx.SendStream(TMemoryStream(std::string(200, 'x')), fbdPacket, 1),
+                Raises<EFBException>(fbeInvalidStream, ::testing::_))
+      << "sent";
   EXPECT_EQ(0u, L.Tx.PendingCount());
 }
 

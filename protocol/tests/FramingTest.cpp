@@ -1,5 +1,6 @@
 #include "protocol/RxSocketHelper.h"
 #include "protocol/TxSocketHelper.h"
+#include "testing/ExpectError.h"
 #include "testing/protocol/FaultyPipe.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 using namespace zel::protocol;
+using zel::testing::Raises;
 using zel::testing::TFaults;
 using zel::testing::TFaultyPipe;
 
@@ -339,15 +341,10 @@ TEST(FramingTest, MalformedHeadersAreRefused) {
     TPair P;
     P.B.Rx.SetMaxMessageSize(Big);
     P.Pipe.Left()->Write(C.Bytes + std::string(64, 'j'));
-    try {
-      ReadOne(P.B, 2000);
-      ADD_FAILURE() << "accepted";
-    } catch (const ESHInvalidPacketPart &E) {
-      EXPECT_TRUE(C.PartError);
-      EXPECT_STREQ(C.Text, E.what());
-    } catch (const ESHInvalidPacket &E) {
-      EXPECT_FALSE(C.PartError);
-      EXPECT_STREQ(C.Text, E.what());
+    if (C.PartError) {
+      EXPECT_RAISES(ReadOne(P.B, 2000), Raises<ESHInvalidPacketPart>(C.Text));
+    } else {
+      EXPECT_RAISES(ReadOne(P.B, 2000), Raises<ESHInvalidPacket>(C.Text));
     }
     // Nothing of a bad frame is confirmed (the good first part of the last case is).
     EXPECT_EQ(std::string(C.Name) == "second part disagrees" ? 1u : 0u,
@@ -481,12 +478,7 @@ TEST(FramingTest, TerminateEndsAWaitInsideAFrame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     P.B.Rx.Terminate();
   });
-  try {
-    ReadOne(P.B);
-    ADD_FAILURE() << "read on";
-  } catch (const EFBSocketError &E) {
-    EXPECT_STREQ("Read aborted.", E.what());
-  }
+  EXPECT_RAISES(ReadOne(P.B), Raises<EFBSocketError>("Read aborted.")) << "read on";
   Stopper.join();
 }
 

@@ -1,4 +1,5 @@
 #include "protocol/SocketIOHandler.h"
+#include "testing/ExpectError.h"
 #include "testing/protocol/FaultyPipe.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <thread>
 
 using namespace zel::protocol;
+using zel::testing::Raises;
 using zel::testing::TFaults;
 using zel::testing::TFaultyPipe;
 
@@ -32,12 +34,7 @@ TEST(IOHandlerTest, OverlongLineIsAnErrorNotACut) {
   TFaultyPipe Pipe;
   Pipe.Left()->Write(std::string(100, 'a') + "\r\n");
   Pipe.Right()->SetReadTimeout(2000);
-  try {
-    Pipe.Right()->ReadLn(99);
-    ADD_FAILURE() << "cut";
-  } catch (const EFBSocketError &E) {
-    EXPECT_STREQ("Line too long.", E.what());
-  }
+  EXPECT_RAISES(Pipe.Right()->ReadLn(99), Raises<EFBSocketError>("Line too long.")) << "cut";
   TFaultyPipe Exact;
   Exact.Left()->Write(std::string(99, 'a') + "\r\n");
   EXPECT_EQ(99u, Exact.Right()->ReadLn(99).size());
@@ -103,12 +100,8 @@ TEST(IOHandlerTest, ConnectFailuresSayWhy) {
     TFBTcpListener L("127.0.0.1", 0);
     FreePort = L.Port();
   }
-  try {
-    TFBSocketIOHandler::Connect("127.0.0.1", FreePort, 2000);
-    ADD_FAILURE() << "connected";
-  } catch (const EFBSocketError &E) {
-    EXPECT_STREQ("Connection refused.", E.what());
-  }
+  EXPECT_RAISES(TFBSocketIOHandler::Connect("127.0.0.1", FreePort, 2000),
+                Raises<EFBSocketError>("Connection refused."));
   EXPECT_EQ("0.0.0.0:0", GetPeerText(nullptr, true, ":"));
   EXPECT_EQ("0.0.0.0", GetPeerText(nullptr, false, ":"));
   EXPECT_FALSE(SetSocketKeepAlive(nullptr, 1, 1));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace zel::protocol;
@@ -18,6 +19,11 @@ public:
 protected:
   void WriteLog(int Code, const std::string &Line) override { Lines.emplace_back(Code, Line); }
 };
+
+// A kind and a code never convert into each other, so a call that swaps
+// them does not compile.
+static_assert(!std::is_convertible_v<int, TFBLogKind>);
+static_assert(!std::is_convertible_v<TFBLogKind, int>);
 
 bool EndsWith(const std::string &S, const std::string &Tail) {
   return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
@@ -53,8 +59,13 @@ TEST(LoggerTest, EventsFromWorkersAreHandledOnTheMainThreadAndFilteredByMinCode)
     HandledOn = std::this_thread::get_id();
   };
   std::thread Worker([&] {
-    Log.Log("10.0.0.5:6725", "below", "d", lkMessage, 100);
-    Log.Log("10.0.0.5:6725", "at", "d", lkError, 150);
+    Log.Log({.Kind = lkMessage,
+             .Code = 100,
+             .Source = "10.0.0.5:6725",
+             .Message = "below",
+             .Details = "d"});
+    Log.Log(
+        {.Kind = lkError, .Code = 150, .Source = "10.0.0.5:6725", .Message = "at", .Details = "d"});
   });
   Worker.join();
   EXPECT_TRUE(Seen.empty()); // nothing runs before the main loop does
@@ -71,7 +82,7 @@ TEST(LoggerTest, InactiveLoggerDropsEvents) {
   TRecordingLogger Log(Main);
   int Fired = 0;
   Log.OnLog = [&](TFBCustomLogger &, const TFBLoggerMsg &) { ++Fired; };
-  Log.Log("s", "m", "d", lkMessage, 5);
+  Log.Log({.Kind = lkMessage, .Code = 5, .Source = "s", .Message = "m", .Details = "d"});
   Main.ProcessMessages();
   EXPECT_EQ(0, Fired);
   EXPECT_TRUE(Log.Lines.empty());
@@ -85,12 +96,17 @@ TEST(LoggerTest, FormatLineHasTheKindWordOrNothing) {
   E.Details = "det";
   const std::string Time = FormatLogTime(E.Time);
   const struct {
-    uint8_t Kind;
+    TFBLogKind Kind;
     const char *Word;
-  } Cases[] = {{0, ""}, {1, "Message: "}, {2, "Warning: "}, {3, "Error: "}, {9, ""}};
+  } Cases[] = {{lkNone, ""},
+               {lkMessage, "Message: "},
+               {lkWarning, "Warning: "},
+               {lkError, "Error: "},
+               {static_cast<TFBLogKind>(9), ""}};
   for (const auto &C : Cases) {
     E.Kind = C.Kind;
-    EXPECT_EQ(Time + ": " + C.Word + " - src - msg - det", E.FormatLine()) << int(C.Kind);
+    EXPECT_EQ(Time + ": " + C.Word + " - src - msg - det", E.FormatLine())
+        << static_cast<int>(C.Kind);
   }
 }
 

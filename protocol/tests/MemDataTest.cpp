@@ -1,6 +1,7 @@
 #include "protocol/MemData.h"
 #include "protocol/DataSetBlock.h"
 #include "protocol/tests/Vectors.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 using namespace zel::protocol;
 using zel::protocol::test::FillSmallDataSet;
 using zel::protocol::test::Vector;
+using zel::testing::Raises;
 
 namespace {
 
@@ -46,12 +48,7 @@ TEST(MemDataTest, FieldsAreFoundWithoutCaseAndRecIdComesFirst) {
   EXPECT_EQ(&D.FieldByName("name"), D.FindField("NAME"));
   EXPECT_EQ(nullptr, D.FindField("missing"));
   EXPECT_THROW(D.AddField("NAME", ftInteger), Exception);
-  try {
-    D.FieldByName("missing");
-    ADD_FAILURE();
-  } catch (const Exception &E) {
-    EXPECT_STREQ("Field 'missing' not found", E.what());
-  }
+  EXPECT_RAISES(D.FieldByName("missing"), Raises<Exception>("Field 'missing' not found"));
 }
 
 TEST(MemDataTest, NavigationWalksRecordsAndSetsBofEof) {
@@ -368,12 +365,7 @@ TEST(DataSetStreamTest, OverlongFieldNameIsIncorrectData) {
   D.AddField("KEEP", ftInteger);
   TMemoryStream S("Ver" + F64(1.91) + I32(1) + I32(4) + U16(ftInteger) + U16(256) +
                   std::string(256, 'n'));
-  try {
-    D.LoadStructureFromStream(S);
-    ADD_FAILURE();
-  } catch (const Exception &E) {
-    EXPECT_STREQ("The data is incorrect", E.what());
-  }
+  EXPECT_RAISES(D.LoadStructureFromStream(S), Raises<Exception>("The data is incorrect"));
   EXPECT_EQ(2, D.FieldCount()) << "nothing is changed";
 }
 
@@ -448,12 +440,7 @@ TEST(DataSetBlockTest, SizePastTheEndFailsBeforeTouchingDataset) {
   Block.resize(Block.size() - 1);
   TMemoryStream In(Block);
   TArch R(In);
-  try {
-    ReadDataSetFromArch(R, &D, true);
-    ADD_FAILURE();
-  } catch (const Exception &E) {
-    EXPECT_STREQ("Invalid stream size.", E.what());
-  }
+  EXPECT_RAISES(ReadDataSetFromArch(R, &D, true), Raises<Exception>("Invalid stream size."));
   EXPECT_EQ(2, D.RecordCount());
   EXPECT_EQ(0, In.Position());
 }

@@ -2,25 +2,16 @@
 #include "protocol/PacketBuilder.h"
 #include "protocol/ReplyStatus.h"
 #include "protocol/tests/Vectors.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
 using namespace zel::protocol;
 using zel::protocol::test::FillSmallDataSet;
 using zel::protocol::test::Vector;
+using zel::testing::Raises;
 
 namespace {
-
-// Expects Run to raise EFBException with Code and Text.
-template <typename F> void ExpectFB(int Code, const std::string &Text, F Run) {
-  try {
-    Run();
-    ADD_FAILURE() << "no exception, expected " << Text;
-  } catch (const EFBException &E) {
-    EXPECT_EQ(Code, E.Code());
-    EXPECT_EQ(Text, E.what());
-  }
-}
 
 // Reads vector Name into a new packet of Server, as the service does.
 TFBPacket &ReadVector(TFBPacketBuilder &Server, const std::string &Name) {
@@ -154,9 +145,12 @@ TEST(PacketTest, ParameterListsFillOnePerExecution) {
 TEST(PacketTest, TypedGettersRefuseOtherKinds) {
   TFBParam P("I");
   P.SetAsInteger(3);
-  ExpectFB(2, "FBValue 'I' could not convert type vkInteger to vkString", [&] { P.GetAsString(); });
+  EXPECT_RAISES(
+      P.GetAsString(),
+      Raises<EFBException>(2, "FBValue 'I' could not convert type vkInteger to vkString"));
   P.Clear();
-  ExpectFB(2, "FBValue 'I' could not convert type vkNull to vkInteger", [&] { P.GetAsInteger(); });
+  EXPECT_RAISES(P.GetAsInteger(),
+                Raises<EFBException>(2, "FBValue 'I' could not convert type vkNull to vkInteger"));
 }
 
 TEST(PacketTest, UnreadableParameterBecomesCode2WithNameReadSoFar) {
@@ -166,27 +160,29 @@ TEST(PacketTest, UnreadableParameterBecomesCode2WithNameReadSoFar) {
   A.WriteInteger(100); // block longer than what follows
   A.GetStream().SetPosition(0);
   TFBParam P;
-  ExpectFB(2, "FBValue 'NAME' cannot read", [&] { P.LoadFromArch(A); });
+  EXPECT_RAISES(P.LoadFromArch(A), Raises<EFBException>(2, "FBValue 'NAME' cannot read"));
 
   TArch K;
   K.WriteString("K");
   K.WriteInteger(77); // no such kind
   K.WriteInteger(0);
   K.GetStream().SetPosition(0);
-  ExpectFB(2, "FBValue 'K' cannot read", [&] { P.LoadFromArch(K); });
+  EXPECT_RAISES(P.LoadFromArch(K), Raises<EFBException>(2, "FBValue 'K' cannot read"));
 }
 
 TEST(PacketTest, IndexesOutsideTheirListsRaiseTheirCodes) {
   TFBPacketBuilder B;
-  ExpectFB(6, "CurrentPacket is null", [&] { B.EndPacket(); });
-  ExpectFB(6, "CurrentPacket is null", [&] { B.GetCurrentCommand(); });
-  ExpectFB(6, "CurrentPacket is null", [&] { B.SendPacket(); });
+  EXPECT_RAISES(B.EndPacket(), Raises<EFBException>(6, "CurrentPacket is null"));
+  EXPECT_RAISES(B.GetCurrentCommand(), Raises<EFBException>(6, "CurrentPacket is null"));
+  EXPECT_RAISES(B.SendPacket(), Raises<EFBException>(6, "CurrentPacket is null"));
   TFBPacket &P = B.BeginPacket();
   TFBSQLQuery &Q = P.GetCommand(0).AddSQL("x");
-  ExpectFB(6, "SQLPacket: Index out of bounds", [&] { P.GetCommand(1); });
-  ExpectFB(5, "SQLCommand: Index out of bounds", [&] { P.GetCommand(0).GetQuery(-1); });
-  ExpectFB(4, "SQLQuery: Index out of bounds", [&] { Q.GetParamList(0); });
-  ExpectFB(3, "ParamValueList: Index out of bounds", [&] { Q.AddParamList().GetItem(0); });
+  EXPECT_RAISES(P.GetCommand(1), Raises<EFBException>(6, "SQLPacket: Index out of bounds"));
+  EXPECT_RAISES(P.GetCommand(0).GetQuery(-1),
+                Raises<EFBException>(5, "SQLCommand: Index out of bounds"));
+  EXPECT_RAISES(Q.GetParamList(0), Raises<EFBException>(4, "SQLQuery: Index out of bounds"));
+  EXPECT_RAISES(Q.AddParamList().GetItem(0),
+                Raises<EFBException>(3, "ParamValueList: Index out of bounds"));
 }
 
 TEST(PacketTest, BatchesNestAsAStack) {
@@ -215,17 +211,13 @@ TEST(PacketTest, LyingCountsRunOutOfBytesWithoutReserving) {
     TFBPacket &P = B.BeginPacket();
     TMemoryStream In(Body);
     TArch A(In);
-    try {
-      P.LoadFromArch(A);
-      ADD_FAILURE();
-    } catch (const Exception &E) {
-      EXPECT_STREQ("Invalid stream size.", E.what());
-    }
+    EXPECT_RAISES(P.LoadFromArch(A), Raises<Exception>("Invalid stream size."));
   }
   TFBPacketBuilder B;
   TMemoryStream Bad(std::string("\x02\0\0\0\0\0\0\0", 8));
   TArch A(Bad);
-  ExpectFB(6, "Incorrect packet version", [&] { B.BeginPacket().LoadFromArch(A); });
+  EXPECT_RAISES(B.BeginPacket().LoadFromArch(A),
+                Raises<EFBException>(6, "Incorrect packet version"));
 }
 
 // --- sending and results ---
@@ -342,14 +334,15 @@ TEST(PacketTest, FailedReplyRaisesItsCodeAndTellsTheErrorEvent) {
   bool AfterRead = false;
   S.Builder.OnAfterRead = [&] { AfterRead = true; };
   S.Builder.BeginPacket().GetCommand(0).AddSQL("x");
-  ExpectFB(9, "no", [&] { S.Builder.SendPacket(); });
+  EXPECT_RAISES(S.Builder.SendPacket(), Raises<EFBException>(9, "no"));
   EXPECT_EQ("no", Seen);
   EXPECT_FALSE(AfterRead);
   EXPECT_EQ(0, S.Builder.GetCurrentResults().ItemCount());
 
   TFBPacketBuilder NoHandler;
   NoHandler.BeginPacket().GetCommand(0).AddSQL("x");
-  ExpectFB(6, "PacketBuilder.OnSendPacket doesn't assigned", [&] { NoHandler.SendPacket(); });
+  EXPECT_RAISES(NoHandler.SendPacket(),
+                Raises<EFBException>(6, "PacketBuilder.OnSendPacket doesn't assigned"));
 }
 
 TEST(PacketTest, ResultReadingRules) {
@@ -395,6 +388,6 @@ TEST(PacketTest, ResultReadingRules) {
 
   TMemoryStream S3(Body(2));
   TArch A3(S3);
-  ExpectFB(6, "Incorrect packet version", [&] { P.LoadResultFromArch(A3); });
+  EXPECT_RAISES(P.LoadResultFromArch(A3), Raises<EFBException>(6, "Incorrect packet version"));
   EXPECT_EQ(2, P.Results().ItemCount()) << "nothing read";
 }

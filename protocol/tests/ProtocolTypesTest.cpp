@@ -1,9 +1,11 @@
 #include "protocol/ProtocolTypes.h"
 #include "protocol/ReplyStatus.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
 using namespace zel::protocol;
+using zel::testing::Raises;
 
 TEST(ProtocolTypesTest, ErrorCodeNamesKeepTheirWireOrder) {
   EXPECT_EQ("fbeOK", FBErrorCodeName(0));
@@ -52,25 +54,14 @@ TEST(ProtocolTypesTest, RefusedReplyRaisesCodeWithClientOrServerText) {
     TArch A;
     WriteReplyStatus(A, C.Code, "server words");
     A.GetStream().SetPosition(0);
-    try {
-      CheckReplyStatus(A);
-      ADD_FAILURE() << "accepted";
-    } catch (const EFBException &E) {
-      EXPECT_EQ(C.Code, E.Code());
-      EXPECT_STREQ(C.Expected, E.what());
-    }
+    EXPECT_RAISES(CheckReplyStatus(A), Raises<EFBException>(C.Code, C.Expected));
   }
 }
 
 TEST(ProtocolTypesTest, StreamTagCheckAndText) {
   EXPECT_NO_THROW(CheckStreamTag(fbdResult, {fbdResult, fbdPacketResult}));
-  try {
-    CheckStreamTag(fbdNotification, {fbdResult});
-    ADD_FAILURE() << "accepted";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(fbeInvalidStream, E.Code());
-    EXPECT_STREQ("Invalid stream format (tag)", E.what());
-  }
+  EXPECT_RAISES(CheckStreamTag(fbdNotification, {fbdResult}),
+                Raises<EFBException>(fbeInvalidStream, "Invalid stream format (tag)"));
   TArch A;
   A.WriteInteger(1);
   A.WriteByte(0);

@@ -2,6 +2,7 @@
 #include "protocol/RxSocketHelper.h"
 #include "protocol/SSLSupportComponent.h"
 #include "protocol/TxSocketHelper.h"
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 #include "testing/protocol/TestBridgeServer.h"
 
@@ -16,6 +17,9 @@
 #include <thread>
 
 using namespace zel::protocol;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using zel::testing::Raises;
 using zel::testing::TTempDir;
 using zel::testing::TTestBridgeServer;
 
@@ -123,12 +127,9 @@ TEST(TLSTest, KeyAndCertificateAreMadeOnceEncryptedAndPrivate) {
   // The key opens with its password only.
   TFBSSLSupportComponent Wrong = K.Server;
   Wrong.SSLKeyPassword = "0000";
-  try {
-    Wrong.CreateServerSSLHandler("x");
-    ADD_FAILURE() << "the key opened with a wrong password";
-  } catch (const EFBTLSError &E) {
-    EXPECT_NE(std::string::npos, std::string(E.what()).find("Cannot load the private key"));
-  }
+  EXPECT_RAISES(Wrong.CreateServerSSLHandler("x"),
+                Raises<EFBTLSError>(HasSubstr("Cannot load the private key")))
+      << "the key opened with a wrong password";
   EXPECT_TRUE(K.Server.CreateServerSSLHandler("x"));
 }
 
@@ -251,12 +252,10 @@ TEST(TLSTest, ClientVerifiesAgainstAConfiguredCAFile) {
   EXPECT_NO_THROW(TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000,
                                            Trusting.CreateClientSSLHandler()));
   Trusting.RootCertFile = K.Other.GetCertFilePath();
-  try {
-    TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000, Trusting.CreateClientSSLHandler());
-    ADD_FAILURE() << "an unknown certificate was accepted";
-  } catch (const EFBTLSError &E) {
-    EXPECT_NE(std::string::npos, std::string(E.what()).find("certificate was refused")) << E.what();
-  }
+  EXPECT_RAISES(
+      TFBTLSIOHandler::Connect("127.0.0.1", Server.Port(), 5000, Trusting.CreateClientSSLHandler()),
+      Raises<EFBTLSError>(HasSubstr("certificate was refused")))
+      << "an unknown certificate was accepted";
 }
 
 TEST(TLSTest, FingerprintIsPinnedOnFirstUseAndAChangeRefused) {
@@ -276,15 +275,10 @@ TEST(TLSTest, FingerprintIsPinnedOnFirstUseAndAChangeRefused) {
   ASSERT_EQ(0, stat(File.c_str(), &St));
   EXPECT_EQ(0600u, St.st_mode & 0777);
   const std::string Changed = CertificateFileFingerprint(K.Other.GetCertFilePath());
-  try {
-    TFBFingerprintPins(File).Check("127.0.0.1:6725", Changed);
-    ADD_FAILURE() << "a changed certificate was accepted";
-  } catch (const EFBTLSError &E) {
-    const std::string Text = E.what();
-    EXPECT_NE(std::string::npos, Text.find("127.0.0.1:6725 has changed"));
-    EXPECT_NE(std::string::npos, Text.find(Seen));
-    EXPECT_NE(std::string::npos, Text.find(Changed));
-  }
+  EXPECT_RAISES(TFBFingerprintPins(File).Check("127.0.0.1:6725", Changed),
+                Raises<EFBTLSError>(AllOf(HasSubstr("127.0.0.1:6725 has changed"), HasSubstr(Seen),
+                                          HasSubstr(Changed))))
+      << "a changed certificate was accepted";
   EXPECT_TRUE(Pins.Check("other:6725", Changed)); // pins are per service
   Pins.Forget("127.0.0.1:6725");
   EXPECT_TRUE(Pins.Check("127.0.0.1:6725", Changed));

@@ -4,6 +4,7 @@
 // comment. Test code only.
 #pragma once
 
+#include "platform/Text.h"
 #include "protocol/MemData.h"
 #include "testing/TempDir.h"
 
@@ -23,10 +24,7 @@ inline std::string HexToBytes(const std::string &Hex) {
   for (char C : Hex) {
     if (std::isspace(static_cast<unsigned char>(C)))
       continue;
-    const int V = std::isdigit(static_cast<unsigned char>(C)) ? C - '0'
-                  : (C >= 'a' && C <= 'f')                    ? C - 'a' + 10
-                  : (C >= 'A' && C <= 'F')                    ? C - 'A' + 10
-                                                              : -1;
+    const int V = platform::HexDigitValue(C);
     if (V < 0)
       throw std::runtime_error(std::string("bad hex digit ") + C);
     if (Hi < 0) {

@@ -76,10 +76,10 @@ protected:
       else if (Version == 99) // stands in for the real step 99
         Script = "update db_prop set data='99' where name='meta_version';\ncommit;\n";
     };
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Service.Server().Registry().SetDefaultDBUser(TTestLinkService::DatabaseUser);
-    Service.Server().Registry().SetDefaultDBPassword(TTestLinkService::DatabasePassword);
-    Service.Server().Registry().SetDefaultDBPath(Service.DataDir().File("dbs"));
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Registry->SetDefaultDBUser(TTestLinkService::DatabaseUser);
+    Registry->SetDefaultDBPassword(TTestLinkService::DatabasePassword);
+    Registry->SetDefaultDBPath(Service.DataDir().File("dbs"));
     ::mkdir(Service.DataDir().File("dbs").c_str(), 0755);
   }
 
@@ -88,12 +88,12 @@ protected:
                       "' where name='meta_version';\ncommit;\n");
   }
   TFBDBRegistryInfo Entry(const std::string &ID) {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    return Service.Server().Registry().ItemByID(ID);
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    return Registry->ItemByID(ID);
   }
   void SetState(const std::string &ID, int State) {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Service.Server().Registry().ItemByID(ID).State = State;
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Registry->ItemByID(ID).State = State;
   }
   std::string RegisterBlocked(TTestServiceClient &C, const std::string &Name) {
     TRegisterRequest R;
@@ -122,6 +122,7 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
     int Code;
     std::string Message; // a part of the message; empty: the message is empty
   } Cases[] = {
+      // Before sets what a row needs beyond the common start below.
       {"loaddblist", [](TArch &A) { A.WriteString("loaddblist"); }, nullptr, 0, ""},
       {"upper-case name is a user command", [](TArch &A) { A.WriteString("LOGIN"); }, nullptr, 35,
        "Receive unknown command: LOGIN"},
@@ -137,13 +138,9 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        [&] { SetVersion(100); }, 32,
        "Database (100) is updated to newer version than the server (99) has."},
       {"login corrupted", [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
-       [&] {
-         SetVersion(99);
-         SetState(Service.DatabaseID(), 2);
-       },
-       13, "Database is Corrupted."},
+       [&] { SetState(Service.DatabaseID(), 2); }, 13, "Database is Corrupted."},
       {"login current", [&](TArch &A) { WriteCommand(A, TLoginRequest{Service.DatabaseID()}); },
-       [&] { SetState(Service.DatabaseID(), 0); }, 0, ""},
+       nullptr, 0, ""},
       {"register a name that exists",
        [&](TArch &A) {
          TRegisterRequest R;
@@ -170,12 +167,12 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        [&](TArch &A) {
          WriteCommand(A, TUpdateRequest{Blocked, false});
        },
-       nullptr, 12, "Database is being updated at the moment"},
+       [&] { SetState(Blocked, 1); }, 12, "Database is being updated at the moment"},
       {"update unknown",
        [&](TArch &A) {
          WriteCommand(A, TUpdateRequest{Missing, false});
        },
-       [&] { SetState(Blocked, 0); }, 21, Missing},
+       nullptr, 21, Missing},
       {"update at the server's version",
        [&](TArch &A) {
          WriteCommand(A, TUpdateRequest{Service.DatabaseID(), false});
@@ -221,22 +218,30 @@ TEST_F(AdminCommandsTest, EachCommandAnswersItsCodeAndText) {
        35, "Command(unregister). Exception message: Invalid stream size."},
   };
   for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    // Every row starts alike, whatever the rows before it did: the database
+    // at the server's version, both entries idle, and a connection of its
+    // own that has not logged in.
+    SetVersion(99);
+    SetState(Service.DatabaseID(), 0);
+    SetState(Blocked, 0);
     if (Case.Before)
       Case.Before();
+    TTestServiceClient Row(Service.Port());
     TArch A;
     Case.Write(A);
-    auto Reply = C.RawCommand(A);
+    auto Reply = Row.RawCommand(A);
     const THead H = ReadHead(*Reply);
-    EXPECT_EQ(H.Code, Case.Code) << Case.Case << ": " << H.Message;
+    EXPECT_EQ(H.Code, Case.Code) << H.Message;
     if (Case.Message.empty())
-      EXPECT_EQ(H.Message, "") << Case.Case;
+      EXPECT_EQ(H.Message, "");
     else
-      EXPECT_NE(H.Message.find(Case.Message), std::string::npos) << Case.Case << ": " << H.Message;
+      EXPECT_NE(H.Message.find(Case.Message), std::string::npos) << H.Message;
   }
   // setdefparam kept the default password (sent empty) and its reply lists no credentials
-  std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-  EXPECT_EQ(Service.Server().Registry().DefaultDBPassword(), TTestLinkService::DatabasePassword);
-  EXPECT_EQ(Service.Server().Registry().DefaultDBLanguage(), "English");
+  const TFBLockedRegistry Registry = Service.Server().Registry();
+  EXPECT_EQ(Registry->DefaultDBPassword(), TTestLinkService::DatabasePassword);
+  EXPECT_EQ(Registry->DefaultDBLanguage(), "English");
 }
 
 TEST_F(AdminCommandsTest, CreateWithTheDefaultsMakesTheFileFromTheNameAndRegistersTheNameAsGiven) {
@@ -280,8 +285,8 @@ TEST_F(AdminCommandsTest, AFailingCreationScriptDropsTheNewDatabase) {
   const THead H = SendCommand(C, R);
   EXPECT_EQ(H.Code, 18) << H.Message;
   EXPECT_FALSE(FileExists(Service.DataDir().File("dbs/Broken.gdb")));
-  std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-  EXPECT_LT(Service.Server().Registry().IndexOfName("Broken"), 0);
+  const TFBLockedRegistry Registry = Service.Server().Registry();
+  EXPECT_LT(Registry->IndexOfName("Broken"), 0);
 }
 
 TEST_F(AdminCommandsTest, UpdateClosesTheOtherClientBacksUpAndWalksToTheServerVersion) {
@@ -428,9 +433,9 @@ TEST_F(AdminCommandsTest, ARemotePeerIsRefusedTheAdministrationCommands) {
         << Case.Command;
   }
   {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    EXPECT_EQ(Service.Server().Registry().Count(), 1);
-    EXPECT_EQ(Service.Server().Registry().GetItem(0).Name, "TestDB");
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    EXPECT_EQ(Registry->Count(), 1);
+    EXPECT_EQ(Registry->GetItem(0).Name, "TestDB");
   }
   EXPECT_FALSE(FileExists(Service.DataDir().File("z.fdb")));
   // the desktop client's own uses stay open
@@ -452,8 +457,8 @@ TEST_F(AdminCommandsTest, PasswordsNeverReachTheLog) {
   EXPECT_EQ(SendCommand(C, Reg).Code, 0);
   TRegEditRequest Edit;
   {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Edit.DatabaseID = Service.Server().Registry().GetItem(1).GetID();
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Edit.DatabaseID = Registry->GetItem(1).GetID();
   }
   Edit.Name = "Secretive";
   Edit.Password = "pw-regedit-2";

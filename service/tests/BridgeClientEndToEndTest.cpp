@@ -2,6 +2,7 @@
 // embedded database, the client component with its own threads.
 #include "dbschema/SchemaUpdate.h"
 #include "protocol/BridgeClient.h"
+#include "testing/ExpectError.h"
 #include "testing/service/TestLinkService.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +84,9 @@ TEST(EndToEnd, AFailingQueryRollsTheBatchBackAndReturnsItsCodeAndMessage) {
   C.B().BeginPacket();
   C.B().GetCurrentCommand()->AddSQL("insert into items (id, name) values (1, 'kept?')");
   C.B().GetCurrentCommand()->AddSQL("insert into no_such_table values (1)");
-  try {
-    C.B().SendPacket();
-    ADD_FAILURE() << "the batch succeeded";
-  } catch (const EFBException &E) {
-    EXPECT_EQ(E.Code(), fbeDBError);
-    EXPECT_NE(std::string(E.what()).find("NO_SUCH_TABLE"), std::string::npos) << E.what();
-  }
+  EXPECT_RAISES(C.B().SendPacket(), zel::testing::Raises<EFBException>(
+                                        fbeDBError, ::testing::HasSubstr("NO_SUCH_TABLE")))
+      << "the batch succeeded";
   C.B().EndPacket();
   EXPECT_TRUE(C.Ids("select id from items").empty()) << "the insert was rolled back";
 }
@@ -118,9 +115,8 @@ TEST(EndToEnd, APeriodicQueryPushesItsResultEveryPeriod) {
   Service.RunScript("insert into items values (9, 'due');\ncommit;\n");
   TClient C(Service);
   std::vector<std::pair<std::string, int>> Pushes;
-  C.Client.OnPeriodicQuery = [&](const std::string &Name, TMemData &DS) {
-    Pushes.emplace_back(Name, DS.RecordCount());
-  };
+  C.Client.OnPeriodicQuery.Add(
+      [&](const std::string &Name, TMemData &DS) { Pushes.emplace_back(Name, DS.RecordCount()); });
   TFBPeriodicalQuery &Q = C.Client.PeriodicalQueries().Add();
   Q.SetName("pReminderCheck");
   Q.SetSQLText("select id from items");

@@ -195,8 +195,8 @@ TEST(Connections, TheKickOutReachesOnlyTheOtherConnectionsOfThatDatabase) {
   OnIt.Login(Service.DatabaseID());
   TFBDBRegistryInfo Entry;
   {
-    std::lock_guard<std::recursive_mutex> G(S.RegistryLock());
-    Entry = S.Registry().ItemByID(Service.DatabaseID());
+    const TFBLockedRegistry Registry = S.Registry();
+    Entry = Registry->ItemByID(Service.DatabaseID());
   }
   EXPECT_EQ(S.DisconnectDatabaseUsers(Entry, nullptr), 1);
   auto Told = OnIt.WaitFor(-1, 20000);
@@ -221,8 +221,8 @@ protected:
                       "' where name = 'meta_version';\ncommit;\n");
   }
   void EditEntry(const std::function<void(TFBDBRegistryInfo &)> &Edit) {
-    std::lock_guard<std::recursive_mutex> G(Service.Server().RegistryLock());
-    Edit(Service.Server().Registry().ItemByID(Service.DatabaseID()));
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Edit(Registry->ItemByID(Service.DatabaseID()));
   }
   test::THead Login(const std::string &ID) {
     TLoginRequest R;

@@ -15,7 +15,10 @@
 namespace zel::service {
 namespace {
 
+using protocol::SettingsFileName;
 using protocol::TArch;
+using protocol::TServiceSettings;
+using protocol::TSmtpProperties;
 
 class LinkServiceTest : public ::testing::Test {
 protected:

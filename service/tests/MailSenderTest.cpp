@@ -18,6 +18,10 @@ namespace zel::service {
 namespace {
 
 using db::TDbValue;
+using protocol::satLogin;
+using protocol::satLoginTLS;
+using protocol::satNone;
+using protocol::TSmtpProperties;
 using testing::TSmtpTestServer;
 using testing::TTempDatabase;
 
@@ -31,9 +35,9 @@ public:
     SetActive(true);
   }
   ~TRecordingLogger() override { SetActive(false); }
-  bool Has(const std::string &Message, uint8_t Kind = 0) const {
+  bool Has(const std::string &Message, protocol::TFBLogKind Kind = protocol::lkNone) const {
     for (const auto &E : Events)
-      if (E.Message == Message && (Kind == 0 || E.Kind == Kind))
+      if (E.Message == Message && (Kind == protocol::lkNone || E.Kind == Kind))
         return true;
     return false;
   }

@@ -162,18 +162,40 @@ TEST_F(ServiceLogDatabaseTest, StoresConnectionAndLoginEventsWhateverTheFileLeve
   {
     TFBLoggerDatabase Db(Log, &Builder, LogDb.Address(), nullptr);
     ASSERT_TRUE(Db.Used());
-    Log.Log("127.0.0.1:5001", "Client connect", "", protocol::lkMessage, 200);
-    Log.Log("Service create", "Service create", "", protocol::lkMessage, 0);
-    Log.Log("127.0.0.1:5001", "Message read", "", protocol::lkMessage, 100);
-    Log.Log("127.0.0.1:5001", "Login to database 'Main' success", "", protocol::lkMessage, 150,
-            TFBLoggingDbName{"Main"});
-    Log.Log("127.0.0.1:5002", "Login to database 'Other' FAIL! (x)", "d", protocol::lkError, 151,
-            TFBLoggingDbName{"Other"});
-    Log.Log(":5003", "no address", "", protocol::lkMessage, 200);
-    Log.Log("127.0.0.1:5001", "Close database 'Main'", "", protocol::lkMessage, 152,
-            TFBLoggingDbName{"Main"});
-    Log.Log("127.0.0.1:5001", "Client disconnect", "", protocol::lkMessage, 201);
-    Log.Log("127.0.0.1:5001", "Close database FAIL!", "", protocol::lkError, 153);
+    Log.Log({.Kind = protocol::lkMessage,
+             .Code = 200,
+             .Source = "127.0.0.1:5001",
+             .Message = "Client connect"});
+    Log.Log({.Kind = protocol::lkMessage, .Source = "Service create", .Message = "Service create"});
+    Log.Log({.Kind = protocol::lkMessage,
+             .Code = 100,
+             .Source = "127.0.0.1:5001",
+             .Message = "Message read"});
+    Log.Log({.Kind = protocol::lkMessage,
+             .Code = 150,
+             .Source = "127.0.0.1:5001",
+             .Message = "Login to database 'Main' success",
+             .Attached = TFBLoggingDbName{"Main"}});
+    Log.Log({.Kind = protocol::lkError,
+             .Code = 151,
+             .Source = "127.0.0.1:5002",
+             .Message = "Login to database 'Other' FAIL! (x)",
+             .Details = "d",
+             .Attached = TFBLoggingDbName{"Other"}});
+    Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = ":5003", .Message = "no address"});
+    Log.Log({.Kind = protocol::lkMessage,
+             .Code = 152,
+             .Source = "127.0.0.1:5001",
+             .Message = "Close database 'Main'",
+             .Attached = TFBLoggingDbName{"Main"}});
+    Log.Log({.Kind = protocol::lkMessage,
+             .Code = 201,
+             .Source = "127.0.0.1:5001",
+             .Message = "Client disconnect"});
+    Log.Log({.Kind = protocol::lkError,
+             .Code = 153,
+             .Source = "127.0.0.1:5001",
+             .Message = "Close database FAIL!"});
     Main.ProcessMessages();
     Db.Flush();
     EXPECT_EQ(Db.FailedRows(), 0u);
@@ -219,7 +241,10 @@ TEST_F(ServiceLogDatabaseTest, AnUnreachableDatabaseIsNotUsedAndLeavesOnLogAsItW
   EXPECT_FALSE(Db.Used());
   TFBLoggerDatabase NoUser(Log, &Builder, {"", Dir.File("missing.fdb"), "", ""}, nullptr);
   EXPECT_FALSE(NoUser.Used());
-  Log.Log("127.0.0.1:1", "Client connect", "", protocol::lkMessage, 200);
+  Log.Log({.Kind = protocol::lkMessage,
+           .Code = 200,
+           .Source = "127.0.0.1:1",
+           .Message = "Client connect"});
   Main.ProcessMessages();
   EXPECT_EQ(Earlier, 1);
 }
@@ -237,11 +262,18 @@ TEST_F(ServiceLogDatabaseTest, AHangingDatabaseDoesNotHoldUpTheMainThread) {
   TFBLoggerDatabase Db(Log, std::move(Owned),
                        [](const std::any &A) { return std::any_cast<std::string>(A) + "!"; });
   ASSERT_TRUE(Db.Used());
-  Log.Log("10.1.1.1:7000", "Client connect", "", protocol::lkMessage, 200, std::string("x"));
+  Log.Log({.Kind = protocol::lkMessage,
+           .Code = 200,
+           .Source = "10.1.1.1:7000",
+           .Message = "Client connect",
+           .Attached = std::string("x")});
   Main.ProcessMessages();
   Fake.WaitInExecute(); // the writer is now stuck inside the insert
-  Log.Log("10.1.1.1:7000", "Login to database 'A' success", "", protocol::lkMessage, 150,
-          std::string("A"));
+  Log.Log({.Kind = protocol::lkMessage,
+           .Code = 150,
+           .Source = "10.1.1.1:7000",
+           .Message = "Login to database 'A' success",
+           .Attached = std::string("A")});
   Main.ProcessMessages(); // returns although the database hangs
   EXPECT_EQ(Earlier, (std::vector<std::string>{"Client connect", "Login to database 'A' success"}));
   EXPECT_NE(zel::testing::ReadTextFile(Dir.File("BridgeServer.log")).find("'A' success"),
@@ -262,8 +294,8 @@ TEST_F(ServiceLogDatabaseTest, AFailedInsertIsDroppedAndTheNextRowStillStored) {
   TRecordingProcessor &Fake = *Owned;
   Fake.FailNext = 1;
   TFBLoggerDatabase Db(Log, std::move(Owned), nullptr);
-  Log.Log("10.1.1.1:1", "first", "", protocol::lkMessage, 200);
-  Log.Log("10.1.1.1:1", "second", "", protocol::lkMessage, 201);
+  Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = "10.1.1.1:1", .Message = "first"});
+  Log.Log({.Kind = protocol::lkMessage, .Code = 201, .Source = "10.1.1.1:1", .Message = "second"});
   Main.ProcessMessages();
   Db.Flush();
   EXPECT_EQ(Db.FailedRows(), 1u);
@@ -281,13 +313,13 @@ TEST_F(ServiceLogDatabaseTest, EventsOfAnEndingProgramAreNotStoredAndDestruction
   {
     TFBLoggerDatabase Db(Log, std::move(Owned), nullptr);
     Db.SetEnding();
-    Log.Log("10.1.1.1:1", "late", "", protocol::lkMessage, 200);
+    Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = "10.1.1.1:1", .Message = "late"});
     Main.ProcessMessages();
     Db.Flush();
     std::lock_guard G(Fake.Lock);
     EXPECT_TRUE(Fake.Rows.empty());
   }
-  Log.Log("10.1.1.1:1", "after", "", protocol::lkMessage, 200);
+  Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = "10.1.1.1:1", .Message = "after"});
   Main.ProcessMessages();
   EXPECT_EQ(Earlier, 2);
 }

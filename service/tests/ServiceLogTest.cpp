@@ -56,7 +56,10 @@ TEST_F(ServiceLogTest, DefaultLevelWritesLoginsConnectsAndErrorsOnlyButAlwaysSta
     } Cases[] = {{0, false},  {100, false}, {101, false}, {149, false}, {150, true},  {151, true},
                  {152, true}, {153, true},  {200, true},  {201, true},  {99999, true}};
     for (const auto &C : Cases)
-      Log.Log("10.0.0.5:5001", "code " + std::to_string(C.Code), "", protocol::lkMessage, C.Code);
+      Log.Log({.Kind = protocol::lkMessage,
+               .Code = C.Code,
+               .Source = "10.0.0.5:5001",
+               .Message = "code " + std::to_string(C.Code)});
     Main.ProcessMessages();
     const std::string Text = ReadTextFile(File);
     for (const auto &C : Cases)
@@ -79,10 +82,20 @@ TEST_F(ServiceLogTest, LineLayoutIsTimeKindSourceMessageDetail) {
   Log.SetMinCode(0);
   Log.SetLogFileName(File);
   Log.SetActive(true);
-  Log.Log("127.0.0.1:40000", "Login to database 'Main' success", "", protocol::lkMessage, 150);
-  Log.Log("Server activate", "Warned", "some detail", protocol::lkWarning, 0);
-  Log.Log("MailSender", "Failed", "why", protocol::lkError, 99999);
-  Log.Log("Src", "No kind", "", 0, 0);
+  Log.Log({.Kind = protocol::lkMessage,
+           .Code = 150,
+           .Source = "127.0.0.1:40000",
+           .Message = "Login to database 'Main' success"});
+  Log.Log({.Kind = protocol::lkWarning,
+           .Source = "Server activate",
+           .Message = "Warned",
+           .Details = "some detail"});
+  Log.Log({.Kind = protocol::lkError,
+           .Code = 99999,
+           .Source = "MailSender",
+           .Message = "Failed",
+           .Details = "why"});
+  Log.Log({.Source = "Src", .Message = "No kind"});
   Main.ProcessMessages();
   const auto L = Lines(ReadTextFile(File));
   ASSERT_EQ(L.size(), 7u);
@@ -105,14 +118,14 @@ TEST_F(ServiceLogTest, MissingFoldersAreCreatedAndAnExistingFileIsAppendedTo) {
     Log.SetLogFileName(File);
     Log.SetActive(true);
     ASSERT_TRUE(Log.GetActive());
-    Log.Log("s", "first run", "", protocol::lkMessage, 200);
+    Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = "s", .Message = "first run"});
     Main.ProcessMessages();
   }
   {
     TFBLoggerFile Log(Main);
     Log.SetLogFileName(File);
     Log.SetActive(true);
-    Log.Log("s", "second run", "", protocol::lkMessage, 200);
+    Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = "s", .Message = "second run"});
     Main.ProcessMessages();
   }
   const std::string Text = ReadTextFile(File);
@@ -130,7 +143,10 @@ TEST_F(ServiceLogTest, AFileThatCannotBeOpenedOrIsHeldByAnotherWriterLeavesTheLo
   OnDir.SetLogFileName(Dir.File("dir.log"));
   OnDir.SetActive(true);
   EXPECT_FALSE(OnDir.GetActive());
-  OnDir.Log("s", "lost", "", protocol::lkError, 99999); // no file: nothing happens
+  OnDir.Log({.Kind = protocol::lkError,
+             .Code = 99999,
+             .Source = "s",
+             .Message = "lost"}); // no file: nothing happens
   Main.ProcessMessages();
 
   const std::string File = Dir.File("BridgeServer.log");
@@ -142,7 +158,10 @@ TEST_F(ServiceLogTest, AFileThatCannotBeOpenedOrIsHeldByAnotherWriterLeavesTheLo
   Second.SetLogFileName(File);
   Second.SetActive(true);
   EXPECT_FALSE(Second.GetActive());
-  Second.Log("s", "from the second writer", "", protocol::lkError, 99999);
+  Second.Log({.Kind = protocol::lkError,
+              .Code = 99999,
+              .Source = "s",
+              .Message = "from the second writer"});
   Main.ProcessMessages();
   EXPECT_EQ(ReadTextFile(File).find("second writer"), std::string::npos);
 }
@@ -153,7 +172,7 @@ TEST_F(ServiceLogTest, RenamingAnActiveLogStopsTheOldFileAndStartsTheNewOne) {
   Log.SetActive(true);
   Log.SetLogFileName(Dir.File("new.log"));
   EXPECT_TRUE(Log.GetActive());
-  Log.Log("s", "after rename", "", protocol::lkMessage, 200);
+  Log.Log({.Kind = protocol::lkMessage, .Code = 200, .Source = "s", .Message = "after rename"});
   Main.ProcessMessages();
   const auto Old = Lines(ReadTextFile(Dir.File("old.log")));
   ASSERT_FALSE(Old.empty());
@@ -171,9 +190,9 @@ TEST_F(ServiceLogTest, OnLogSeesEveryEventWhateverItsCode) {
     Seen.push_back(E.Code);
   };
   Log.SetActive(true);
-  Log.Log("s", "trace", "", protocol::lkMessage, 0);
-  Log.Log("s", "read", "", protocol::lkMessage, 100);
-  Log.Log("s", "login", "", protocol::lkMessage, 150);
+  Log.Log({.Kind = protocol::lkMessage, .Source = "s", .Message = "trace"});
+  Log.Log({.Kind = protocol::lkMessage, .Code = 100, .Source = "s", .Message = "read"});
+  Log.Log({.Kind = protocol::lkMessage, .Code = 150, .Source = "s", .Message = "login"});
   Main.ProcessMessages();
   EXPECT_EQ(Seen, (std::vector<int>{0, 100, 150}));
   EXPECT_EQ(ReadTextFile(Dir.File("x.log")).find("trace"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 namespace zel::service {
@@ -45,12 +46,7 @@ TEST(ServiceProgramTest, BadCommandLinesAreRefusedWithAReason) {
       {{"extra"}, "Unknown argument 'extra'"},
   };
   for (const TCase &C : Cases) {
-    try {
-      Parse(C.Args);
-      ADD_FAILURE() << C.Text;
-    } catch (const std::invalid_argument &E) {
-      EXPECT_STREQ(E.what(), C.Text);
-    }
+    EXPECT_RAISES(Parse(C.Args), testing::Raises<std::invalid_argument>(C.Text));
   }
 }
 

@@ -6,14 +6,27 @@
 #include "platform/IniFile.h"
 #include "protocol/Arch.h"
 #include "protocol/ProtocolTypes.h"
+#include "protocol/ServiceSettings.h"
 #include "service/MailSender.h"
-#include "service/ServiceSettings.h"
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 namespace zel::service {
 namespace {
 
+using protocol::ClientSetupFileName;
+using protocol::DatabaseLanguages;
+using protocol::EFBException;
+using protocol::GetServiceDataFolder;
+using protocol::GetSettingsFileName;
+using protocol::MimeTypesFileName;
+using protocol::satLoginTLS;
+using protocol::SettingsFileName;
+using protocol::SmtpSection;
 using protocol::TArch;
+using protocol::TServiceSettings;
+using protocol::TSmtpProperties;
+using testing::Raises;
 
 // A dispatcher with no databases and no logger.
 class TNoHost : public TMailSenderHost {
@@ -37,16 +50,6 @@ protected:
     P.LoadFromIni(Ini, SmtpSection);
     Sender.MailClient().SetProperties(P);
   }
-  protocol::EFBException Fails(const std::string &Command, TArch &Request, bool Loopback = true) {
-    TArch Reply;
-    try {
-      Commands.Handle(Command, Request, Reply, Loopback);
-    } catch (const protocol::EFBException &E) {
-      return E;
-    }
-    ADD_FAILURE() << Command << " did not fail";
-    return protocol::EFBException(0, "");
-  }
 
   testing::TTempDir Dir;
   TNoHost Host;
@@ -69,10 +72,10 @@ TEST_F(UserCommandsTest, GetUpdateAnswersTheInstallerBytesAsOneBlockInAnyLetterC
 }
 
 TEST_F(UserCommandsTest, GetUpdateWithoutTheInstallerFailsWithCode36) {
-  TArch Request;
-  const auto E = Fails("getupdate", Request);
-  EXPECT_EQ(E.Code(), protocol::fbeUserCommandError);
-  EXPECT_STREQ(E.what(), "Client installation is not found on the server.");
+  TArch Request, Reply;
+  EXPECT_RAISES(Commands.Handle("getupdate", Request, Reply, true),
+                Raises<EFBException>(protocol::fbeUserCommandError,
+                                     "Client installation is not found on the server."));
 }
 
 TEST_F(UserCommandsTest, OtherNamesAreNotHandled) {
@@ -150,11 +153,11 @@ TEST_F(UserCommandsTest, ShortSetSmtpPropRequestChangesNothing) {
 
 TEST_F(UserCommandsTest, SmtpCommandsAreRefusedToPeersOfOtherComputers) {
   for (const char *Name : {"getsmtpprop", "setsmtpprop"}) {
-    TArch Request;
-    const auto E = Fails(Name, Request, false);
-    EXPECT_EQ(E.Code(), protocol::fbeUserCommandError);
-    EXPECT_EQ(std::string(E.what()), std::string("The command '") + Name +
-                                         "' is accepted only on the service's own computer.");
+    TArch Request, Reply;
+    EXPECT_RAISES(Commands.Handle(Name, Request, Reply, false),
+                  Raises<EFBException>(protocol::fbeUserCommandError,
+                                       std::string("The command '") + Name +
+                                           "' is accepted only on the service's own computer."));
   }
 }
 

@@ -179,12 +179,12 @@ TTestClient::TTestClient(int Port) {
   Client.Port = Port;
   Client.ReconnectInterval = 50;
   Client.FingerprintFile = Dir.Path() + "pins.ini";
-  Client.OnStatus = [this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
+  Client.OnStatus.Add([this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
     Statuses.emplace_back(Code, Text);
-  };
+  });
 }
 
-TTestClient::~TTestClient() { Client.OnStatus = nullptr; }
+TTestClient::~TTestClient() { Client.OnStatus.Clear(); }
 
 bool TTestClient::WaitFor(const std::function<bool()> &Done) {
   for (int Round = 0; Round < 1000 && !Done(); ++Round)

@@ -1,24 +1,15 @@
 #include "testing/service/MimeReader.h"
 
-#include <cctype>
+#include "platform/Text.h"
+
 #include <stdexcept>
 
 namespace zel::testing {
 
 namespace {
 
-std::string Lower(std::string S) {
-  for (char &C : S)
-    C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return S;
-}
-
-std::string Trim(const std::string &S) {
-  const size_t B = S.find_first_not_of(" \t");
-  if (B == std::string::npos)
-    return {};
-  return S.substr(B, S.find_last_not_of(" \t") - B + 1);
-}
+// Header values are trimmed of spaces and tabs only.
+constexpr std::string_view kSpaceTab = " \t";
 
 // Splits "headers CRLF CRLF body"; headers unfolded into the map.
 std::string ReadHeaders(const std::string &Text, std::map<std::string, std::string> &Headers) {
@@ -40,21 +31,21 @@ std::string ReadHeaders(const std::string &Text, std::map<std::string, std::stri
     const size_t Colon = Line.find(':');
     if (Colon == std::string::npos)
       throw std::runtime_error("a header line without colon: " + Line);
-    Last = Lower(Trim(Line.substr(0, Colon)));
-    Headers[Last] = Trim(Line.substr(Colon + 1));
+    Last = platform::LowerAscii(platform::Trim(Line.substr(0, Colon), kSpaceTab));
+    Headers[Last] = platform::Trim(Line.substr(Colon + 1), kSpaceTab);
   }
   return Text.substr(End + 4);
 }
 
 std::string Param(const std::string &Value, const std::string &Name) {
-  const std::string L = Lower(Value);
+  const std::string L = platform::LowerAscii(Value);
   const size_t P = L.find(Name + "=");
   if (P == std::string::npos)
     return {};
   std::string R = Value.substr(P + Name.size() + 1);
   if (!R.empty() && R[0] == '"')
     return R.substr(1, R.find('"', 1) - 1);
-  return Trim(R.substr(0, R.find(';')));
+  return platform::Trim(R.substr(0, R.find(';')), kSpaceTab);
 }
 
 void CheckLines(const std::string &Text) {
@@ -74,7 +65,7 @@ void CheckLines(const std::string &Text) {
 }
 
 std::string Decode(const std::string &Encoding, const std::string &Body) {
-  const std::string E = Lower(Encoding);
+  const std::string E = platform::LowerAscii(Encoding);
   if (E == "base64")
     return DecodeBase64(Body);
   if (E == "quoted-printable")
@@ -82,24 +73,15 @@ std::string Decode(const std::string &Encoding, const std::string &Body) {
   return Body;
 }
 
-int Hex(char C) {
-  if (C >= '0' && C <= '9')
-    return C - '0';
-  C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  if (C >= 'A' && C <= 'F')
-    return C - 'A' + 10;
-  return -1;
-}
-
 } // namespace
 
 std::string TMimePart::Header(const std::string &Name) const {
-  const auto It = Headers.find(Lower(Name));
+  const auto It = Headers.find(platform::LowerAscii(Name));
   return It == Headers.end() ? std::string() : It->second;
 }
 
 std::string TMimeMessage::Header(const std::string &Name) const {
-  const auto It = Headers.find(Lower(Name));
+  const auto It = Headers.find(platform::LowerAscii(Name));
   return It == Headers.end() ? std::string() : It->second;
 }
 
@@ -140,8 +122,10 @@ std::string DecodeQuotedPrintable(const std::string &Text) {
       I += 2; // soft line break
       continue;
     }
-    if (I + 2 < Text.size() && Hex(Text[I + 1]) >= 0 && Hex(Text[I + 2]) >= 0) {
-      Out += static_cast<char>(Hex(Text[I + 1]) * 16 + Hex(Text[I + 2]));
+    if (I + 2 < Text.size() && platform::HexDigitValue(Text[I + 1]) >= 0 &&
+        platform::HexDigitValue(Text[I + 2]) >= 0) {
+      Out += static_cast<char>(platform::HexDigitValue(Text[I + 1]) * 16 +
+                               platform::HexDigitValue(Text[I + 2]));
       I += 2;
       continue;
     }
@@ -169,9 +153,9 @@ std::string DecodeEncodedWords(const std::string &Value) {
     }
     const std::string Between = Value.substr(Pos, Start - Pos);
     // blanks between two encoded words are not part of the text
-    if (!(LastWasWord && Trim(Between).empty()))
+    if (!(LastWasWord && platform::Trim(Between, kSpaceTab).empty()))
       Out += Between;
-    const char Kind = static_cast<char>(std::toupper(static_cast<unsigned char>(Value[Q1 + 1])));
+    const char Kind = platform::UpperAscii(Value[Q1 + 1]);
     const std::string Payload = Value.substr(Q2 + 1, End - Q2 - 1);
     if (Kind == 'B') {
       Out += DecodeBase64(Payload);
@@ -193,7 +177,7 @@ TMimeMessage ReadMimeMessage(const std::string &Text) {
   TMimeMessage M;
   const std::string Body = ReadHeaders(Text, M.Headers);
   const std::string Type = M.Header("Content-Type");
-  if (!Lower(Type).starts_with("multipart/")) {
+  if (!platform::LowerAscii(Type).starts_with("multipart/")) {
     TMimePart P;
     P.Headers = M.Headers;
     P.Body = Decode(M.Header("Content-Transfer-Encoding"), Body);

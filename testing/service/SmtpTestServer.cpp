@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/Text.h"
 #include "protocol/SocketIOHandler.h"
 
 namespace zel::testing {
@@ -31,12 +32,6 @@ std::string Base64Decode(const std::string &In) {
     ++Pad;
   Out.resize(Out.size() - std::min(Pad, Out.size()));
   return Out;
-}
-
-std::string Upper(std::string S) {
-  for (char &C : S)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return S;
 }
 
 // A key and a self-signed certificate for 127.0.0.1 and localhost.
@@ -214,7 +209,7 @@ void TSmtpTestServer::Serve(int Fd) {
   };
   while (S.ReadLine(Line)) {
     Record(Line);
-    const std::string Cmd = Upper(Line.substr(0, Line.find(' ')));
+    const std::string Cmd = platform::UpperAscii(Line.substr(0, Line.find(' ')));
     const std::string Arg =
         Line.find(' ') == std::string::npos ? "" : Line.substr(Line.find(' ') + 1);
     if (Cmd == "EHLO") {
@@ -237,7 +232,7 @@ void TSmtpTestServer::Serve(int Fd) {
         S.Write("530 5.7.0 Must issue a STARTTLS command first");
         continue;
       }
-      const std::string Mech = Upper(Arg.substr(0, Arg.find(' ')));
+      const std::string Mech = platform::UpperAscii(Arg.substr(0, Arg.find(' ')));
       const std::string Initial =
           Arg.find(' ') == std::string::npos ? "" : Arg.substr(Arg.find(' ') + 1);
       if (Mech == "PLAIN") {

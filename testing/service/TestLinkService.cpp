@@ -8,6 +8,28 @@ namespace zel::testing {
 
 using namespace protocol;
 
+void RunScriptOn(const std::string &Path, const std::string &Script) {
+  db::TFBFIBDatabaseProcessorBuilder Builder;
+  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
+  Processor.ExecuteScript("", Path, TestDatabaseUser, TestDatabasePassword, Script);
+}
+
+int SchemaVersionOf(const std::string &Path) {
+  db::TFBFIBDatabaseProcessorBuilder Builder;
+  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
+  return db::ReadSchemaVersion(Processor, {"", Path, TestDatabaseUser, TestDatabasePassword});
+}
+
+TFBDBRegistryInfo &AddTestDatabase(TFBCustomDBRegistryManager &Registry, const std::string &Name,
+                                   const std::string &Path) {
+  TFBDBRegistryInfo &E = Registry.Add();
+  E.Name = Name;
+  E.Path = Path;
+  E.User = TestDatabaseUser;
+  E.Password = TestDatabasePassword;
+  return E;
+}
+
 TTestLogger::TTestLogger(TFBMainThread &MainThread) : TFBCustomLogger(MainThread) {
   SetMinCode(0);
   SetActive(true);
@@ -88,14 +110,9 @@ TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
     }
     if (!Options.Script.empty())
       RunScript(Options.Script);
-    std::lock_guard<std::recursive_mutex> G(S.RegistryLock());
-    TFBDBRegistryInfo &E = S.Registry().Add();
-    E.Name = "TestDB";
-    E.Path = FDatabasePath;
-    E.User = DatabaseUser;
-    E.Password = DatabasePassword;
-    FDatabaseID = E.GetID();
-    S.Registry().SaveToIni();
+    const service::TFBLockedRegistry Registry = S.Registry();
+    FDatabaseID = AddTestDatabase(*Registry, "TestDB", FDatabasePath).GetID();
+    Registry->SaveToIni();
   }
   S.SetActive(true);
 }
@@ -117,9 +134,7 @@ void TTestLinkService::FlushLog() {
 }
 
 void TTestLinkService::RunScript(const std::string &Script) const {
-  db::TFBFIBDatabaseProcessorBuilder Builder;
-  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
-  Processor.ExecuteScript("", FDatabasePath, DatabaseUser, DatabasePassword, Script);
+  RunScriptOn(FDatabasePath, Script);
 }
 
 } // namespace zel::testing

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "dbschema/FIBDatabaseProcessor.h"
+#include "protocol/DBRegistry.h"
 #include "protocol/Logger.h"
 #include "protocol/MainThread.h"
+#include "protocol/ServiceSettings.h"
 #include "service/Service.h"
 #include "testing/TempDir.h"
 
@@ -19,6 +21,21 @@
 #include <vector>
 
 namespace zel::testing {
+
+// The account of the embedded engine that the test databases are made and
+// registered with.
+inline constexpr const char *TestDatabaseUser = "SYSDBA";
+inline constexpr const char *TestDatabasePassword = "masterkey";
+
+// Runs Script on the database file Path (embedded engine, the test
+// account) on a connection of its own; the script's failure propagates.
+void RunScriptOn(const std::string &Path, const std::string &Script);
+// The schema version stored in the database file Path.
+int SchemaVersionOf(const std::string &Path);
+// Adds an entry for the database file Path named Name, with the test
+// account, to Registry (not saved); the entry is the registry's.
+protocol::TFBDBRegistryInfo &AddTestDatabase(protocol::TFBCustomDBRegistryManager &Registry,
+                                             const std::string &Name, const std::string &Path);
 
 // A logger that keeps every event as its formatted line (all codes).
 // Safe from any thread.
@@ -71,15 +88,15 @@ public:
   // Queues Work on the service's main thread.
   void PostToMainThread(std::function<void()> Work) { FMainThread->Post(std::move(Work)); }
   const TTempDir &DataDir() const { return FDir; }
-  std::string SettingsFile() const { return FDir.File(service::SettingsFileName); }
+  std::string SettingsFile() const { return FDir.File(protocol::SettingsFileName); }
   // The registered test database: its registry id and file.
   const std::string &DatabaseID() const { return FDatabaseID; }
   const std::string &DatabasePath() const { return FDatabasePath; }
   // Runs Script on the test database on a connection of its own.
   void RunScript(const std::string &Script) const;
   // The database's user and password as registered.
-  static constexpr const char *DatabaseUser = "SYSDBA";
-  static constexpr const char *DatabasePassword = "masterkey";
+  static constexpr const char *DatabaseUser = TestDatabaseUser;
+  static constexpr const char *DatabasePassword = TestDatabasePassword;
 
 private:
   TTempDir FDir;

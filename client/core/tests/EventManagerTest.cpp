@@ -1,5 +1,6 @@
 #include "client/core/EventManager.h"
 #include "client/core/EventListener.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,17 +9,28 @@
 #include <vector>
 
 using namespace zel::client;
+using zel::testing::Raises;
 
 namespace {
 
+// The record id as a number, the other payloads by name.
+std::string DataText(const TOVEventData &Data) {
+  if (const auto Id = RecordIdOf(Data))
+    return std::to_string(*Id);
+  if (std::holds_alternative<TNoTarget>(Data))
+    return "no target";
+  return ViewOf(Data) ? "view" : "nothing";
+}
+
 // A listener that logs "<name>:<kind>=<data>" for every handled kind.
 struct TRecorder {
-  TRecorder(const std::string &Name, std::vector<std::string> &Log, std::vector<std::uint8_t> Kinds)
+  TRecorder(const std::string &Name, std::vector<std::string> &Log,
+            std::vector<TBusEventKind> Kinds)
       : Listener(std::make_unique<TOVEventListener>()) {
-    for (std::uint8_t K : Kinds)
+    for (TBusEventKind K : Kinds)
       Listener->RegisterHandler(
-          K, [Name, &Log](std::uint8_t Kind, std::intptr_t Data, const std::string &) {
-            Log.push_back(Name + ":" + std::to_string(Kind) + "=" + std::to_string(Data));
+          K, [Name, &Log](TBusEventKind Kind, const TOVEventData &Data, const std::string &) {
+            Log.push_back(Name + ":" + std::to_string(Kind) + "=" + DataText(Data));
           });
   }
   std::unique_ptr<TOVEventListener> Listener;
@@ -85,11 +97,12 @@ TEST(EventBus, AnEventPostedDuringARoundWaitsForTheNextRound) {
   TOVEventManager M;
   TLog Log;
   TRecorder A("A", Log, {ekViewRefreshed}), B("B", Log, {ekUserChanged, ekViewRefreshed});
-  A.Listener->RegisterHandler(ekUserChanged, [&](std::uint8_t, std::intptr_t, const std::string &) {
-    Log.push_back("A:27");
-    M.PostEvent(ekViewRefreshed, 77);
-    Log.push_back("A:posted");
-  });
+  A.Listener->RegisterHandler(ekUserChanged,
+                              [&](TBusEventKind, const TOVEventData &, const std::string &) {
+                                Log.push_back("A:27");
+                                M.PostEvent(ekViewRefreshed, 77);
+                                Log.push_back("A:posted");
+                              });
   A.Listener->SetManager(&M);
   B.Listener->SetManager(&M);
   M.PostEvent(ekUserChanged, 2);
@@ -100,10 +113,11 @@ TEST(EventBus, AnEventPostedDuringARoundInsideABracketWaitsForTheBracket) {
   TOVEventManager M;
   TLog Log;
   TRecorder A("A", Log, {ekViewRefreshed});
-  A.Listener->RegisterHandler(ekUserChanged, [&](std::uint8_t, std::intptr_t, const std::string &) {
-    M.BeginUpdate(); // a handler that opens a bracket and leaves it to its caller
-    M.PostEvent(ekViewRefreshed, 1);
-  });
+  A.Listener->RegisterHandler(
+      ekUserChanged, [&](TBusEventKind, const TOVEventData &, const std::string &) {
+        M.BeginUpdate(); // a handler that opens a bracket and leaves it to its caller
+        M.PostEvent(ekViewRefreshed, 1);
+      });
   A.Listener->SetManager(&M);
   M.PostEvent(ekUserChanged, 2);
   EXPECT_TRUE(Log.empty());
@@ -153,10 +167,10 @@ TEST(EventBus, ReplacedAndSwitchedOffHandlers) {
   TOVEventManager M;
   TLog Log;
   TOVEventListener L;
-  L.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
+  L.RegisterHandler(ekTaskEdited, [&](TBusEventKind, const TOVEventData &, const std::string &) {
     Log.push_back("old");
   });
-  L.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &T) {
+  L.RegisterHandler(ekTaskEdited, [&](TBusEventKind, const TOVEventData &, const std::string &T) {
     Log.push_back("new " + T);
   });
   L.RegisterHandler(ekUserChanged, nullptr);
@@ -185,10 +199,11 @@ TEST(EventBus, ListenerFreedByAnotherListenersHandlerHearsNothingMore) {
   TOVEventManager M;
   TLog Log;
   TRecorder A("A", Log, {}), B("B", Log, {ekTaskEdited}), C("C", Log, {ekTaskEdited});
-  A.Listener->RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
-    Log.push_back("A frees B");
-    B.Listener.reset();
-  });
+  A.Listener->RegisterHandler(ekTaskEdited,
+                              [&](TBusEventKind, const TOVEventData &, const std::string &) {
+                                Log.push_back("A frees B");
+                                B.Listener.reset();
+                              });
   A.Listener->SetManager(&M);
   B.Listener->SetManager(&M);
   C.Listener->SetManager(&M);
@@ -202,10 +217,11 @@ TEST(EventBus, ListenerFreedByItsOwnHandlerRunsNoFurtherHandler) {
   TOVEventManager M;
   TLog Log;
   TRecorder A("A", Log, {ekViewRefreshed}), B("B", Log, {ekTaskEdited});
-  A.Listener->RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
-    Log.push_back("A frees itself");
-    A.Listener.reset();
-  });
+  A.Listener->RegisterHandler(ekTaskEdited,
+                              [&](TBusEventKind, const TOVEventData &, const std::string &) {
+                                Log.push_back("A frees itself");
+                                A.Listener.reset();
+                              });
   A.Listener->OnEventsEnd = [&] { Log.push_back("A:end"); };
   A.Listener->SetManager(&M);
   B.Listener->SetManager(&M);
@@ -220,11 +236,12 @@ TEST(EventBus, ManagerFreedDuringARoundEndsItAndDetachesItsListeners) {
   auto M = std::make_unique<TOVEventManager>();
   TLog Log;
   TRecorder A("A", Log, {ekViewRefreshed}), B("B", Log, {ekTaskEdited});
-  A.Listener->RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
-    Log.push_back("A frees the bus");
-    M->PostEvent(ekTaskDeleted, 1); // waiting events go with the bus
-    M.reset();
-  });
+  A.Listener->RegisterHandler(ekTaskEdited,
+                              [&](TBusEventKind, const TOVEventData &, const std::string &) {
+                                Log.push_back("A frees the bus");
+                                M->PostEvent(ekTaskDeleted, 1); // waiting events go with the bus
+                                M.reset();
+                              });
   A.Listener->SetManager(M.get());
   B.Listener->SetManager(M.get());
   M->BeginUpdate();
@@ -250,21 +267,18 @@ TEST(EventBus, AThrowingHandlerReachesThePosterAndLeavesTheBusConsistent) {
   TOVEventManager M;
   TLog Log;
   TRecorder A("A", Log, {ekViewRefreshed}), B("B", Log, {ekTaskEdited, ekViewRefreshed});
-  A.Listener->RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
-    M.PostEvent(ekViewRefreshed, 9);
-    throw std::runtime_error("handler failed");
-  });
+  A.Listener->RegisterHandler(ekTaskEdited,
+                              [&](TBusEventKind, const TOVEventData &, const std::string &) {
+                                M.PostEvent(ekViewRefreshed, 9);
+                                throw std::runtime_error("handler failed");
+                              });
   A.Listener->OnEventsEnd = [&] { Log.push_back("A:end"); };
   A.Listener->SetManager(&M);
   B.Listener->SetManager(&M);
   M.BeginUpdate();
   M.PostEvent(ekTaskEdited, 1);
-  try {
-    M.EndUpdate();
-    FAIL() << "the handler's exception is lost";
-  } catch (const std::runtime_error &E) {
-    EXPECT_STREQ(E.what(), "handler failed");
-  }
+  ASSERT_RAISES(M.EndUpdate(), Raises<std::runtime_error>("handler failed"))
+      << "the handler's exception is lost";
   // The round was finished for everyone, and the event posted before the
   // throw was delivered by the next round.
   EXPECT_EQ(Log, (TLog{"A:end", "B:9=1", "A:50=9", "A:end", "B:50=9"}));
@@ -280,17 +294,17 @@ TEST(EventBus, AThrowingHandlerReachesThePosterAndLeavesTheBusConsistent) {
 TEST(EventBus, BracketInAnUnwindingScopeKeepsTheFirstException) {
   TOVEventManager M;
   TOVEventListener L;
-  L.RegisterHandler(ekTaskEdited, [](std::uint8_t, std::intptr_t, const std::string &) {
+  L.RegisterHandler(ekTaskEdited, [](TBusEventKind, const TOVEventData &, const std::string &) {
     throw std::runtime_error("second");
   });
   L.SetManager(&M);
-  try {
-    TOVEventBracket Bracket(M);
-    M.PostEvent(ekTaskEdited, 1);
-    throw std::logic_error("first");
-  } catch (const std::logic_error &E) {
-    EXPECT_STREQ(E.what(), "first");
-  }
+  EXPECT_RAISES(
+      {
+        TOVEventBracket Bracket(M);
+        M.PostEvent(ekTaskEdited, 1);
+        throw std::logic_error("first");
+      },
+      Raises<std::logic_error>("first"));
   EXPECT_EQ(M.UpdateCount(), 0);
   EXPECT_FALSE(M.Dispatching());
 }
@@ -300,7 +314,7 @@ TEST(EventBus, ListenerAttachedDuringARoundJoinsTheNextRound) {
   TLog Log;
   TRecorder Late("Late", Log, {ekTaskEdited, ekViewRefreshed});
   TOVEventListener A;
-  A.RegisterHandler(ekTaskEdited, [&](std::uint8_t, std::intptr_t, const std::string &) {
+  A.RegisterHandler(ekTaskEdited, [&](TBusEventKind, const TOVEventData &, const std::string &) {
     Late.Listener->SetManager(&M);
     M.PostEvent(ekViewRefreshed, 1);
   });
@@ -314,8 +328,34 @@ TEST(EventBus, TextTravelsWithTheEvent) {
   TOVEventListener L;
   std::string Seen;
   L.RegisterHandler(ekTaskGroupSaved,
-                    [&](std::uint8_t, std::intptr_t, const std::string &T) { Seen = T; });
+                    [&](TBusEventKind, const TOVEventData &, const std::string &T) { Seen = T; });
   L.SetManager(&M);
   M.PostEvent(ekTaskGroupSaved, 4, std::string("\x04\0\0\0", 4));
   EXPECT_EQ(Seen, std::string("\x04\0\0\0", 4));
+}
+
+TEST(EventBus, EachPayloadKindTravelsAsPosted) {
+  TOVEventManager M;
+  TLog Log;
+  TRecorder A("A", Log,
+              {ekTaskEdited, ekFocusedTaskChanged, ekTaskFilterChanged, ekAssignmentChanged});
+  A.Listener->SetManager(&M);
+  int Marker = 0; // the address stands for a view controller; never used as one
+  auto *View = reinterpret_cast<TBaseSimpleViewCtrl *>(&Marker);
+  TBaseSimpleViewCtrl *Seen = nullptr;
+  A.Listener->RegisterHandler(ekViewRefreshed,
+                              [&](TBusEventKind, const TOVEventData &D, const std::string &) {
+                                Seen = ViewOf(D);
+                                EXPECT_FALSE(RecordIdOf(D));
+                              });
+  {
+    TOVEventBracket Bracket(M);
+    M.PostEvent(ekTaskEdited, 0);
+    M.PostEvent(ekFocusedTaskChanged, View);
+    M.PostEvent(ekTaskFilterChanged, NoTarget);
+    M.PostEvent(ekAssignmentChanged, {});
+    M.PostEvent(ekViewRefreshed, View);
+  }
+  EXPECT_EQ(Log, (TLog{"A:9=0", "A:21=nothing", "A:31=view", "A:39=no target"}));
+  EXPECT_EQ(Seen, View);
 }

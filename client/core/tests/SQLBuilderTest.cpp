@@ -138,7 +138,6 @@ TEST(SQLBuilder, DateOutsideTheCalendarFails) {
 }
 
 TEST(SQLBuilder, Helpers) {
-  EXPECT_EQ(DoubleQuotes("a'b''c"), "a''b''''c");
   EXPECT_EQ(IfThenInt(true, 1, 2), 1);
   EXPECT_EQ(IfThenStr(false, "a", "b"), "b");
   EXPECT_EQ(MinFloat(1, 2), 1);

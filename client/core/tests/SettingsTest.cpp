@@ -1,6 +1,7 @@
 #include "client/core/Settings.h"
 #include "client/core/AppPropertiesMng.h"
 #include "client/core/Convert.h"
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 #include "CommaLocale.h"
@@ -12,6 +13,7 @@
 
 using namespace zel::client;
 using zel::platform::EIniError;
+using zel::testing::Raises;
 using zel::testing::ReadTextFile;
 using zel::testing::TTempDir;
 using zel::testing::WriteTextFile;
@@ -113,12 +115,8 @@ TEST(Settings, DecimalTextReadsUnderACommaLocale) {
 TEST(Settings, UnsupportedValuesAreRefusedAndNothingIsWritten) {
   TTempDir Dir;
   TSettings S(Dir.File("s.ini"));
-  try {
-    S.Write("Sec", "Key", TVariant::Null());
-    FAIL();
-  } catch (const EIniError &E) {
-    EXPECT_STREQ(E.what(), "Unsupported value type 0x0001 for [Sec] Key");
-  }
+  ASSERT_RAISES(S.Write("Sec", "Key", TVariant::Null()),
+                Raises<EIniError>("Unsupported value type 0x0001 for [Sec] Key"));
   EXPECT_THROW(S.Write("Sec", "Key", TVariant()), EIniError);
   EXPECT_THROW(S.Write("Sec", "Key", "two\nlines"), EIniError);
   S.UpdateFile();

@@ -1,6 +1,7 @@
 #include "client/core/Utils.h"
 #include "client/core/AppConst.h"
 #include "client/core/Convert.h"
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 #include "CommaLocale.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace zel::client;
+using zel::testing::Raises;
 using zel::testing::ReadTextFile;
 using zel::testing::TTempDir;
 using zel::testing::WriteTextFile;
@@ -109,12 +111,8 @@ TEST(Utils, IdentifierListsInBase64) {
   EXPECT_FALSE(Base64ToIDList("", L));
   EXPECT_TRUE(L.empty());
   EXPECT_TRUE(Base64ToIDList("AQAA\r\nAAEAAAA=", L)) << "line breaks are skipped";
-  try {
-    Base64ToIDList("BQAAAAEAAAA=", L); // count 5, one id
-    FAIL();
-  } catch (const EConvertError &E) {
-    EXPECT_STREQ(E.what(), "Invalid stream size.");
-  }
+  ASSERT_RAISES(Base64ToIDList("BQAAAAEAAAA=", L), // count 5, one id
+                Raises<EConvertError>("Invalid stream size."));
   EXPECT_THROW(Base64ToIDList("/////w==", L), EConvertError) << "a negative count";
   EXPECT_THROW(Base64ToIDList("AQA", L), EConvertError);
   EXPECT_THROW(Base64ToIDList("AQ*AAAEAAAA=", L), EConvertError);

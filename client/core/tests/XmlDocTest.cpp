@@ -1,9 +1,11 @@
 #include "client/core/XmlDoc.h"
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace zel::client;
+using zel::testing::Raises;
 using zel::testing::TTempDir;
 using zel::testing::WriteTextFile;
 
@@ -142,12 +144,8 @@ TEST(XmlDoc, InvalidNamesAndDocumentsFailWithATextToShow) {
   EXPECT_THROW(R.AddElement(""), EXmlError);
   EXPECT_THROW(R.SetAttribute("<x", "v"), EXmlError);
 
-  try {
-    Doc.LoadFromString("<a>\n<b></a>");
-    FAIL() << "no error";
-  } catch (const EXmlError &E) {
-    EXPECT_NE(std::string(E.what()).find("line 2"), std::string::npos) << E.what();
-  }
+  ASSERT_RAISES(Doc.LoadFromString("<a>\n<b></a>"),
+                Raises<EXmlError>(::testing::HasSubstr("line 2")));
   EXPECT_TRUE(Doc.IsEmpty()) << "a failed parse leaves an empty document";
   EXPECT_THROW(Doc.LoadFromString("not xml"), EXmlError);
   Doc.LoadFromString("  \n");
@@ -167,12 +165,9 @@ TEST(XmlDoc, EntitiesAreNotExpandedAndNoFileIsRead) {
                           "<!ENTITY big \"BIGBIGBIG\">\n"
                           "]>\n"
                           "<r a=\"&big;\"><e>&ext;</e><i>&big;</i><p>&amp;&lt;</p></r>";
-  try {
-    Doc.LoadFromString(Xml);
-  } catch (const EXmlError &) {
-    SUCCEED() << "refusing the document is safe too";
-    return;
-  }
+  // An internal subset is well-formed XML: the document loads, its entity
+  // references stay unexpanded and the outside file is never read.
+  ASSERT_NO_THROW(Doc.LoadFromString(Xml));
   std::string Out = Doc.SaveToString();
   EXPECT_EQ(Out.find("SECRET"), std::string::npos) << Out;
   EXPECT_EQ(Doc.Root().FirstChild("e").Text(), "");

@@ -1,5 +1,6 @@
 #include "client/filters/CalcField.h"
 
+#include "testing/ExpectError.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 using namespace zel::client;
+using zel::testing::Raises;
 
 namespace {
 
@@ -166,18 +168,10 @@ TEST(CalcFieldTest, ItemsCollectReferencesAndOrderByDependency) {
             (std::vector<std::string>{"cf_one", "cf_base", "Cf_Two", "cf_Extra", "cf_total"}));
 
   EXPECT_EQ(std::string(TCFCalcItem(&Calc, "x", TExprType::etInteger, "").Code()), "x");
-  try {
-    TCFCalcItem(nullptr, "x", TExprType::etInteger, "");
-    FAIL();
-  } catch (const std::invalid_argument &E) {
-    EXPECT_STREQ(E.what(), "AManager = nil");
-  }
-  try {
-    TCFCalcItem(&Calc, "", TExprType::etInteger, "");
-    FAIL();
-  } catch (const std::invalid_argument &E) {
-    EXPECT_STREQ(E.what(), "AFieldName = ''");
-  }
+  EXPECT_RAISES(TCFCalcItem(nullptr, "x", TExprType::etInteger, ""),
+                Raises<std::invalid_argument>("AManager = nil"));
+  EXPECT_RAISES(TCFCalcItem(&Calc, "", TExprType::etInteger, ""),
+                Raises<std::invalid_argument>("AFieldName = ''"));
 }
 
 TEST(CalcFieldTest, ProcedureHoldsEveryFieldAndTheCalculationsInOrder) {
@@ -249,12 +243,9 @@ TEST(CalcFieldTest, IdentifiersFromDataMustBeSafe) {
   TCFCalculationManager Calc;
   for (const char *ID : {"", "1 or 1=1", "{0B7F}", "12a", "-", "1234567890123456789"}) {
     SCOPED_TRACE(ID);
-    try {
-      BuildCalcProcedure(Calc, {Field(ID, "cf_a", K::cfkInteger, "")});
-      ADD_FAILURE();
-    } catch (const std::invalid_argument &E) {
-      EXPECT_EQ(std::string(E.what()), std::string("Invalid custom field ID '") + ID + "'.");
-    }
+    EXPECT_RAISES(
+        BuildCalcProcedure(Calc, {Field(ID, "cf_a", K::cfkInteger, "")}),
+        Raises<std::invalid_argument>(std::string("Invalid custom field ID '") + ID + "'."));
   }
   EXPECT_NO_THROW(
       BuildCalcProcedure(Calc, {Field("123456789012345678", "cf_a", K::cfkInteger, "")}));

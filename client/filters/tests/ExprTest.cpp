@@ -1,14 +1,19 @@
 #include "client/filters/Expr.h"
 
 #include "client/core/Convert.h"
+#include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace zel::client;
+using ::testing::StartsWith;
+using zel::testing::Raises;
+using zel::testing::RaisesExactly;
 
 namespace {
+
+// The expected message of a table row whose formula is accepted.
+const std::string Accepted = "<no error>";
 
 const TExprTypeMap &Fields() {
   static const TExprTypeMap Map = {
@@ -49,16 +54,6 @@ std::string Dump(const TYLNode &Node) {
 std::string ParseDump(const std::string &Text) {
   auto Tree = ParseExpression(Text);
   return Tree ? Dump(*Tree) : "<none>";
-}
-
-// what() of the exception Run throws, or "<no error>".
-template <class E> std::string ErrorOf(const std::function<void()> &Run) {
-  try {
-    Run();
-  } catch (const E &Error) {
-    return Error.what();
-  }
-  return "<no error>";
 }
 
 } // namespace
@@ -202,16 +197,16 @@ TEST(ExprTest, SyntaxErrorsGiveTheLineAndColumn) {
   };
   for (const auto &[Formula, Message] : Cases) {
     SCOPED_TRACE(Formula);
-    EXPECT_EQ(ErrorOf<ESyntaxError>([&] { ParseExpression(Formula); }), Message);
+    if (Message == Accepted)
+      EXPECT_NO_THROW(ParseExpression(Formula));
+    else
+      EXPECT_RAISES(ParseExpression(Formula), Raises<ESyntaxError>(Message));
   }
-  try {
-    ParseExpression("1 +");
-    FAIL();
-  } catch (const ESyntaxError &Error) {
-    EXPECT_EQ(Error.Message(), "syntax error");
-    EXPECT_EQ(Error.Line(), 1);
-    EXPECT_EQ(Error.Column(), 5);
-  }
+  EXPECT_RAISES(ParseExpression("1 +"),
+                Raises<ESyntaxError>().With(
+                    ::testing::AllOf(::testing::Property(&ESyntaxError::Message, "syntax error"),
+                                     ::testing::Property(&ESyntaxError::Line, 1),
+                                     ::testing::Property(&ESyntaxError::Column, 5))));
 }
 
 TEST(ExprTest, TypeErrorsGiveTheirTexts) {
@@ -244,11 +239,14 @@ TEST(ExprTest, TypeErrorsGiveTheirTexts) {
     SCOPED_TRACE(Formula);
     auto Tree = ParseExpression(Formula);
     ASSERT_TRUE(Tree);
-    EXPECT_EQ(ErrorOf<ESyntaxError>([&] { Tree->CheckType(Fields()); }), Message);
+    if (Message == Accepted)
+      EXPECT_NO_THROW(Tree->CheckType(Fields()));
+    else
+      EXPECT_RAISES(Tree->CheckType(Fields()), Raises<ESyntaxError>(Message));
   }
   for (const char *Formula : {"ToDate()", "iif(1, 2)"}) {
     auto Tree = ParseExpression(Formula);
-    EXPECT_EQ(ErrorOf<ERangeError>([&] { Tree->CheckType(Fields()); }), "Range check error");
+    EXPECT_RAISES(Tree->CheckType(Fields()), Raises<ERangeError>("Range check error"));
   }
 }
 
@@ -262,22 +260,16 @@ TEST(ExprTest, ScannerLimitsArePlainErrors) {
   ASSERT_EQ(Sum2047.size(), 2047u);
   EXPECT_TRUE(ParseExpression(Sum2047));
   const std::string Line2048 = Sum2047 + " ";
-  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { ParseExpression(Line2048); }),
-            "LexLib: input buffer overflow");
-  EXPECT_THROW(
-      try { ParseExpression(Line2048); } catch (const ESyntaxError &){},
-      std::runtime_error); // not a formula error
+  // exactly std::runtime_error: not a formula error
+  EXPECT_RAISES(ParseExpression(Line2048),
+                RaisesExactly<std::runtime_error>("LexLib: input buffer overflow"));
 
   const std::string String255 = "\"" + std::string(253, 'x') + "\"";
   EXPECT_TRUE(ParseExpression(String255));
-  EXPECT_EQ(
-      ErrorOf<std::runtime_error>([&] { ParseExpression("\"" + std::string(254, 'x') + "\""); }),
-      "LexLib: yytext overflow");
-  EXPECT_EQ(
-      ErrorOf<std::runtime_error>([&] { ParseExpression("\"" + std::string(300, 'x') + "\""); }),
-      "LexLib: yytext overflow");
-  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { ParseExpression("$" + std::string(300, 'x')); }),
-            "LexLib: yytext overflow");
+  for (const std::string &Long : {"\"" + std::string(254, 'x') + "\"",
+                                  "\"" + std::string(300, 'x') + "\"", "$" + std::string(300, 'x')})
+    EXPECT_RAISES(ParseExpression(Long),
+                  RaisesExactly<std::runtime_error>("LexLib: yytext overflow"));
 }
 
 TEST(ExprTest, DeepNestingIsRefusedWithoutCrashing) {
@@ -287,20 +279,18 @@ TEST(ExprTest, DeepNestingIsRefusedWithoutCrashing) {
   };
   EXPECT_EQ(ParseDump("((1))"), "(() (() 1))");
   EXPECT_TRUE(ParseExpression(Nested(1000)));
-  const std::string Message = ErrorOf<ESyntaxError>([&] { ParseExpression(Nested(1023)); });
-  EXPECT_EQ(Message.rfind("yyparse stack overflow\rLine: 1, Column: ", 0), 0u) << Message;
-  EXPECT_EQ(ErrorOf<ESyntaxError>([&] {
-              ParseExpression(std::string(2000, '-') + "1");
-            }).rfind("yyparse stack overflow", 0),
-            0u);
+  EXPECT_RAISES(ParseExpression(Nested(1023)),
+                Raises<ESyntaxError>(StartsWith("yyparse stack overflow\rLine: 1, Column: ")));
+  EXPECT_RAISES(ParseExpression(std::string(2000, '-') + "1"),
+                Raises<ESyntaxError>(StartsWith("yyparse stack overflow")));
 }
 
 TEST(ExprTest, NodesOwnTheirChildren) {
   auto Tree = ParseExpression("1 + 2");
   ASSERT_EQ(Tree->ChildCount(), 2);
   EXPECT_EQ(Tree->GetChild(0)->Parent(), Tree.get());
-  EXPECT_EQ(ErrorOf<ERangeError>([&] { Tree->GetChild(2); }), "Range check error");
-  EXPECT_EQ(ErrorOf<ERangeError>([&] { Tree->GetChild(-1); }), "Range check error");
+  EXPECT_RAISES(Tree->GetChild(2), Raises<ERangeError>("Range check error"));
+  EXPECT_RAISES(Tree->GetChild(-1), Raises<ERangeError>("Range check error"));
   delete Tree->GetChild(0); // a destroyed child leaves its parent's list
   ASSERT_EQ(Tree->ChildCount(), 1);
   EXPECT_EQ(Tree->GetChild(0)->Number(), 2);

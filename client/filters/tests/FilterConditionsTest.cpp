@@ -1,4 +1,5 @@
 #include "FilterTestSupport.h"
+#include "platform/Text.h"
 
 #include <cmath>
 #include <functional>
@@ -496,10 +497,7 @@ TEST_F(FilterConditions, FactoryKnowsTheTenClassesWithoutRegardToCase) {
                          "TOVFilterCondition_Array",    "TOVFilterCondition_Date",
                          "TOVFilterCondition_DateOnly", "TOVFilterCondition_Date3"};
   for (const char *Name : Names) {
-    std::string Lower = Name;
-    for (char &Ch : Lower)
-      Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
-    auto C = Factory.CreateCondition(Lower);
+    auto C = Factory.CreateCondition(zel::platform::LowerAscii(Name));
     ASSERT_TRUE(C) << Name;
     EXPECT_EQ(C->ConditionClassName(), Name);
   }

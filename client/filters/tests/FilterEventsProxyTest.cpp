@@ -19,7 +19,7 @@ struct FilterEventsProxy : ::testing::Test {
   TFBPacketBuilder Builder;
   TOVFilterEventsProxy_ToEvent Proxy;
   TOwnedManager O;
-  std::vector<std::pair<int, std::intptr_t>> Heard;
+  std::vector<std::pair<int, TOVEventData>> Heard;
   std::vector<TFBPacket *> Packets; // the batch open while each event was handled
 
   FilterEventsProxy() {
@@ -29,11 +29,13 @@ struct FilterEventsProxy : ::testing::Test {
     Proxy.PresetsKind = ekTaskFilterPresetsChanged;
     Proxy.AppliedKind = ekTaskFilterApplied;
     Listener.SetManager(&Bus);
-    for (uint8_t Kind : {ekTaskFilterChanged, ekTaskFilterPresetsChanged, ekTaskFilterApplied})
-      Listener.RegisterHandler(Kind, [this](uint8_t K, std::intptr_t Data, const std::string &) {
-        Heard.emplace_back(K, Data);
-        Packets.push_back(Builder.GetCurrentPacket());
-      });
+    for (TBusEventKind Kind :
+         {ekTaskFilterChanged, ekTaskFilterPresetsChanged, ekTaskFilterApplied})
+      Listener.RegisterHandler(
+          Kind, [this](TBusEventKind K, const TOVEventData &Data, const std::string &) {
+            Heard.emplace_back(K, Data);
+            Packets.push_back(Builder.GetCurrentPacket());
+          });
     O.Manager.SetEventsProxy(&Proxy);
   }
 };
@@ -45,9 +47,9 @@ TEST_F(FilterEventsProxy, EachNotificationPostsItsKindInABatchOfItsOwn) {
   O.Add("TaskName");
   O.Manager.AddPreset("P");
   ASSERT_EQ(Heard.size(), 3u);
-  EXPECT_EQ(Heard[0], (std::pair<int, std::intptr_t>(ekTaskFilterChanged, -1)));
-  EXPECT_EQ(Heard[1], (std::pair<int, std::intptr_t>(ekTaskFilterApplied, -1)));
-  EXPECT_EQ(Heard[2], (std::pair<int, std::intptr_t>(ekTaskFilterPresetsChanged, -1)));
+  EXPECT_EQ(Heard[0], (std::pair<int, TOVEventData>(ekTaskFilterChanged, NoTarget)));
+  EXPECT_EQ(Heard[1], (std::pair<int, TOVEventData>(ekTaskFilterApplied, NoTarget)));
+  EXPECT_EQ(Heard[2], (std::pair<int, TOVEventData>(ekTaskFilterPresetsChanged, NoTarget)));
   for (TFBPacket *P : Packets)
     EXPECT_NE(P, nullptr) << "a batch was open while the views handled the event";
   EXPECT_FALSE(Builder.InPacket()) << "and it was ended";
@@ -63,9 +65,10 @@ TEST_F(FilterEventsProxy, AnOpenBatchIsJoinedAndLeftOpen) {
 }
 
 TEST_F(FilterEventsProxy, AFailingHandlerStillEndsTheBatch) {
-  Listener.RegisterHandler(ekTaskFilterChanged, [](uint8_t, std::intptr_t, const std::string &) {
-    throw std::runtime_error("view failed");
-  });
+  Listener.RegisterHandler(ekTaskFilterChanged,
+                           [](TBusEventKind, const TOVEventData &, const std::string &) {
+                             throw std::runtime_error("view failed");
+                           });
   EXPECT_THROW(Proxy.PostEvent(ekTaskFilterChanged), std::runtime_error);
   EXPECT_FALSE(Builder.InPacket());
 }

@@ -2,6 +2,7 @@
 // kind parses, and hostile values stay literals, also after the filter
 // document was written and read back.
 #include "FilterTestSupport.h"
+#include "platform/Text.h"
 
 #include "protocol/MemData.h"
 #include "testing/dbschema/TempDatabase.h"
@@ -43,13 +44,6 @@ const std::vector<std::string> &HostileValues() {
                                                   ") or (1=1",
                                                   "<b>&amp;</b>"};
   return Values;
-}
-
-std::string UpperAscii(std::string S) {
-  for (char &C : S)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return S;
 }
 
 class FilterSqlFirebird : public TFilterTest {
@@ -157,7 +151,8 @@ TEST_F(FilterSqlFirebird, HostileTextsStayLiterals) {
     Text.SetFieldName(0, "name");
     Text.SetStrValue(V);
     EXPECT_EQ(Select(Text.GetSQL()), Expected([&](const std::string &Name) {
-                return UpperAscii(Name).find(UpperAscii(V)) != std::string::npos;
+                return zel::platform::UpperAscii(Name).find(zel::platform::UpperAscii(V)) !=
+                       std::string::npos;
               }));
 
     for (bool Replace : {false, true}) {

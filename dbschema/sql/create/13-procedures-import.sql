@@ -1,7 +1,7 @@
-/* The two imports of the desktop client. Items read from Outlook are known
-   by their entry id (OUTLOOK_ENTRYIDS maps it to the task or resource made
-   from it); items of the other product's XML by their GUID. Importing an
-   item that is already there imports nothing. */
+/* The two imports of the desktop client. Contacts and calendar items read
+   from files are known by their entry id (OUTLOOK_ENTRYIDS maps it to the
+   task or resource made from it); items of task-list XML files by their
+   GUID. Importing an item that is already there imports nothing. */
 
 SET TERM ^ ;
 

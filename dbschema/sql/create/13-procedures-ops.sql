@@ -1235,7 +1235,7 @@ BEGIN
   SUSPEND;
 END^
 
-/* An identity or Outlook item that names no live task changes nothing. */
+/* A GUID or an entry id (OUTLOOK_ENTRYIDS) that names no live task changes nothing. */
 ALTER PROCEDURE CALENDAR_EVENTS_U (
   ID BIGINT,
   ID_PATTERN BIGINT,

@@ -1,34 +1,19 @@
-#include "KeeperTestService.h"
+#include "testing/service/TestInstalledService.h"
 
-#include "dbkeeper/DbKeeperRun.h"
-#include "dbschema/FIBDatabaseProcessor.h"
 #include "dbschema/SchemaUpdate.h"
 #include "platform/IniFile.h"
+#include "protocol/ServiceSettings.h"
 #include "service/LinkService.h"
 #include "service/ServerDBRegistryManager.h"
-#include "service/ServiceSettings.h"
 #include "testing/service/SchemaTemplate.h"
 
-#include <sstream>
 #include <stdexcept>
 
-namespace zel::dbkeeper::testing {
+namespace zel::testing {
 
 using namespace protocol;
 
-TRunResult RunKeeper(const std::vector<std::string> &Args, const std::string &Input) {
-  std::vector<const char *> Argv{"dbkeeper"};
-  for (const std::string &A : Args)
-    Argv.push_back(A.c_str());
-  std::istringstream In(Input);
-  std::ostringstream Out, Err;
-  TRunResult R;
-  R.Exit = RunDbKeeper(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err);
-  R.Err = Err.str();
-  return R;
-}
-
-TKeeperService::TKeeperService(std::string ServerPassword)
+TTestInstalledService::TTestInstalledService(std::string ServerPassword)
     : FServerPassword(std::move(ServerPassword)) {
   platform::TIniFile Ini(SettingsFile());
   Ini.WriteString("Common", "ServerPassword", FServerPassword);
@@ -37,55 +22,43 @@ TKeeperService::TKeeperService(std::string ServerPassword)
   Ini.UpdateFile(0600);
 }
 
-TKeeperService::~TKeeperService() { Stop(); }
+TTestInstalledService::~TTestInstalledService() { Stop(); }
 
-std::string TKeeperService::SettingsFile() const { return FDir.File(service::SettingsFileName); }
+std::string TTestInstalledService::SettingsFile() const {
+  return FDir.File(protocol::SettingsFileName);
+}
 
-std::vector<std::string> TKeeperService::Args(std::vector<std::string> Args) const {
+std::vector<std::string> TTestInstalledService::Args(std::vector<std::string> Args) const {
   Args.insert(Args.begin(), {"--data-dir", DataDir()});
   return Args;
 }
 
-std::string TKeeperService::AddSchemaDatabase(const std::string &Name, int Version, bool Blocked) {
+std::string TTestInstalledService::AddSchemaDatabase(const std::string &Name, int Version,
+                                                     bool Blocked) {
   const std::string Path = MakeSchemaDatabase(Name, Version);
   RegisterDatabase(Name, Path, Blocked);
   return Path;
 }
 
-std::string TKeeperService::MakeSchemaDatabase(const std::string &Name, int Version) {
+std::string TTestInstalledService::MakeSchemaDatabase(const std::string &Name, int Version) {
   const std::string Path = FDir.File(Name + ".fdb");
-  zel::testing::CopySchemaDatabase(Name, Path);
-  if (Version != db::kServerSchemaVersion) {
-    db::TFBFIBDatabaseProcessorBuilder Builder;
-    db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
-    Processor.ExecuteScript("", Path, DatabaseUser, DatabasePassword,
-                            "update db_prop set data = '" + std::to_string(Version) +
-                                "' where name = 'meta_version';\ncommit;\n");
-  }
+  CopySchemaDatabase(Name, Path);
+  if (Version != db::kServerSchemaVersion)
+    RunScriptOn(Path, "update db_prop set data = '" + std::to_string(Version) +
+                          "' where name = 'meta_version';\ncommit;\n");
   return Path;
 }
 
-int TKeeperService::SchemaVersion(const std::string &Path) {
-  db::TFBFIBDatabaseProcessorBuilder Builder;
-  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
-  return db::ReadSchemaVersion(Processor, {"", Path, DatabaseUser, DatabasePassword});
-}
-
-void TKeeperService::RegisterDatabase(const std::string &Name, const std::string &Path,
-                                      bool Blocked) {
+void TTestInstalledService::RegisterDatabase(const std::string &Name, const std::string &Path,
+                                             bool Blocked) {
   service::TFBServerDBRegistryManager Registry;
   Registry.SetIniFileName(SettingsFile());
   Registry.LoadFromIni();
-  TFBDBRegistryInfo &E = Registry.Add();
-  E.Name = Name;
-  E.Path = Path;
-  E.User = DatabaseUser;
-  E.Password = DatabasePassword;
-  E.Blocked = Blocked;
+  AddTestDatabase(Registry, Name, Path).Blocked = Blocked;
   Registry.SaveToIni();
 }
 
-void TKeeperService::Start() {
+void TTestInstalledService::Start() {
   if (FThread.joinable())
     return;
   std::promise<int> Started;
@@ -118,23 +91,25 @@ void TKeeperService::Start() {
   Ini.UpdateFile(0600);
 }
 
-void TKeeperService::Stop() {
+void TTestInstalledService::Stop() {
   if (!FThread.joinable())
     return;
   FMain->Quit();
   FThread.join();
 }
 
-TCheckClient::TCheckClient(const TKeeperService &Service)
+TTestCheckClient::TTestCheckClient(const TTestInstalledService &Service)
     : FClient(std::make_unique<TFBBridgeClient>(FMain)) {
   FClient->Host = "127.0.0.1";
   FClient->Port = Service.Port();
   FClient->AuthenticationPassword = Service.ServerPassword();
   FClient->Version = BridgeProtocolVersion;
+  // a check never updates a database
+  FClient->OnRequestDatabaseUpdate.Add([](TFBBridgeClient &, bool &Allow) { Allow = false; });
   FClient->SetActive(true);
 }
 
-TCheckClient::~TCheckClient() {
+TTestCheckClient::~TTestCheckClient() {
   try {
     FClient->SetActive(false);
   } catch (...) {
@@ -143,12 +118,11 @@ TCheckClient::~TCheckClient() {
   FMain.Shutdown();
 }
 
-std::vector<std::string> TCheckClient::Query(const std::string &Database,
-                                             const std::string &Select) {
+std::vector<std::string> TTestCheckClient::Query(const std::string &Database,
+                                                 const std::string &Select) {
   const std::optional<TFBDBRegistryInfo> Entry = FClient->DatabaseByName(Database);
   if (!Entry)
     throw std::runtime_error("database " + Database + " is not registered");
-  FClient->OnRequestDatabaseUpdate = [](TFBBridgeClient &, bool &Allow) { Allow = false; };
   FClient->Login(Entry->GetID(), true);
   TFBPacketBuilder &B = FClient->PacketBuilder();
   B.BeginPacket();
@@ -169,4 +143,4 @@ std::vector<std::string> TCheckClient::Query(const std::string &Database,
   return Rows;
 }
 
-} // namespace zel::dbkeeper::testing
+} // namespace zel::testing

@@ -1,9 +1,9 @@
-#include "service/ServiceSettings.h"
+#include "protocol/ServiceSettings.h"
 
 #include "platform/DataFolders.h"
 #include "platform/IniFile.h"
 
-namespace zel::service {
+namespace zel::protocol {
 
 std::string GetServiceDataFolder(const std::optional<std::string> &DataDir) {
   return platform::ServiceDataDir(DataDir);
@@ -53,4 +53,4 @@ void SaveSmtpSettings(const std::string &FileName, const TSmtpProperties &Smtp,
   Ini.UpdateFile(0600);
 }
 
-} // namespace zel::service
+} // namespace zel::protocol

@@ -1,12 +1,14 @@
-// Test fixture: the real service module (TZELLinkService) on its own main
-// thread, listening on an ephemeral 127.0.0.1 port, with a temporary data
-// folder whose "DBRegInfo.ini" names that port, as dbkeeper finds it; and
-// helpers that run dbkeeper against it. Test code only.
+// Test fixture: the whole service module (TZELLinkService) as installed on
+// a computer, on its own main thread, listening on an ephemeral 127.0.0.1
+// port, with a temporary data folder whose "DBRegInfo.ini" names that port,
+// as the programs find it (dbkeeper's runs, the client's journeys); and a
+// bridge client for checking what a program did. Test code only.
 #pragma once
 
 #include "protocol/BridgeClient.h"
 #include "protocol/MainThread.h"
 #include "testing/TempDir.h"
+#include "testing/service/TestLinkService.h"
 
 #include <future>
 #include <memory>
@@ -14,30 +16,17 @@
 #include <thread>
 #include <vector>
 
-namespace zel::service {
-class TZELLinkService;
-}
-
-namespace zel::dbkeeper::testing {
-
-struct TRunResult {
-  int Exit = -1;
-  std::string Err;
-};
-
-// Runs dbkeeper in this process with the arguments (after the program
-// name) and Input as standard input.
-TRunResult RunKeeper(const std::vector<std::string> &Args, const std::string &Input = "");
+namespace zel::testing {
 
 // Thread rule: one test thread.
-class TKeeperService {
+class TTestInstalledService {
 public:
-  static constexpr const char *DatabaseUser = "SYSDBA";
-  static constexpr const char *DatabasePassword = "masterkey";
+  static constexpr const char *DatabaseUser = TestDatabaseUser;
+  static constexpr const char *DatabasePassword = TestDatabasePassword;
 
   // Makes the data folder; Start switches the service on.
-  explicit TKeeperService(std::string ServerPassword = "");
-  ~TKeeperService();
+  explicit TTestInstalledService(std::string ServerPassword = "");
+  ~TTestInstalledService();
 
   // Creates a database with the whole schema at Version and registers it
   // under Name (before Start). Returns its file.
@@ -47,7 +36,7 @@ public:
   // Registers Path under Name without making the database (before Start).
   void RegisterDatabase(const std::string &Name, const std::string &Path, bool Blocked = false);
   // The schema version stored in the database file (while stopped).
-  static int SchemaVersion(const std::string &Path);
+  static int SchemaVersion(const std::string &Path) { return SchemaVersionOf(Path); }
   void Start();
   // Switches the service off (the data folder stays).
   void Stop();
@@ -60,7 +49,7 @@ public:
   std::vector<std::string> Args(std::vector<std::string> Args) const;
 
 private:
-  zel::testing::TTempDir FDir;
+  TTempDir FDir;
   std::string FServerPassword;
   int FPort = 0;
   std::thread FThread;
@@ -68,11 +57,11 @@ private:
 };
 
 // A bridge client on the calling thread, connected to the service the way
-// dbkeeper connects, for checking what a run did.
-class TCheckClient {
+// the programs on that computer connect, for checking what a run did.
+class TTestCheckClient {
 public:
-  explicit TCheckClient(const TKeeperService &Service);
-  ~TCheckClient();
+  explicit TTestCheckClient(const TTestInstalledService &Service);
+  ~TTestCheckClient();
   protocol::TFBBridgeClient &Client() { return *FClient; }
   // Logs in to the database of that name (an update refused) and returns
   // the one column of every row of Select, as text.
@@ -83,4 +72,4 @@ private:
   std::unique_ptr<protocol::TFBBridgeClient> FClient;
 };
 
-} // namespace zel::dbkeeper::testing
+} // namespace zel::testing

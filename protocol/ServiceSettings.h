@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "service/ServerDBRegistryManager.h"
-#include "service/SmtpProperties.h"
+#include "protocol/SmtpProperties.h"
 
 namespace zel::platform {
 class TIniFile;
 }
 
-namespace zel::service {
+namespace zel::protocol {
 
+inline constexpr const char *SettingsFileName = "DBRegInfo.ini";
 inline constexpr const char *MimeTypesFileName = "mimetypes.ini";
 inline constexpr const char *ClientSetupFileName = "client_setup.exe";
 inline constexpr const char *SmtpSection = "SmtpProps";
@@ -78,4 +78,4 @@ struct TServiceSettings {
 void SaveSmtpSettings(const std::string &FileName, const TSmtpProperties &Smtp,
                       int32_t DispatchPeriod, int32_t MaxAttachmentSize, bool Active);
 
-} // namespace zel::service
+} // namespace zel::protocol

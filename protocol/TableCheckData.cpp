@@ -1,6 +1,6 @@
-#include "dbkeeper/TableCheckData.h"
+#include "protocol/TableCheckData.h"
 
-namespace zel::dbkeeper {
+namespace zel::protocol {
 
 namespace {
 
@@ -90,20 +90,49 @@ std::string JoinCommaText(const std::vector<std::string> &Cells) {
 void TTableCheckData::SetCell(int Row, int Column, const std::string &Text) {
   if (Row < 0 || Column < 0)
     return;
-  while (RowCount() <= Row)
-    Rows.emplace_back();
-  std::vector<std::string> Cells = SplitCommaText(Rows[Row]);
+  const int Before = RowCount();
+  const bool Grows = Row >= Before;
+  if (Grows) {
+    OnChange(TCheckTableChange::RowsAboutToBeInserted, Before, Row);
+    FRows.resize(static_cast<size_t>(Row) + 1);
+  }
+  std::vector<std::string> Cells = SplitCommaText(FRows[Row]);
   while (static_cast<int>(Cells.size()) <= Column)
     Cells.emplace_back();
   Cells[Column] = Text;
-  Rows[Row] = JoinCommaText(Cells);
+  std::string Joined = JoinCommaText(Cells);
+  const bool Changed = Joined != FRows[Row];
+  FRows[Row] = std::move(Joined);
+  if (Grows)
+    OnChange(TCheckTableChange::RowsInserted, Before, Row);
+  else if (Changed)
+    OnChange(TCheckTableChange::RowChanged, Row, Row);
 }
 
 std::string TTableCheckData::GetCell(int Row, int Column) const {
   if (Row < 0 || Row >= RowCount() || Column < 0)
     return {};
-  const std::vector<std::string> Cells = SplitCommaText(Rows[Row]);
+  const std::vector<std::string> Cells = SplitCommaText(FRows[Row]);
   return Column < static_cast<int>(Cells.size()) ? Cells[Column] : std::string();
+}
+
+void TTableCheckData::Clear() {
+  OnChange(TCheckTableChange::AboutToReset, -1, -1);
+  FRows.clear();
+  OnChange(TCheckTableChange::Reset, -1, -1);
+}
+
+void TTableCheckData::DeleteRow(int Row) {
+  if (Row < 0 || Row >= RowCount())
+    return;
+  OnChange(TCheckTableChange::RowsAboutToBeRemoved, Row, Row);
+  FRows.erase(FRows.begin() + Row);
+  OnChange(TCheckTableChange::RowsRemoved, Row, Row);
+}
+
+void TTableCheckData::DataChanged() {
+  OnChange(TCheckTableChange::AboutToReset, -1, -1);
+  OnChange(TCheckTableChange::Reset, -1, -1);
 }
 
 bool TTableCheckData::IsChecked(int Row) const { return GetCell(Row, 0) == "true"; }
@@ -119,4 +148,4 @@ bool TTableCheckData::IsAnyChecked() const {
   return false;
 }
 
-} // namespace zel::dbkeeper
+} // namespace zel::protocol

@@ -1,11 +1,11 @@
-#include "service/SmtpProperties.h"
+#include "protocol/SmtpProperties.h"
 
 #include "platform/IniFile.h"
 #include "protocol/Arch.h"
 
-namespace zel::service {
+namespace zel::protocol {
 
-void TSmtpProperties::LoadFromArch(protocol::TArch &Arch) {
+void TSmtpProperties::LoadFromArch(TArch &Arch) {
   TSmtpProperties P = *this; // nothing changes unless the whole set reads
   P.Host = Arch.ReadString();
   P.Port = Arch.ReadInteger();
@@ -17,7 +17,7 @@ void TSmtpProperties::LoadFromArch(protocol::TArch &Arch) {
   *this = std::move(P);
 }
 
-void TSmtpProperties::SaveToArch(protocol::TArch &Arch) const {
+void TSmtpProperties::SaveToArch(TArch &Arch) const {
   Arch.WriteString(Host);
   Arch.WriteInteger(Port);
   Arch.WriteInteger(AuthenticationType);
@@ -50,4 +50,4 @@ void TSmtpProperties::SaveToIni(platform::TIniFile &Ini, const std::string &Sect
   Ini.WriteString(Section, "SenderEMail", SenderEMail);
 }
 
-} // namespace zel::service
+} // namespace zel::protocol

@@ -8,11 +8,10 @@
 namespace zel::platform {
 class TIniFile;
 }
-namespace zel::protocol {
-class TArch;
-}
 
-namespace zel::service {
+namespace zel::protocol {
+
+class TArch;
 
 // How the mail client logs in to the relay.
 enum TSmtpAuthenticationType : int32_t {
@@ -38,8 +37,8 @@ struct TSmtpProperties {
   // The seven archive fields in order: Host, Port, AuthenticationType,
   // Username, Password, SenderName, SenderEMail. LoadFromArch raises the
   // archive's read error when the archive ends early.
-  void LoadFromArch(protocol::TArch &Arch);
-  void SaveToArch(protocol::TArch &Arch) const;
+  void LoadFromArch(TArch &Arch);
+  void SaveToArch(TArch &Arch) const;
   // Keys of Section named as the fields (CAFile too); absent keys give the
   // defaults. SaveToIni writes the seven archive keys only and leaves the
   // rest of the section as it stands; it raises EIniError for a value
@@ -50,4 +49,4 @@ struct TSmtpProperties {
   bool operator==(const TSmtpProperties &) const = default;
 };
 
-} // namespace zel::service
+} // namespace zel::protocol
