@@ -1,6 +1,5 @@
-// Platform layer: the small pieces of our own that stand in for the Windows
-// interfaces (INI files, data folders, dates, ...). No Qt, no protocol knowledge.
-// Start here; the programs and libraries above include only these headers.
+// TIniFile: the settings files of every program, read and written as text
+// (see platform/Platform.h for the rest of this layer).
 #pragma once
 
 #include <string>

@@ -35,7 +35,7 @@ enum class TEditorKind : uint8_t {
 
 // One entry of an image picker: the stored value, its text and its icon.
 struct TImageItem {
-  protocol::TVariant Value;
+  protocol::TFieldValue Value;
   QString Text;
   QIcon Icon;
 };
@@ -49,7 +49,7 @@ public:
   using TTextHook = std::function<void(int Row, bool GroupRow, QString &Text)>;
   // The value of record Row when the column shows no field (or shows it
   // changed); the field's value on entry.
-  using TValueHook = std::function<void(int Row, protocol::TVariant &Value)>;
+  using TValueHook = std::function<void(int Row, protocol::TFieldValue &Value)>;
 
   QString FieldName;
   QString Caption;

@@ -2,10 +2,15 @@
 
 #include "widgets/GridValues.h"
 
+#include "protocol/qt/FieldVariant.h"
+#include "protocol/qt/QtDateTime.h"
+
+#include <QLocale>
+
 namespace zel::widgets {
 
 using protocol::TDataSetEvent;
-using protocol::TVariant;
+using protocol::TFieldValue;
 
 TDataSetTableModel::TDataSetTableModel(QObject *Parent) : QAbstractTableModel(Parent) {}
 
@@ -75,21 +80,32 @@ int TDataSetTableModel::RowOfKey(int64_t Key) const {
   if (!FDataSet)
     return -1;
   if (FKeysStale) {
+    const int N = FDataSet->RecordCount();
     FRowOfKey.clear();
-    FRowOfKey.reserve(size_t(FDataSet->RecordCount()));
-    for (int R = FDataSet->RecordCount() - 1; R >= 0; --R)
-      FRowOfKey[KeyOfRow(R)] = R; // the first record wins a duplicate key
+    FRowOfKey.reserve(size_t(N));
+    FKeys.resize(size_t(N));
+    for (int R = N - 1; R >= 0; --R) {
+      FKeys[size_t(R)] = KeyOfRow(R);
+      FRowOfKey[FKeys[size_t(R)]] = R; // the first record wins a duplicate key
+    }
     FKeysStale = false;
   }
   const auto It = FRowOfKey.find(Key);
   return It == FRowOfKey.end() ? -1 : It->second;
 }
 
-TVariant TDataSetTableModel::Value(int Row, int Column) const {
+TFieldValue TDataSetTableModel::Value(int Row, int Column) const {
   const TDataColumn &C = this->Column(Column);
-  TVariant V;
-  if (FDataSet && C.FieldIndex >= 0 && Row >= 0 && Row < FDataSet->RecordCount())
-    V = FDataSet->Field(C.FieldIndex).ValueAt(Row);
+  TFieldValue V;
+  if (FDataSet && C.FieldIndex >= 0 && Row >= 0 && Row < FDataSet->RecordCount()) {
+    try {
+      V = FDataSet->Field(C.FieldIndex).ValueAt(Row);
+    } catch (const std::exception &) {
+      // A stored value that does not decode (a date-time out of range)
+      // shows as empty; painting and sorting must not throw.
+      V = TFieldValue();
+    }
+  }
   if (C.OnGetValue)
     C.OnGetValue(Row, V);
   return V;
@@ -100,7 +116,7 @@ QString TDataSetTableModel::DisplayText(int Row, int Column, bool GroupRow) cons
   const protocol::TFieldType Type = FDataSet && C.FieldIndex >= 0
                                         ? FDataSet->Field(C.FieldIndex).DataType()
                                         : protocol::ftUnknown;
-  const TVariant V = Value(Row, Column);
+  const TFieldValue V = Value(Row, Column);
   QString Text;
   if (C.EditorKind == TEditorKind::ekImage) {
     for (const TImageItem &Item : C.ImageItems)
@@ -108,6 +124,13 @@ QString TDataSetTableModel::DisplayText(int Row, int Column, bool GroupRow) cons
         Text = Item.Text;
         break;
       }
+  } else if ((C.EditorKind == TEditorKind::ekDate || C.EditorKind == TEditorKind::ekTime) &&
+             !protocol::VarIsNull(V)) {
+    double Days = 0;
+    ValueToNumber(V, Days);
+    Text = C.EditorKind == TEditorKind::ekDate
+               ? QLocale().toString(protocol::DateTimeToQDate(Days), QLocale::ShortFormat)
+               : QLocale().toString(protocol::DateTimeToQTime(Days), QLocale::ShortFormat);
   } else {
     Text = ValueText(V, Type, C.DisplayFormat);
   }
@@ -143,7 +166,9 @@ void TDataSetTableModel::OnDataSetEvent(TDataSetEvent Event, int Row) {
     endRemoveRows();
     break;
   case TDataSetEvent::RecordChanged:
-    FKeysStale = true;
+    // The index stands unless this record's key changed (rare: keys are ids).
+    if (FKeysStale || Row < 0 || Row >= int(FKeys.size()) || FKeys[size_t(Row)] != KeyOfRow(Row))
+      FKeysStale = true;
     if (ColumnCount() > 0)
       emit dataChanged(index(Row, 0), index(Row, ColumnCount() - 1));
     break;
@@ -179,7 +204,7 @@ QVariant TDataSetTableModel::data(const QModelIndex &Index, int Role) const {
     const protocol::TFieldType Type = FDataSet && C.FieldIndex >= 0
                                           ? FDataSet->Field(C.FieldIndex).DataType()
                                           : protocol::ftUnknown;
-    return ValueToQVariant(Value(Row, Index.column()), Type);
+    return protocol::FieldValueToQVariant(Value(Row, Index.column()), Type);
   }
   case Qt::TextAlignmentRole: return QVariant::fromValue(C.Alignment);
   default: return {};

@@ -16,7 +16,8 @@ namespace zel::widgets {
 
 // Roles beside Qt's own.
 enum TGridRole : int {
-  grValueRole = Qt::UserRole + 1, // the raw value as a QVariant (date-times as QDateTime)
+  grValueRole =
+      Qt::UserRole + 1, // the value as a QVariant (dates QDate, times QTime, date-times QDateTime)
 };
 
 // Follows the dataset through its change observers: an inserted, deleted
@@ -54,7 +55,7 @@ public:
   int RowOfKey(int64_t Key) const;
 
   // The value of Column in record Row after the column's value hook.
-  protocol::TVariant Value(int Row, int Column) const;
+  protocol::TFieldValue Value(int Row, int Column) const;
   // The display text after the column's text hook.
   QString DisplayText(int Row, int Column, bool GroupRow = false) const;
 
@@ -86,6 +87,7 @@ private:
   int FKeyField = 0;
   mutable bool FKeysStale = true;
   mutable std::unordered_map<int64_t, int> FRowOfKey;
+  mutable std::vector<int64_t> FKeys; // key of each row when the index is built
   TCommitHook FOnCommit;
 };
 

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zel::widgets {
 
-using protocol::TVariant;
+using protocol::TFieldValue;
 
 // The values of one column for every dataset row, typed so that sorting
 // and summaries do not decode a value per comparison. Kept in step with
@@ -25,7 +26,6 @@ public:
       case ftSmallint:
       case ftInteger:
       case ftWord:
-      case ftBoolean:
       case ftAutoInc:
       case ftLargeint: FKind = Int; break;
       case ftFloat:
@@ -57,7 +57,7 @@ public:
   }
 
   void Load(int R) {
-    TVariant V = FModel.Value(R, FColumn);
+    TFieldValue V = FModel.Value(R, FColumn);
     const size_t I = size_t(R);
     FNull[I] = protocol::VarIsNull(V);
     switch (FKind) {
@@ -86,7 +86,7 @@ public:
     case Int: FInt.insert(FInt.begin() + R, 0); break;
     case Num: FNum.insert(FNum.begin() + R, 0); break;
     case Text: FText.insert(FText.begin() + R, std::string()); break;
-    case Any: FAny.insert(FAny.begin() + R, TVariant()); break;
+    case Any: FAny.insert(FAny.begin() + R, TFieldValue()); break;
     }
     Load(R);
   }
@@ -127,8 +127,50 @@ public:
     }
     return false;
   }
-  TVariant Value(int R) const { return FModel.Value(R, FColumn); }
+  TFieldValue Value(int R) const {
+    const size_t I = size_t(R);
+    if (R < 0 || R >= Size() || FNull[I])
+      return R >= 0 && R < Size() ? TFieldValue() : FModel.Value(R, FColumn);
+    switch (FKind) {
+    case Int: return FInt[I];
+    case Num: return FNum[I];
+    case Text: return FText[I];
+    case Any: return FAny[I];
+    }
+    return {};
+  }
   int Size() const { return static_cast<int>(FNull.size()); }
+
+  // Words of an order-keeping code of the value (a <= b gives code(a) <=
+  // code(b)): one for numbers, two (the first 16 bytes) for text, none
+  // otherwise. Null codes 0. Equal codes may still hide different values
+  // (null and the smallest number; text longer than 16 bytes).
+  int Words() const { return FKind == Text ? 2 : (FKind == Any ? 0 : 1); }
+  uint64_t Code(int R, int Word) const {
+    const size_t I = size_t(R);
+    if (FNull[I])
+      return 0;
+    switch (FKind) {
+    case Int: return uint64_t(FInt[I]) ^ (uint64_t(1) << 63);
+    case Num: {
+      const double D = FNum[I] == 0 ? 0.0 : FNum[I]; // -0 sorts as 0
+      uint64_t Bits = 0;
+      std::memcpy(&Bits, &D, sizeof Bits);
+      return Bits >> 63 ? ~Bits : Bits | (uint64_t(1) << 63);
+    }
+    case Text: {
+      uint64_t W = 0;
+      const std::string &S = FText[I];
+      for (size_t B = 0; B < 8; ++B) {
+        const size_t At = size_t(Word) * 8 + B;
+        W = (W << 8) | (At < S.size() ? static_cast<unsigned char>(S[At]) : 0u);
+      }
+      return W;
+    }
+    case Any: return 0;
+    }
+    return 0;
+  }
 
 private:
   const TDataSetTableModel &FModel;
@@ -138,12 +180,14 @@ private:
   std::vector<int64_t> FInt;
   std::vector<double> FNum;
   std::vector<std::string> FText;
-  std::vector<TVariant> FAny;
+  std::vector<TFieldValue> FAny;
 };
 
-TVariant TCompareArgs::Value1() const { return Controller.Model()->Value(Row1, Column); }
-TVariant TCompareArgs::Value2() const {
-  return Pick ? *Pick : Controller.Model()->Value(Row2, Column);
+TFieldValue TCompareArgs::Value1() const { return Controller.Value(Column, Row1); }
+TFieldValue TCompareArgs::Value2() const { return Pick ? *Pick : Controller.Value(Column, Row2); }
+
+TFieldValue TGridDataController::Value(int Column, int Row) const {
+  return Cache(Column).Value(Row);
 }
 
 TGridDataController::TGridDataController(TDataSetTableModel *Model, QObject *Parent)
@@ -277,20 +321,26 @@ int TGridDataController::Compare(int Column, int Row1, int Row2) const {
   return Cache(Column).Compare(Row1, Row2);
 }
 
+void TGridDataController::MakePlan() {
+  FPlan.clear();
+  for (const int G : FGroupColumns)
+    FPlan.push_back({&Cache(G), G, SortOrderOf(G) == soDescending});
+  for (const TSortKey &K : FSortKeys)
+    if (GroupIndexOf(K.Column) < 0)
+      FPlan.push_back({&Cache(K.Column), K.Column, K.Order == soDescending});
+}
+
 bool TGridDataController::Less(int A, int B) const {
-  for (const int G : FGroupColumns) {
-    int C = Compare(G, A, B);
-    if (SortOrderOf(G) == soDescending)
-      C = -C;
+  for (const TPlanKey &K : FPlan) {
+    int C = 0;
+    if (FOnCompare) {
+      const std::optional<int> R = FOnCompare(TCompareArgs{*this, A, B, K.Column});
+      C = R ? *R : K.Cache->Compare(A, B);
+    } else {
+      C = K.Cache->Compare(A, B);
+    }
     if (C != 0)
-      return C < 0;
-  }
-  for (const TSortKey &K : FSortKeys) {
-    if (GroupIndexOf(K.Column) >= 0)
-      continue;
-    const int C = Compare(K.Column, A, B);
-    if (C != 0)
-      return K.Order == soDescending ? C > 0 : C < 0;
+      return K.Descending ? C > 0 : C < 0;
   }
   return A < B; // stable: equal keys keep the dataset's order
 }
@@ -323,13 +373,74 @@ void TGridDataController::Sort() {
   for (int R = 0; R < N; ++R)
     if (FFilters.empty() || Passes(R))
       FOrder.push_back(R);
-  // Fill the caches before sorting, not lazily inside it.
-  for (const int G : FGroupColumns)
-    Cache(G);
-  for (const TSortKey &K : FSortKeys)
-    Cache(K.Column);
-  if (!FGroupColumns.empty() || !FSortKeys.empty())
+  // The caches are filled before sorting, not lazily inside it.
+  MakePlan();
+  if (FPlan.empty())
+    return;
+  if (FOnCompare) {
     std::sort(FOrder.begin(), FOrder.end(), [this](int A, int B) { return Less(A, B); });
+    return;
+  }
+  SortByCodes();
+}
+
+// Sorting indexes compares values scattered over the caches; sorting
+// records of the keys' codes with the row compares neighbouring bytes and
+// goes to the caches only when codes tie.
+void TGridDataController::SortByCodes() {
+  constexpr int MaxWords = 3;
+  struct TItem {
+    uint64_t W[MaxWords];
+    int Row;
+  };
+  struct TSlot {
+    int Key, First, Count; // plan key, its first word, its words
+  };
+  std::vector<TSlot> Slots;
+  int Used = 0;
+  for (int K = 0; K < int(FPlan.size()) && Used < MaxWords; ++K) {
+    const int N = std::min(FPlan[size_t(K)].Cache->Words(), MaxWords - Used);
+    if (N == 0)
+      break; // later keys compare exactly anyway
+    Slots.push_back({K, Used, N});
+    Used += N;
+  }
+  std::vector<TItem> Items(FOrder.size());
+  for (size_t I = 0; I < FOrder.size(); ++I) {
+    TItem &It = Items[I];
+    It.Row = FOrder[I];
+    std::fill(std::begin(It.W), std::end(It.W), 0);
+    for (const TSlot &S : Slots) {
+      const TPlanKey &K = FPlan[size_t(S.Key)];
+      for (int W = 0; W < S.Count; ++W) {
+        const uint64_t C = K.Cache->Code(It.Row, W);
+        It.W[S.First + W] = K.Descending ? ~C : C;
+      }
+    }
+  }
+  const int Coded = int(Slots.size());
+  std::sort(Items.begin(), Items.end(), [&](const TItem &A, const TItem &B) {
+    for (int K = 0; K < int(FPlan.size()); ++K) {
+      const TPlanKey &P = FPlan[size_t(K)];
+      if (K < Coded) {
+        const TSlot &S = Slots[size_t(K)];
+        for (int W = S.First; W < S.First + S.Count; ++W)
+          if (A.W[W] != B.W[W])
+            return A.W[W] < B.W[W];
+        // Equal codes: equal numbers unless the code is null's; text may
+        // differ past its coded bytes.
+        const uint64_t Null = P.Descending ? ~uint64_t(0) : 0;
+        if (S.Count == 1 && A.W[S.First] != Null)
+          continue;
+      }
+      const int C = P.Cache->Compare(A.Row, B.Row);
+      if (C != 0)
+        return P.Descending ? C > 0 : C < 0;
+    }
+    return A.Row < B.Row;
+  });
+  for (size_t I = 0; I < Items.size(); ++I)
+    FOrder[I] = Items[I].Row;
 }
 
 void TGridDataController::RebuildGroups() {
@@ -497,24 +608,20 @@ int TGridDataController::RowOfRecord(int Record) const {
 
 // --- summaries ---
 
-TVariant TGridDataController::Summarise(int Column, TSummaryKind Kind, int First, int End) const {
-  if (Kind == skNone)
-    return {};
-  if (Column < 0 || Column >= FModel->ColumnCount()) {
-    if (Kind == skCount)
-      return int64_t(End - First);
-    return {};
-  }
+TGridDataController::TAggregate TGridDataController::Aggregate(int Column, TSummaryKind Kind,
+                                                               int First, int End) const {
+  TAggregate A;
+  A.Records = End - First;
+  if (Kind == skNone || Column < 0 || Column >= FModel->ColumnCount())
+    return A;
   const TValueCache &C = Cache(Column);
-  int64_t Count = 0, Numbers = 0;
-  double Sum = 0;
-  int Best = -1; // record of the minimum or maximum
   for (int P = First; P < End; ++P) {
     const int R = FOrder[size_t(P)];
     if (C.IsNull(R))
       continue;
-    ++Count;
+    ++A.NonNull;
     if (Kind == skMin || Kind == skMax) {
+      int &Best = Kind == skMin ? A.MinRecord : A.MaxRecord;
       if (Best < 0) {
         Best = R;
       } else {
@@ -525,25 +632,88 @@ TVariant TGridDataController::Summarise(int Column, TSummaryKind Kind, int First
     } else if (Kind == skSum || Kind == skAverage) {
       double D = 0;
       if (C.Number(R, D)) {
-        Sum += D;
-        ++Numbers;
+        A.Sum += D;
+        ++A.Numbers;
       }
     }
   }
+  return A;
+}
+
+TFieldValue TGridDataController::ValueOf(int Column, TSummaryKind Kind, const TAggregate &A) const {
+  const bool Valid = Column >= 0 && Column < FModel->ColumnCount();
   switch (Kind) {
-  case skCount: return Count;
+  case skCount: return int64_t(Valid ? A.NonNull : A.Records);
   // Sums and averages of numbers only; text gives null.
-  case skSum: return Numbers ? TVariant(Sum) : TVariant();
-  case skAverage: return Numbers ? TVariant(Sum / double(Numbers)) : TVariant();
+  case skSum: return A.Numbers ? TFieldValue(A.Sum) : TFieldValue();
+  case skAverage: return A.Numbers ? TFieldValue(A.Sum / double(A.Numbers)) : TFieldValue();
   case skMin:
   case skMax: {
-    if (Best < 0)
+    const int Best = Kind == skMin ? A.MinRecord : A.MaxRecord;
+    if (!Valid || Best < 0)
       return {};
-    TVariant V = C.Value(Best);
+    TFieldValue V = Cache(Column).Value(Best);
     double D = 0;
-    return ValueToNumber(V, D) ? TVariant(D) : V;
+    return ValueToNumber(V, D) ? TFieldValue(D) : V;
   }
   default: return {};
+  }
+}
+
+TFieldValue TGridDataController::Summarise(int Column, TSummaryKind Kind, int First,
+                                           int End) const {
+  return ValueOf(Column, Kind, Aggregate(Column, Kind, First, End));
+}
+
+void TGridDataController::ComputeFooter() {
+  FFooterAgg.resize(FFooterSummaries.size());
+  FFooterValues.resize(FFooterSummaries.size());
+  for (size_t I = 0; I < FFooterSummaries.size(); ++I) {
+    const TSummaryItem &S = FFooterSummaries[I];
+    FFooterAgg[I] = Aggregate(S.Column, S.Kind, 0, int(FOrder.size()));
+    FFooterValues[I] = ValueOf(S.Column, S.Kind, FFooterAgg[I]);
+  }
+}
+
+// The footer after one record changed in place, from its old values: sums
+// and counts move by the difference; a minimum or maximum is looked for
+// again only when it was that record's.
+void TGridDataController::UpdateFooter(int Record) {
+  if (FOldValues.size() != FFooterSummaries.size() ||
+      FFooterAgg.size() != FFooterSummaries.size()) {
+    ComputeFooter();
+    return;
+  }
+  for (size_t I = 0; I < FFooterSummaries.size(); ++I) {
+    const TSummaryItem &S = FFooterSummaries[I];
+    const TOldValue &Old = FOldValues[I];
+    TAggregate &A = FFooterAgg[I];
+    if (S.Kind == skNone || S.Column < 0 || S.Column >= FModel->ColumnCount())
+      continue;
+    if (!Old.Known) {
+      A = Aggregate(S.Column, S.Kind, 0, int(FOrder.size()));
+    } else {
+      const TValueCache &C = Cache(S.Column);
+      const bool Null = C.IsNull(Record);
+      double D = 0;
+      const bool Number = C.Number(Record, D);
+      A.NonNull += int64_t(!Null) - int64_t(!Old.Null);
+      if (S.Kind == skSum || S.Kind == skAverage) {
+        A.Sum += (Number ? D : 0) - (Old.IsNumber ? Old.Number : 0);
+        A.Numbers += int64_t(Number) - int64_t(Old.IsNumber);
+      }
+      if (S.Kind == skMin || S.Kind == skMax) {
+        int &Best = S.Kind == skMin ? A.MinRecord : A.MaxRecord;
+        if (Best == Record) {
+          A = Aggregate(S.Column, S.Kind, 0, int(FOrder.size()));
+        } else if (!Null) {
+          const int Cmp = Best < 0 ? -1 : Compare(S.Column, Record, Best);
+          if (Best < 0 || (S.Kind == skMin ? Cmp < 0 : Cmp > 0))
+            Best = Record;
+        }
+      }
+    }
+    FFooterValues[I] = ValueOf(S.Column, S.Kind, A);
   }
 }
 
@@ -558,10 +728,7 @@ void TGridDataController::ComputeGroupSummaries(int Group) {
 void TGridDataController::ComputeSummaries() {
   for (int G = 0; G < int(FGroups.size()); ++G)
     ComputeGroupSummaries(G);
-  FFooterValues.resize(FFooterSummaries.size());
-  for (size_t I = 0; I < FFooterSummaries.size(); ++I)
-    FFooterValues[I] =
-        Summarise(FFooterSummaries[I].Column, FFooterSummaries[I].Kind, 0, int(FOrder.size()));
+  ComputeFooter();
   if (FOnAfterSummary)
     FOnAfterSummary(*this);
   emit SummariesComputed();
@@ -573,20 +740,21 @@ void TGridDataController::SummariesChanged() {
     emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, std::max(0, columnCount() - 1)));
 }
 
-TVariant TGridDataController::GroupSummary(int Group, int Item) const {
+TFieldValue TGridDataController::GroupSummary(int Group, int Item) const {
   const TGridGroup &G = FGroups.at(size_t(Group));
-  return Item >= 0 && Item < int(G.Summaries.size()) ? G.Summaries[size_t(Item)] : TVariant();
+  return Item >= 0 && Item < int(G.Summaries.size()) ? G.Summaries[size_t(Item)] : TFieldValue();
 }
 
-TVariant TGridDataController::FooterSummary(int Item) const {
-  return Item >= 0 && Item < int(FFooterValues.size()) ? FFooterValues[size_t(Item)] : TVariant();
+TFieldValue TGridDataController::FooterSummary(int Item) const {
+  return Item >= 0 && Item < int(FFooterValues.size()) ? FFooterValues[size_t(Item)]
+                                                       : TFieldValue();
 }
 
-TVariant TGridDataController::ComputeSummary(int Column, TSummaryKind Kind) const {
+TFieldValue TGridDataController::ComputeSummary(int Column, TSummaryKind Kind) const {
   return Summarise(Column, Kind, 0, int(FOrder.size()));
 }
 
-QString TGridDataController::SummaryText(const TSummaryItem &Item, const TVariant &Value) const {
+QString TGridDataController::SummaryText(const TSummaryItem &Item, const TFieldValue &Value) const {
   QString Text;
   if (Item.Kind != skNone && !protocol::VarIsNull(Value)) {
     protocol::TFieldType Type = protocol::ftUnknown;
@@ -615,7 +783,7 @@ QString TGridDataController::SummaryText(const TSummaryItem &Item, const TVarian
 
 std::vector<TFilterValue> TGridDataController::FilterValues(int Column) const {
   std::vector<TFilterValue> List;
-  List.push_back({TVariant(), tr("(All)")});
+  List.push_back({TFieldValue(), tr("(All)")});
   if (FOnFilterValues) {
     FOnFilterValues(Column, List);
     return List;
@@ -759,6 +927,19 @@ void TGridDataController::OnRowsRemoved(int First, int Last) {
 }
 
 void TGridDataController::OnDataChanged(int First, int Last) {
+  // The footer's old values of a single record, before the caches forget them.
+  FOldValues.assign(FFooterSummaries.size(), TOldValue());
+  if (First == Last)
+    for (size_t I = 0; I < FFooterSummaries.size(); ++I) {
+      const int Col = FFooterSummaries[I].Column;
+      if (Col < 0 || size_t(Col) >= FCaches.size() || !FCaches[size_t(Col)] ||
+          First >= FCaches[size_t(Col)]->Size())
+        continue;
+      TOldValue &O = FOldValues[I];
+      O.Known = true;
+      O.Null = FCaches[size_t(Col)]->IsNull(First);
+      O.IsNumber = FCaches[size_t(Col)]->Number(First, O.Number);
+    }
   for (auto &C : FCaches)
     if (C)
       for (int R = First; R <= Last; ++R)
@@ -830,10 +1011,7 @@ bool TGridDataController::ChangeInPlace(int Record) {
     ComputeGroupSummaries(G);
   for (int G = Target; G >= 0; G = FGroups[size_t(G)].Parent)
     ComputeGroupSummaries(G);
-  FFooterValues.resize(FFooterSummaries.size());
-  for (size_t I = 0; I < FFooterSummaries.size(); ++I)
-    FFooterValues[I] =
-        Summarise(FFooterSummaries[I].Column, FFooterSummaries[I].Kind, 0, int(FOrder.size()));
+  UpdateFooter(Record);
   if (FOnAfterSummary)
     FOnAfterSummary(*this);
   emit SummariesComputed();

@@ -31,8 +31,8 @@ enum TGroupFootersMode : uint8_t {
 
 struct TSummaryItem;
 // Fills Text for a computed summary value (Text holds the default on entry).
-using TSummaryTextHook =
-    std::function<void(const TSummaryItem &Item, const protocol::TVariant &Value, QString &Text)>;
+using TSummaryTextHook = std::function<void(const TSummaryItem &Item,
+                                            const protocol::TFieldValue &Value, QString &Text)>;
 
 // One summary: a kind over a column's values, its number format and where
 // it shows (group summaries only).
@@ -62,13 +62,13 @@ struct TGridGroup {
   int Parent = -1;
   int First = 0, End = 0;
   std::vector<int> Children;
-  std::string Path;                          // names the group across rebuilds (its values' texts)
-  std::vector<protocol::TVariant> Summaries; // one per default summary item
+  std::string Path; // names the group across rebuilds (its values' texts)
+  std::vector<protocol::TFieldValue> Summaries; // one per default summary item
 };
 
 // An entry of a header filter list; a null value is "(All)".
 struct TFilterValue {
-  protocol::TVariant Value;
+  protocol::TFieldValue Value;
   QString Text;
 };
 
@@ -80,9 +80,9 @@ struct TCompareArgs {
   const TGridDataController &Controller;
   int Row1, Row2, Column;
   // Set when the second value is a header filter's pick: Row2 is -1 then.
-  const protocol::TVariant *Pick = nullptr;
-  protocol::TVariant Value1() const;
-  protocol::TVariant Value2() const;
+  const protocol::TFieldValue *Pick = nullptr;
+  protocol::TFieldValue Value1() const;
+  protocol::TFieldValue Value2() const;
 };
 
 // Main thread only. Rows of the table model: one per shown row; columns:
@@ -144,6 +144,8 @@ public:
 
   // Comparison of Column in two dataset rows through the hook.
   int Compare(int Column, int Row1, int Row2) const;
+  // The value of Column in a dataset row, as sorting and summaries see it.
+  protocol::TFieldValue Value(int Column, int Row) const;
 
   // --- groups and rows ---
   const std::vector<TGridGroup> &Groups() const { return FGroups; }
@@ -178,13 +180,13 @@ public:
   // Values: a double for sum, minimum, maximum and average of numbers
   // (minimum and maximum of text: the text), an integer for count; null
   // when there is nothing to summarise.
-  protocol::TVariant GroupSummary(int Group, int Item) const;
-  protocol::TVariant FooterSummary(int Item) const;
+  protocol::TFieldValue GroupSummary(int Group, int Item) const;
+  protocol::TFieldValue FooterSummary(int Item) const;
   // A value's text: the item's format (dates as dates), then its hook.
-  QString SummaryText(const TSummaryItem &Item, const protocol::TVariant &Value) const;
+  QString SummaryText(const TSummaryItem &Item, const protocol::TFieldValue &Value) const;
   // The summary of Kind over Column for every record that passes the
   // filter, computed now (for menus that show it before it is chosen).
-  protocol::TVariant ComputeSummary(int Column, TSummaryKind Kind) const;
+  protocol::TFieldValue ComputeSummary(int Column, TSummaryKind Kind) const;
 
   // --- header filter ---
   // "(All)" first, then the hook's values, else the column's distinct
@@ -228,10 +230,17 @@ signals:
 private:
   class TValueCache;
   TValueCache &Cache(int Column) const;
+  struct TPlanKey {
+    const TValueCache *Cache;
+    int Column;
+    bool Descending;
+  };
+  void MakePlan();
   bool Less(int A, int B) const;
   bool SameGroup(int A, int B, int Levels) const;
   bool Passes(int Record) const;
   void Sort();
+  void SortByCodes();
   void RebuildGroups();
   void ComputeGroupSummaries(int Group);
   void ComputeSummaries();
@@ -241,7 +250,20 @@ private:
   bool ChangeInPlace(int Record);
   int LeafGroupAt(int Position) const;
   void ForgetCaches();
-  protocol::TVariant Summarise(int Column, TSummaryKind Kind, int First, int End) const;
+  struct TAggregate {
+    int64_t Records = 0, NonNull = 0, Numbers = 0;
+    double Sum = 0;
+    int MinRecord = -1, MaxRecord = -1;
+  };
+  struct TOldValue {
+    bool Known = false, Null = true, IsNumber = false;
+    double Number = 0;
+  };
+  TAggregate Aggregate(int Column, TSummaryKind Kind, int First, int End) const;
+  protocol::TFieldValue ValueOf(int Column, TSummaryKind Kind, const TAggregate &A) const;
+  protocol::TFieldValue Summarise(int Column, TSummaryKind Kind, int First, int End) const;
+  void ComputeFooter();
+  void UpdateFooter(int Record);
 
   void OnRowsInserted(int First, int Last);
   void OnRowsRemoved(int First, int Last);
@@ -252,13 +274,14 @@ private:
   bool FPending = false;
   std::vector<TSortKey> FSortKeys;
   std::vector<int> FGroupColumns;
-  std::vector<std::pair<int, protocol::TVariant>> FFilters;
+  std::vector<std::pair<int, protocol::TFieldValue>> FFilters;
   TCompareHook FOnCompare;
   TGroupTextHook FOnGroupText;
   TAfterSummaryHook FOnAfterSummary;
   TFilterValuesHook FOnFilterValues;
   TUserFilteringHook FOnUserFiltering;
   mutable std::vector<std::unique_ptr<TValueCache>> FCaches; // by column, made on use
+  std::vector<TPlanKey> FPlan;                               // the order's keys, groups first
 
   std::vector<int> FOrder;
   std::vector<TGridGroup> FGroups;
@@ -271,7 +294,9 @@ private:
   std::vector<int> FRowOfRecord;
 
   std::vector<TSummaryItem> FDefaultSummaries, FFooterSummaries;
-  std::vector<protocol::TVariant> FFooterValues;
+  std::vector<protocol::TFieldValue> FFooterValues;
+  std::vector<TAggregate> FFooterAgg;
+  std::vector<TOldValue> FOldValues; // of the record being changed
 
   int64_t FFocusedKey = -1;
   std::string FFocusedGroup; // path of a focused group row

@@ -3,6 +3,8 @@
 #include "widgets/DataSetTableModel.h"
 #include "widgets/GridValues.h"
 
+#include "protocol/qt/FieldVariant.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -69,7 +71,7 @@ void TGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option,
   case TEditorKind::ekImage: {
     const TImageItem *Item = nullptr;
     for (const TImageItem &I : C.ImageItems)
-      if (!Value.isNull() && ValueToQVariant(I.Value, protocol::ftUnknown) == Value)
+      if (!Value.isNull() && protocol::FieldValueToQVariant(I.Value) == Value)
         Item = &I;
     if (!Item)
       break;
@@ -183,7 +185,7 @@ QWidget *TGridDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem
   case TEditorKind::ekImage: {
     auto *E = new QComboBox(Parent);
     for (const TImageItem &I : C.ImageItems)
-      E->addItem(I.Icon, I.Text, ValueToQVariant(I.Value, protocol::ftUnknown));
+      E->addItem(I.Icon, I.Text, protocol::FieldValueToQVariant(I.Value));
     W = E;
     break;
   }
@@ -234,7 +236,12 @@ void TGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) con
   } else if (auto *E = qobject_cast<QDoubleSpinBox *>(Editor)) {
     E->setValue(V.toDouble());
   } else if (auto *E = qobject_cast<QDateTimeEdit *>(Editor)) {
-    E->setDateTime(V.toDateTime().isValid() ? V.toDateTime() : QDateTime::currentDateTime());
+    if (V.typeId() == QMetaType::QTime)
+      E->setTime(V.toTime());
+    else if (V.typeId() == QMetaType::QDate)
+      E->setDate(V.toDate());
+    else
+      E->setDateTime(V.toDateTime().isValid() ? V.toDateTime() : QDateTime::currentDateTime());
   } else if (auto *E = qobject_cast<QPlainTextEdit *>(Editor)) {
     E->setPlainText(V.toString());
   } else if (auto *E = qobject_cast<QLineEdit *>(Editor)) {

@@ -171,7 +171,7 @@ void TGridFooterMenu::UpdateItems() {
           Index >= 0 ? L[size_t(Index)].Format : FView->Model()->Column(FHit.Column).DisplayFormat;
       if (K.Kind == skCount)
         Probe.Format.clear();
-      const protocol::TVariant V = C.ComputeSummary(FHit.Column, K.Kind);
+      const protocol::TFieldValue V = C.ComputeSummary(FHit.Column, K.Kind);
       const QString Value = C.SummaryText(Probe, V);
       if (!Value.isEmpty())
         Text += QStringLiteral(": ") + Value;

@@ -1,12 +1,14 @@
 #include "widgets/GridValues.h"
 
+#include "protocol/qt/QtDateTime.h"
+
 #include <QLocale>
 
 #include <cmath>
 
 namespace zel::widgets {
 
-using protocol::TVariant;
+using protocol::TFieldValue;
 
 namespace {
 
@@ -126,41 +128,12 @@ QString FormatFloat(const QString &Format, double Value) {
   return Text;
 }
 
-QDateTime DateTimeToQt(double Days) {
-  static const QDate Epoch(1899, 12, 30);
-  const double Whole = std::floor(Days);
-  const qint64 Ms = std::llround((Days - Whole) * 86400000.0);
-  return QDateTime(Epoch.addDays(static_cast<qint64>(Whole)), QTime(0, 0)).addMSecs(Ms);
-}
-
-double QtToDateTime(const QDateTime &Value) {
-  static const QDate Epoch(1899, 12, 30);
-  return double(Epoch.daysTo(Value.date())) + Value.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
 static bool IsDateType(protocol::TFieldType Type) {
   using namespace protocol;
   return Type == ftDate || Type == ftTime || Type == ftDateTime || Type == ftTimeStamp;
 }
 
-QVariant ValueToQVariant(const TVariant &Value, protocol::TFieldType Type) {
-  if (const auto *B = std::get_if<bool>(&Value))
-    return *B;
-  if (const auto *I = std::get_if<int64_t>(&Value))
-    return qlonglong(*I);
-  if (const auto *D = std::get_if<double>(&Value))
-    return IsDateType(Type) ? QVariant(DateTimeToQt(*D)) : QVariant(*D);
-  if (const auto *S = std::get_if<std::string>(&Value)) {
-    // Pictures and other blobs stay bytes.
-    if (protocol::IsBlobType(Type) && Type != protocol::ftMemo && Type != protocol::ftFmtMemo &&
-        Type != protocol::ftWideMemo)
-      return QByteArray(S->data(), qsizetype(S->size()));
-    return QString::fromUtf8(S->data(), qsizetype(S->size()));
-  }
-  return {};
-}
-
-bool ValueToNumber(const TVariant &Value, double &Number) {
+bool ValueToNumber(const TFieldValue &Value, double &Number) {
   if (const auto *B = std::get_if<bool>(&Value))
     Number = *B ? 1 : 0;
   else if (const auto *I = std::get_if<int64_t>(&Value))
@@ -172,7 +145,7 @@ bool ValueToNumber(const TVariant &Value, double &Number) {
   return true;
 }
 
-int CompareValues(const TVariant &A, const TVariant &B) {
+int CompareValues(const TFieldValue &A, const TFieldValue &B) {
   const bool NA = protocol::VarIsNull(A), NB = protocol::VarIsNull(B);
   if (NA || NB)
     return NA == NB ? 0 : (NA ? -1 : 1);
@@ -191,7 +164,8 @@ int CompareValues(const TVariant &A, const TVariant &B) {
   return C < 0 ? -1 : (C > 0 ? 1 : 0);
 }
 
-QString ValueText(const TVariant &Value, protocol::TFieldType Type, const QString &DisplayFormat) {
+QString ValueText(const TFieldValue &Value, protocol::TFieldType Type,
+                  const QString &DisplayFormat) {
   using namespace protocol;
   if (VarIsNull(Value))
     return {};
@@ -200,13 +174,12 @@ QString ValueText(const TVariant &Value, protocol::TFieldType Type, const QStrin
   double N = 0;
   ValueToNumber(Value, N);
   if (IsDateType(Type)) {
-    const QDateTime T = DateTimeToQt(N);
     const QLocale L;
     if (Type == ftDate)
-      return L.toString(T.date(), QLocale::ShortFormat);
+      return L.toString(protocol::DateTimeToQDate(N), QLocale::ShortFormat);
     if (Type == ftTime)
-      return L.toString(T.time(), QLocale::ShortFormat);
-    return L.toString(T, QLocale::ShortFormat);
+      return L.toString(protocol::DateTimeToQTime(N), QLocale::ShortFormat);
+    return L.toString(protocol::DateTimeToQDateTime(N), QLocale::ShortFormat);
   }
   if (std::holds_alternative<bool>(Value) && DisplayFormat.isEmpty())
     return std::get<bool>(Value) ? QStringLiteral("True") : QStringLiteral("False");

@@ -145,6 +145,9 @@ public:
   // not editable or not shown.
   bool EditCell(int Record, int Column);
   QWidget *ActiveEditor() const { return FEditor; }
+  // Hands the open editor's value to the commit hook and closes it (a memo
+  // keeps Tab and Enter for itself).
+  void CommitEditor() { CloseEditor(true); }
 
   // --- copy ---
   // Every record that passes the filter, in the shown order, as

@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <numeric>
+
+#include "widgets/GridValues.h"
 
 using namespace zel::widgets;
 using namespace zel::protocol;
@@ -77,7 +80,7 @@ struct TFixture {
     Grid->SetCompareHook([](const TCompareArgs &A) -> std::optional<int> {
       if (A.Column != cDay)
         return std::nullopt;
-      const TVariant X = A.Value1(), Y = A.Value2();
+      const TFieldValue X = A.Value1(), Y = A.Value2();
       if (VarIsNull(X) || VarIsNull(Y))
         return VarIsNull(X) == VarIsNull(Y) ? 0 : (VarIsNull(X) ? -1 : 1);
       const double DX = std::floor(std::get<double>(X)), DY = std::floor(std::get<double>(Y));
@@ -99,7 +102,7 @@ struct TFixture {
         return G;
     return -1;
   }
-  bool Locate(int Id) { return Data.Locate("id", TVariant(int64_t(Id))); }
+  bool Locate(int Id) { return Data.Locate("id", TFieldValue(int64_t(Id))); }
 };
 
 // Groups and order as a controller built afresh over the same data sees them.
@@ -110,6 +113,10 @@ void CheckSameAsFresh(TFixture &F) {
   for (const auto &K : F.Grid->SortKeys())
     Fresh.SetSortOrder(K.Column, K.Order, true);
   QCOMPARE(F.Grid->SortedRecords(), Fresh.SortedRecords());
+  Fresh.FooterSummaries() = F.Grid->FooterSummaries();
+  Fresh.SummariesChanged();
+  for (int I = 0; I < int(Fresh.FooterSummaries().size()); ++I)
+    QCOMPARE(CompareValues(F.Grid->FooterSummary(I), Fresh.FooterSummary(I)), 0);
   QCOMPARE(F.Grid->Groups().size(), Fresh.Groups().size());
   for (size_t G = 0; G < Fresh.Groups().size(); ++G) {
     QCOMPARE(F.Grid->Groups()[G].First, Fresh.Groups()[G].First);
@@ -131,6 +138,8 @@ private slots:
   void GroupFooterModes_data();
   void GroupFooterModes();
   void HeaderFilter();
+  void SortMatchesPlainComparison_data();
+  void SortMatchesPlainComparison();
   void ChangesKeepState_data();
   void ChangesKeepState();
 };
@@ -201,6 +210,11 @@ void GridModelQtTest::DayGroupsWithNullGroupFirst() {
   F.Grid->SetExpanded(Roots[1], true);
   QCOMPARE(F.Grid->rowCount(), 4 + 2 + 1); // and the group footer
   QCOMPARE(F.Grid->data(F.Grid->index(0, 0)).toString(), QString("Day: "));
+  // Always expanded shows every record whatever was collapsed.
+  F.Grid->SetAlwaysExpanded(true);
+  QCOMPARE(F.Grid->rowCount(), 4 + 6 + 4);
+  F.Grid->SetExpanded(Roots[1], false);
+  QVERIFY(F.Grid->IsExpanded(Roots[1]));
 }
 
 void GridModelQtTest::SecondSortKeyKeepsItsSequence() {
@@ -281,7 +295,9 @@ void GridModelQtTest::Summaries() {
   F.Grid->DefaultSummaries() = {{Column, K, Format, spGroup, {}},
                                 {Column, K, Format, spFooter, {}}};
   F.Grid->FooterSummaries() = {{Column, K, Format, spGroup, {}}};
+  // Setting a hook again replaces it: it never runs twice.
   int AfterSummary = 0;
+  F.Grid->SetAfterSummaryHook([&](TGridDataController &) { ++AfterSummary; });
   F.Grid->SetAfterSummaryHook([&](TGridDataController &) { ++AfterSummary; });
   F.Grid->SummariesChanged();
   QCOMPARE(AfterSummary, 1);
@@ -306,7 +322,7 @@ void GridModelQtTest::Summaries() {
   }
   QCOMPARE(F.Grid->SummaryText(F.Grid->FooterSummaries()[0], F.Grid->FooterSummary(0)), Footer);
   // The hook's text wins.
-  F.Grid->FooterSummaries()[0].OnGetText = [](const TSummaryItem &, const TVariant &,
+  F.Grid->FooterSummaries()[0].OnGetText = [](const TSummaryItem &, const TFieldValue &,
                                               QString &Text) { Text = "AVG: " + Text; };
   QCOMPARE(F.Grid->SummaryText(F.Grid->FooterSummaries()[0], F.Grid->FooterSummary(0)),
            "AVG: " + Footer);
@@ -365,7 +381,7 @@ void GridModelQtTest::HeaderFilter() {
   QCOMPARE(F.OrderIds().size(), size_t(6));
   // A pick of a day keeps every hour of it through the compare hook.
   F.GroupByDay();
-  F.Grid->PickFilterValue(cDay, {TVariant(45000.0), "15.03."});
+  F.Grid->PickFilterValue(cDay, {TFieldValue(45000.0), "15.03."});
   QCOMPARE(F.OrderIds(), (std::vector<int>{1, 4}));
   F.Grid->ClearFilters();
   // A handled pick is the owner's: the rows stay.
@@ -379,7 +395,7 @@ void GridModelQtTest::HeaderFilter() {
   QCOMPARE(F.OrderIds().size(), size_t(6));
   // The owner's values hook fills the list after "(All)".
   F.Grid->SetFilterValuesHook([](int, std::vector<TFilterValue> &List) {
-    List.push_back({TVariant(int64_t(7)), "This Week"});
+    List.push_back({TFieldValue(int64_t(7)), "This Week"});
   });
   const auto Own = F.Grid->FilterValues(cDay);
   QCOMPARE(Own.size(), size_t(2));
@@ -387,10 +403,72 @@ void GridModelQtTest::HeaderFilter() {
   QCOMPARE(Own[1].Text, QString("This Week"));
 }
 
+void GridModelQtTest::SortMatchesPlainComparison_data() {
+  QTest::addColumn<int>("First");
+  QTest::addColumn<int>("FirstOrder");
+  QTest::addColumn<int>("Second");
+  QTest::addColumn<int>("SecondOrder");
+  QTest::newRow("text, long shared prefixes") << int(cName) << int(soAscending) << -1 << 0;
+  QTest::newRow("text descending") << int(cName) << int(soDescending) << -1 << 0;
+  QTest::newRow("numbers with nulls, zeros and negatives")
+      << int(cAmount) << int(soAscending) << int(cId) << int(soDescending);
+  QTest::newRow("numbers descending, then text")
+      << int(cAmount) << int(soDescending) << int(cName) << int(soAscending);
+  QTest::newRow("integers, then dates")
+      << int(cStatus) << int(soAscending) << int(cDay) << int(soDescending);
+}
+
+// The sort compares codes of the values first; its order must be the
+// plain comparison's, ties kept in dataset order.
+void GridModelQtTest::SortMatchesPlainComparison() {
+  QFETCH(int, First);
+  QFETCH(int, FirstOrder);
+  QFETCH(int, Second);
+  QFETCH(int, SecondOrder);
+  TFixture F;
+  const char *Names[] = {"a rather long shared prefix: one",
+                         "a rather long shared prefix: two",
+                         "a rather long shared prefix",
+                         "a rather long shared prefix: one",
+                         "",
+                         "short",
+                         "a rather long shared prefix: onf"};
+  const double Amounts[] = {0.0, -0.0, -1e300, 1e300, -2.5, 2.5, -1};
+  const int Statuses[] = {INT32_MIN, INT32_MAX, 0, -1, 1, 0, INT32_MIN};
+  F.Data.DisableControls();
+  for (int I = 0; I < 40; ++I) {
+    F.Data.Append();
+    SetRow(F.Data, {100 + I, Names[I % 7], I % 5 == 0 ? -1.0 : 45000.0 + I % 3, Amounts[I % 7],
+                    Statuses[(I / 2) % 7]});
+    if (I % 6 == 0)
+      F.Data.FieldByName("amount").Clear();
+    if (I % 9 == 0)
+      F.Data.FieldByName("name").Clear();
+    F.Data.Post();
+  }
+  F.Data.EnableControls();
+  F.Grid->SetSortOrder(First, TSortOrder(FirstOrder));
+  if (Second >= 0)
+    F.Grid->SetSortOrder(Second, TSortOrder(SecondOrder), true);
+  std::vector<int> Expected(size_t(F.Data.RecordCount()));
+  std::iota(Expected.begin(), Expected.end(), 0);
+  std::stable_sort(Expected.begin(), Expected.end(), [&](int A, int B) {
+    int C = CompareValues(F.Model.Value(A, First), F.Model.Value(B, First));
+    if (C != 0)
+      return FirstOrder == soDescending ? C > 0 : C < 0;
+    if (Second < 0)
+      return false;
+    C = CompareValues(F.Model.Value(A, Second), F.Model.Value(B, Second));
+    return C != 0 && (SecondOrder == soDescending ? C > 0 : C < 0);
+  });
+  QCOMPARE(F.Grid->SortedRecords(), Expected);
+}
+
 void GridModelQtTest::ChangesKeepState_data() {
   QTest::addColumn<QString>("Change");
   for (const char *C : {"insert", "delete", "edit in place", "edit moves", "edit to other group",
-                        "edit to new group", "edit empties group", "reset", "bracket"})
+                        "edit to new group", "edit empties group", "reset", "bracket",
+                        "edit raises the minimum", "edit lowers the maximum", "edit to null"})
     QTest::newRow(C) << QString(C);
 }
 
@@ -403,7 +481,11 @@ void GridModelQtTest::ChangesKeepState() {
   F.Grid->SetFocusedRecord(F.Model.RowOfKey(5));
   F.Grid->SetSelected(F.Model.RowOfKey(5), true);
   F.Grid->SetSelected(F.Model.RowOfKey(1), true);
-  F.Grid->FooterSummaries() = {{cAmount, skSum, "", spGroup, {}}};
+  // The footer follows single changes without a recount: each kind.
+  F.Grid->FooterSummaries() = {
+      {cAmount, skSum, "", spGroup, {}},     {cAmount, skMin, "", spGroup, {}},
+      {cAmount, skMax, "", spGroup, {}},     {cDay, skCount, "", spGroup, {}},
+      {cAmount, skAverage, "", spGroup, {}}, {cName, skMax, "", spGroup, {}}};
   F.Grid->SummariesChanged();
   double Total = 210;
   auto Edit = [&](int Id, const TRowData &R) {
@@ -434,6 +516,14 @@ void GridModelQtTest::ChangesKeepState() {
   } else if (Change == "edit empties group") {
     Edit(2, {2, "alpha", 45001.5, 20, 1});
     Edit(4, {4, "bravo", 45000.75, 40, 1});
+  } else if (Change == "edit raises the minimum") {
+    Edit(1, {1, "delta", 45000.25, 65, 1}); // 10 was the smallest amount
+    Total += 55;
+  } else if (Change == "edit lowers the maximum") {
+    Edit(6, {6, "alpha", 45001.9, 5, 1}); // 60 was the largest
+    Total -= 55;
+  } else if (Change == "edit to null") {
+    Edit(5, {5, "charlie", -1, 50, 1}); // one day fewer to count
   } else if (Change == "reset") {
     // A reload: the same records again, in another order.
     F.Data.DisableControls();

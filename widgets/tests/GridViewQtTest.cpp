@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace zel::widgets;
@@ -60,8 +61,8 @@ struct TFixture {
     Amount.Width = 80;
     TDataColumn &Status = Model.AddColumn("status", "Status");
     Status.EditorKind = TEditorKind::ekImage;
-    Status.ImageItems = {{TVariant(int64_t(1)), "Open", QIcon()},
-                         {TVariant(int64_t(2)), "Done", QIcon()}};
+    Status.ImageItems = {{TFieldValue(int64_t(1)), "Open", QIcon()},
+                         {TFieldValue(int64_t(2)), "Done", QIcon()}};
     Status.Filtering = true;
     Status.Width = 90;
     TDataColumn &Done = Model.AddColumn("done", "Done");
@@ -116,8 +117,43 @@ private slots:
   void FilterButtonPicks();
   void EditsGoToTheCommitHook();
   void CopyAndSignals();
+  void DropsOnRecordsOnly();
   void GroupedGridPicture();
 };
+
+void GridViewQtTest::DropsOnRecordsOnly() {
+  TFixture F;
+  F.Grid->SetGroupIndex(cStatus, 0);
+  F.Grid->SetExpanded(0, true);
+  std::vector<TGridHitKind> Asked;
+  F.View->SetDragOverHook([&](const TGridHitInfo &Hit, const QMimeData *Data) {
+    Asked.push_back(Hit.Kind);
+    return Hit.IsRecord() && Data->hasText();
+  });
+  std::vector<TGridHitInfo> Dropped;
+  connect(F.View.get(), &TGridView::Dropped, F.View.get(),
+          [&](const TGridHitInfo &Hit, const QMimeData *) { Dropped.push_back(Hit); });
+  QMimeData Data;
+  Data.setText("7");
+  QDragEnterEvent Enter(F.View->RowRect(0).center(), Qt::CopyAction, &Data, Qt::LeftButton,
+                        Qt::NoModifier);
+  QCoreApplication::sendEvent(F.Port(), &Enter);
+  auto Move = [&](const QPoint &P) {
+    QDragMoveEvent E(P, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(F.Port(), &E);
+    return E.isAccepted();
+  };
+  const int Group = F.FirstRowOf(TGridRowKind::rkGroup);
+  const int Record = F.FirstRowOf(TGridRowKind::rkRecord);
+  QVERIFY(!Move(F.View->RowRect(Group).center()));
+  QVERIFY(Move(F.View->CellRect(Record, cName).center()));
+  QDropEvent Drop(F.View->CellRect(Record, cName).center(), Qt::CopyAction, &Data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(F.Port(), &Drop);
+  QCOMPARE(Dropped.size(), size_t(1));
+  QCOMPARE(Dropped[0].Record, F.Grid->Rows()[size_t(Record)].Index);
+  QCOMPARE(Asked.front(), TGridHitKind::htGroupRow);
+}
 
 void GridViewQtTest::HeaderClicksSort() {
   TFixture F;
@@ -252,7 +288,7 @@ void GridViewQtTest::ChooserAndBestFit() {
   QVERIFY(!F.Model.Column(cId).Visible);
   QVERIFY(F.View->HeaderRect(cId).isEmpty());
   // Best fit: the longest text fits, with little to spare.
-  F.Data.Locate("id", TVariant(int64_t(4)));
+  F.Data.Locate("id", TFieldValue(int64_t(4)));
   F.Data.Edit();
   F.Data.FieldByName("name").SetAsString("An unusually long task name that needs room");
   F.Data.Post();
@@ -265,6 +301,17 @@ void GridViewQtTest::ChooserAndBestFit() {
   F.View->BestFit(cDone);
   QVERIFY(F.Model.Column(cDone).Width >= F.View->fontMetrics().horizontalAdvance("Done") + 8);
   zel::testing::GrabToPng(*Chooser, "GridColumnChooser");
+  // Auto width fills the view's width; a row height of 0 follows the font.
+  F.View->SetColumnAutoWidth(true);
+  int Total = 0;
+  for (int C : F.View->ColumnOrder())
+    if (!F.View->HeaderRect(C).isEmpty())
+      Total += F.View->HeaderRect(C).width();
+  QVERIFY(std::abs(Total - F.View->viewport()->width()) <= int(F.View->ColumnOrder().size()));
+  F.View->SetRowHeight(31);
+  QCOMPARE(F.View->RowRect(0).height(), 31);
+  F.View->SetRowHeight(0);
+  QCOMPARE(F.View->RowRect(0).height(), std::max(F.View->fontMetrics().height() + 6, 20));
 }
 
 void GridViewQtTest::MenusBuiltOnceAndRefreshed() {
@@ -446,6 +493,52 @@ void GridViewQtTest::CopyAndSignals() {
   // Shift+Down selects the range from the anchor.
   QTest::keyClick(F.View.get(), Qt::Key_Down, Qt::ShiftModifier);
   QCOMPARE(F.Grid->SelectedRecords().size(), size_t(2));
+  // A right click on a record goes to the owner with its hit; on a header
+  // the grid's own menu opens instead.
+  std::vector<TGridHitInfo> Menus;
+  connect(F.View.get(), &TGridView::ContextMenuRequested, F.View.get(),
+          [&](const TGridHitInfo &H, const QPoint &) { Menus.push_back(H); });
+  QContextMenuEvent OnRecord(QContextMenuEvent::Mouse, F.View->CellRect(Row, cAmount).center(),
+                             F.Port()->mapToGlobal(F.View->CellRect(Row, cAmount).center()));
+  QCoreApplication::sendEvent(F.Port(), &OnRecord);
+  QCOMPARE(Menus.size(), size_t(1));
+  QCOMPARE(Menus[0].Record, 2);
+  QContextMenuEvent OnHeader(QContextMenuEvent::Mouse, F.View->HeaderRect(cName).center(),
+                             F.Port()->mapToGlobal(F.View->HeaderRect(cName).center()));
+  QCoreApplication::sendEvent(F.Port(), &OnHeader);
+  QCOMPARE(Menus.size(), size_t(1));
+  QVERIFY(F.View->HeaderMenu()->isVisible());
+  F.View->HeaderMenu()->hide();
+  // Moves report the hit; a link shows the hand.
+  std::vector<TGridHitInfo> Moves;
+  connect(F.View.get(), &TGridView::MouseMoved, F.View.get(),
+          [&](const TGridHitInfo &H, Qt::KeyboardModifiers) { Moves.push_back(H); });
+  QTest::mouseMove(F.Port(), F.View->CellRect(Row, cLink).center());
+  QTRY_VERIFY(!Moves.empty());
+  QCOMPARE(Moves.back().Column, int(cLink));
+  QCOMPARE(F.Port()->cursor().shape(), Qt::PointingHandCursor);
+  // A hint shows a cut value whole and as plain text.
+  F.View->SetColumnWidth(cName, 40);
+  const int Bob = F.Grid->RowOfRecord(1);
+  const QPoint At = F.View->CellRect(Bob, cName).center();
+  QHelpEvent Help(QEvent::ToolTip, At, F.Port()->mapToGlobal(At));
+  QCoreApplication::sendEvent(F.Port(), &Help);
+  QTRY_VERIFY(QToolTip::isVisible());
+  QVERIFY(QToolTip::text().contains("Call &lt;b&gt;Bob&lt;/b&gt; &amp; Co"));
+  QToolTip::hideText();
+  // A drag from a record asks the owner for its data; none, no drag.
+  std::vector<TGridHitInfo> Starts;
+  F.View->SetStartDragHook([&](const TGridHitInfo &H) -> QMimeData * {
+    Starts.push_back(H);
+    return nullptr;
+  });
+  const QPoint From = F.View->CellRect(Bob, cAmount).center();
+  QTest::mousePress(F.Port(), Qt::LeftButton, Qt::NoModifier, From);
+  QTest::mouseMove(F.Port(), From + QPoint(0, 30));
+  QTest::mouseRelease(F.Port(), Qt::LeftButton, Qt::NoModifier, From + QPoint(0, 30));
+  QCOMPARE(Starts.size(), size_t(1));
+  QCOMPARE(Starts[0].Record, 1);
+  QCOMPARE(int(Starts[0].Kind), int(TGridHitKind::htCell));
   // One layout for a bracket of changes.
   QSignalSpy Reset(F.Grid.get(), &QAbstractItemModel::modelReset);
   F.View->BeginUpdate();
@@ -491,14 +584,20 @@ void GridViewQtTest::GroupedGridPicture() {
   F.View->resize(940, 760);
   F.Grid->SetFocusedRecord(2);
   F.Grid->SetSelected(2, true);
-  // A draw hook colours the amounts above 40.
-  F.View->SetDrawCellHook([](QPainter &, TGridDrawCell &Cell, bool &) {
+  // A draw hook colours the amounts above 40; it hears of selection,
+  // focus and the preview.
+  bool SawSelected = false, SawFocused = false, SawPreview = false;
+  F.View->SetDrawCellHook([&](QPainter &, TGridDrawCell &Cell, bool &) {
+    SawSelected = SawSelected || (Cell.Selected && Cell.Record == 2);
+    SawFocused = SawFocused || (Cell.Focused && Cell.Record == 2);
+    SawPreview = SawPreview || (Cell.Preview && Cell.Column == -1 && Cell.Text.startsWith("Note"));
     if (Cell.Column == cAmount && !Cell.Selected && Cell.Text.toDouble() > 40)
       Cell.TextColor = Qt::red;
   });
   QVERIFY(F.Grid->rowCount() > 10);
   const QString File = zel::testing::GrabToPng(*F.View, "GridGroupedWithFootersAndPreview");
   QVERIFY(!File.isEmpty());
+  QVERIFY(SawSelected && SawFocused && SawPreview);
 }
 
 QTEST_MAIN(GridViewQtTest)
