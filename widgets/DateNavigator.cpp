@@ -232,7 +232,7 @@ void TDateNavigator::paintEvent(QPaintEvent *) {
     for (int W = 0; W < 7; ++W) {
       const QRect R(M.left() + Margin + W * CellW, M.top() + TitleH, CellW, WeekdayH);
       P.setPen(Pal.color(QPalette::PlaceholderText));
-      P.drawText(R, Qt::AlignCenter, Locale.dayName(W + 1, QLocale::NarrowFormat));
+      P.drawText(R, Qt::AlignCenter, Locale.dayName(W + 1, QLocale::ShortFormat).left(2));
     }
     P.setPen(Pal.color(QPalette::Mid));
     P.drawLine(M.left() + Margin, M.top() + TitleH + WeekdayH - 1, M.left() + Margin + 7 * CellW,

@@ -197,7 +197,9 @@ void TSchedulerLayout::Calculate(const TSchedulerStorage &Storage,
   }
   case TSchedulerViewKind::vkTimeGrid: {
     FRangeStart = UnitStart(static_cast<double>(FirstDay), FParams.MinorUnit);
-    const int Width = std::max(1, FParams.Size.width() - FParams.RulerWidth);
+    const int Width = std::max(1, FParams.Size.width() - (FGrouping != TSchedulerGrouping::sgNone
+                                                              ? FParams.ResourceWidth
+                                                              : FParams.RulerWidth));
     const int Count = std::max(1, (Width + FParams.MinorCellWidth - 1) / FParams.MinorCellWidth);
     double T = FRangeStart;
     for (int I = 0; I < Count; ++I)
@@ -520,7 +522,7 @@ void TSchedulerLayout::LayWeeks(TDay First, int Weeks, TDay MonthFirst, TDay Mon
   const TSchedulerLayoutParams &P = FParams;
   const std::vector<int64_t> Groups = GroupResources();
   const bool Grouped = FGrouping != TSchedulerGrouping::sgNone;
-  const int Left = Grouped ? P.RulerWidth : 0;
+  const int Left = Grouped ? P.ResourceWidth : 0;
   const int Width = std::max(7, P.Size.width() - Left);
   const int Top = P.HeaderHeight;
   const int Bottom = BottomOf(P, FPageCount);
@@ -543,7 +545,7 @@ void TSchedulerLayout::LayWeeks(TDay First, int Weeks, TDay MonthFirst, TDay Mon
     if (Grouped) {
       TSchedulerHeader H;
       H.Kind = TSchedulerHitKind::htResourceHeader;
-      H.Rect = QRect(0, BandTop, P.RulerWidth, BandBottom - BandTop);
+      H.Rect = QRect(0, BandTop, P.ResourceWidth, BandBottom - BandTop);
       H.Resource = Groups[B];
       for (const auto &R : FPageResources)
         if (R.ID == H.Resource)
@@ -619,7 +621,7 @@ void TSchedulerLayout::LayYear() {
 void TSchedulerLayout::LayTimeGrid() {
   const TSchedulerLayoutParams &P = FParams;
   const std::vector<int64_t> Groups = GroupResources();
-  const int Left = P.RulerWidth;
+  const int Left = FGrouping != TSchedulerGrouping::sgNone ? P.ResourceWidth : P.RulerWidth;
   std::vector<double> Edges; // minor unit starts, then the range's end
   for (double T = FRangeStart; T < FRangeFinish - TimeEpsilon; T = NextUnit(T, P.MinorUnit))
     Edges.push_back(T);

@@ -80,6 +80,7 @@ struct TSchedulerLayoutParams {
   int HeaderHeight = 20;
   int RowHeight = 20;
   int RulerWidth = 54;
+  int ResourceWidth = 96; // the resource captions left of the week, month and time-grid bands
   int LaneHeight = 18;
   int MinorCellWidth = 36;
   int ControlHeight = 22;
