@@ -230,7 +230,7 @@ void TScheduler::PaintLayout(QPainter &Painter, const TSchedulerLayout &L) const
     if (C.OtherMonth)
       Back = Pal.color(QPalette::AlternateBase);
     if (C.Kind == TSchedulerCellKind::ckTime) {
-      const double Hour = (C.Start - std::floor(C.Start)) * 24;
+      const int64_t Hour = MSecOfDay(C.Start) / 3600000;
       if (Hour < 8 || Hour >= 18)
         Back = Pal.color(QPalette::AlternateBase);
     }
@@ -242,7 +242,7 @@ void TScheduler::PaintLayout(QPainter &Painter, const TSchedulerLayout &L) const
     Painter.setPen(Grid);
     Painter.drawRect(C.Rect.adjusted(0, 0, -1, -1));
     if (C.Kind == TSchedulerCellKind::ckDay) {
-      const TDay D = static_cast<TDay>(std::floor(C.Start + 1e-9));
+      const TDay D = DayOfTime(C.Start);
       const bool IsToday = D == Today;
       QFont F = Painter.font();
       F.setBold(IsToday);

@@ -18,7 +18,7 @@ namespace {
 // Half a millisecond: times closer than that are the same time.
 constexpr double TimeEpsilon = 0.5 / platform::MSecsPerDay;
 
-TDay DayNo(double Time) { return static_cast<TDay>(std::floor(Time + TimeEpsilon)); }
+TDay DayNo(double Time) { return DayOfTime(Time); }
 
 // The last day an event covers (its finish is exclusive); its start day for
 // an event of no length.
@@ -47,14 +47,24 @@ int SliceEdge(int Left, int Total, int Count, int Index) {
 
 } // namespace
 
+TDay DayOfTime(double Time) {
+  TDay Day = 0;
+  int64_t MSec = 0;
+  return platform::SplitDateTime(Time, platform::MSecsPerDay, Day, MSec) ? Day : 0;
+}
+
+int64_t MSecOfDay(double Time) {
+  TDay Day = 0;
+  int64_t MSec = 0;
+  return platform::SplitDateTime(Time, platform::MSecsPerDay, Day, MSec) ? MSec : 0;
+}
+
 double UnitStart(double Time, TSchedulerTimeUnit Unit) {
   const TDay Day = DayNo(Time);
   const auto C = platform::CivilFromDay(Day);
   switch (Unit) {
-  case TSchedulerTimeUnit::tuHour: {
-    const double Hours = std::floor((Time - static_cast<double>(Day)) * 24 + TimeEpsilon * 24);
-    return static_cast<double>(Day) + Hours / 24;
-  }
+  case TSchedulerTimeUnit::tuHour:
+    return platform::ComposeDateTime(Day, static_cast<double>(MSecOfDay(Time) / 3600000) / 24);
   case TSchedulerTimeUnit::tuDay: return static_cast<double>(Day);
   case TSchedulerTimeUnit::tuWeek: return static_cast<double>(MondayOf(Day));
   case TSchedulerTimeUnit::tuMonth:
@@ -88,7 +98,7 @@ QString UnitCaption(double Start, TSchedulerTimeUnit Unit, bool Major) {
   const auto C = platform::CivilFromDay(Day);
   switch (Unit) {
   case TSchedulerTimeUnit::tuHour: {
-    const int Hour = static_cast<int>(std::lround((Start - static_cast<double>(Day)) * 24)) % 24;
+    const int Hour = static_cast<int>(MSecOfDay(Start) / 3600000);
     return QStringLiteral("%1:00").arg(Hour);
   }
   case TSchedulerTimeUnit::tuDay:
@@ -796,8 +806,10 @@ TSchedulerEvent DragResult(const TSchedulerEvent &Event, TSchedulerDragKind Kind
       E.Finish = E.Start + std::max(Cell, TimeScale / 1440.0);
     } else {
       double Delta = To.CellStart - From.CellStart;
-      if (From.AllDayArea)
-        Delta = std::round(Delta); // whole days, keeping the time of day
+      // Whole days from day cells (keeping the time of day), and for an
+      // all-day event wherever it goes, so that it still starts at 0:00.
+      if (From.AllDayArea || E.AllDay())
+        Delta = std::round(Delta);
       E.Start += Delta;
       E.Finish += Delta;
     }

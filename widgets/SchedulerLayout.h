@@ -21,6 +21,11 @@ enum class TSchedulerGrouping : uint8_t { sgDefault = 0, sgNone = 1, sgDate = 2,
 // Time-grid units, as stored: 0 hour ... 5 year.
 enum class TSchedulerTimeUnit : uint8_t { tuHour, tuDay, tuWeek, tuMonth, tuQuarter, tuYear };
 
+// The calendar day of a date-time and its milliseconds since 0:00, after
+// rounding to the millisecond; day 0 for a value that is no date-time.
+platform::TDay DayOfTime(double Time);
+int64_t MSecOfDay(double Time);
+
 // The start of the unit that holds Time, and the start of the next one.
 double UnitStart(double Time, TSchedulerTimeUnit Unit);
 double NextUnit(double Start, TSchedulerTimeUnit Unit);

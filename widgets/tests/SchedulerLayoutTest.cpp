@@ -398,6 +398,12 @@ TEST(SchedulerLayout, DragResults) {
   EXPECT_FALSE(Out.AllDay());
   EXPECT_NEAR(Out.Start, At(March4, 14), 1e-9);
   EXPECT_NEAR(Out.Finish, At(March4, 14, 30), 1e-9);
+  // An all-day event moved in an hour grid still starts at 0:00.
+  const TSchedulerEvent Hours =
+      DragResult(A, TSchedulerDragKind::dkMove, Cell(At(March4, 0), 60, 0),
+                 Cell(At(March4 + 1, 5), 60, 0), 30);
+  EXPECT_NEAR(Hours.Start, March4 + 1, 1e-9);
+  EXPECT_TRUE(Hours.AllDay());
   // A month view move by days keeps the time of day.
   const TSchedulerEvent Days =
       DragResult(E, TSchedulerDragKind::dkMove, Cell(March4, 1440, 0, true),

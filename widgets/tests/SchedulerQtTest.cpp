@@ -357,8 +357,11 @@ private slots:
     F.View->GoToDate(DayFromCivil(2024, 4, 10), TSchedulerViewKind::vkDay);
     QCOMPARE(Nav.SelectedDays(), (std::vector<TDay>{DayFromCivil(2024, 4, 10)}));
     QVERIFY(!Nav.DayRect(DayFromCivil(2024, 4, 10)).isEmpty());
-    // Days of the neighbouring months are not taken.
-    QVERIFY(!Nav.DayAt(QPoint(8, 42)).has_value() || Nav.DayAt(QPoint(8, 42)) >= 0);
+    // The days of the neighbouring months in the first row are not taken.
+    Nav.SetFirstMonth(2024, 3);
+    const QPoint March1 = Nav.DayRect(DayFromCivil(2024, 3, 1)).center();
+    QCOMPARE(Nav.DayAt(March1), std::optional<TDay>(DayFromCivil(2024, 3, 1)));
+    QCOMPARE(Nav.DayAt(March1 - QPoint(4 * Nav.DayRect(March4).width(), 0)), std::nullopt);
     QVERIFY(!zel::testing::GrabToPng(Nav, "DateNavigator").isEmpty());
   }
 

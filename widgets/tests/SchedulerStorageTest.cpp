@@ -296,3 +296,35 @@ TEST(SchedulerStorage, ARefreshKeepsTheSelectedEventById) {
   EXPECT_EQ(D.Storage.Selection(), (std::set<TSchedulerEventKey>{{7, -1}}));
   EXPECT_DOUBLE_EQ(D.Storage.FindEvent(7)->Start, At(March4, 11));
 }
+
+TEST(SchedulerStorage, AMovedOccurrenceStaysInMemoryAndNeverMovesTheSeries) {
+  TCalendarData D;
+  D.Add(3, At(March4, 8), At(March4, 9), "2", 0, 1);
+  D.Bind();
+  D.Storage.SetOccurrenceHook([](const TSchedulerEvent &, double From, double To,
+                                 std::vector<TSchedulerStorage::TOccurrence> &Out) {
+    for (double Day = From; Day < To; Day += 1)
+      Out.push_back({Day + 8 / 24.0, Day + 9 / 24.0});
+  });
+  const std::string Before = D.Bytes();
+  int Heard = 0;
+  D.Storage.OnEventModified = [&](const TSchedulerEvent &E, bool &) {
+    ++Heard;
+    EXPECT_TRUE(E.Occurrence);
+  };
+  auto Shown = D.Storage.EventsInRange(March4, March4 + 2);
+  ASSERT_EQ(Shown.size(), 2u);
+  TSchedulerEvent Moved = Shown[1];
+  Moved.Start = At(March4 + 1, 14);
+  Moved.Finish = At(March4 + 1, 15);
+  ASSERT_TRUE(D.Storage.ModifyEvent(Moved));
+  EXPECT_EQ(Heard, 1);
+  // Unhandled, and still the pattern's row is left as it was.
+  EXPECT_EQ(D.Bytes(), Before);
+  Shown = D.Storage.EventsInRange(March4, March4 + 2);
+  EXPECT_DOUBLE_EQ(Shown[0].Start, At(March4, 8));
+  EXPECT_DOUBLE_EQ(Shown[1].Start, At(March4 + 1, 14));
+  // A reload of the dataset forgets the move.
+  D.Storage.Refresh();
+  EXPECT_DOUBLE_EQ(D.Storage.EventsInRange(March4, March4 + 2)[1].Start, At(March4 + 1, 8));
+}
