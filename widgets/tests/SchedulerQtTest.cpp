@@ -262,6 +262,53 @@ private slots:
     QCOMPARE(Asked, 1);
   }
 
+  void outsideDropsAreAskedOfTheOwnerAndKeysGoToTheOwnerFirst() {
+    TFixture F;
+    F.View->show();
+    std::vector<TSchedulerHitInfo> Dropped;
+    connect(F.View.get(), &TScheduler::Dropped, this,
+            [&](const TSchedulerHitInfo &Hit, const QMimeData *Data) {
+              QCOMPARE(Data->data("application/x-test-task"), QByteArray("42"));
+              Dropped.push_back(Hit);
+            });
+    std::vector<int64_t> Over;
+    F.View->SetDragOverHook([&](const TSchedulerHitInfo &Hit, const QMimeData *Data) {
+      Over.push_back(Hit.Resource);
+      return Data->hasFormat("application/x-test-task");
+    });
+    const QPoint Pos = F.Cell(At(March4, 16), 3).center();
+    QMimeData Task, Other;
+    Task.setData("application/x-test-task", "42");
+    Other.setText("plain");
+    // Straight to the widget: outside a real drag the application hands
+    // drops to no one.
+    QObject *Target = F.View.get();
+    QDragMoveEvent Move(Pos, Qt::CopyAction, &Other, Qt::LeftButton, Qt::NoModifier);
+    Target->event(&Move);
+    QVERIFY(!Move.isAccepted());
+    QDropEvent Refused(QPointF(Pos), Qt::CopyAction, &Other, Qt::LeftButton, Qt::NoModifier);
+    Target->event(&Refused);
+    QCOMPARE(Dropped.size(), size_t(0));
+    QDropEvent Taken(QPointF(Pos), Qt::CopyAction, &Task, Qt::LeftButton, Qt::NoModifier);
+    Target->event(&Taken);
+    QCOMPARE(Dropped.size(), size_t(1));
+    const TSchedulerHitInfo Hit = Dropped[0];
+    QCOMPARE(F.Minutes(Hit.Time), 960L);
+    QCOMPARE(Hit.Resource, int64_t(3));
+    QCOMPARE(Over, (std::vector<int64_t>{3, 3, 3}));
+
+    int Keys = 0;
+    connect(F.View.get(), &TScheduler::KeyDown, this,
+            [&](int Key, Qt::KeyboardModifiers, bool *Handled) {
+              Keys += Key == Qt::Key_Delete;
+              *Handled = true;
+            });
+    QTest::keyClick(F.View.get(), Qt::Key_Delete);
+    QCOMPARE(Keys, 1);
+    // Nothing is deleted by the control itself.
+    QCOMPARE(F.Events.RecordCount(), 6);
+  }
+
   void hooksGiveStyleImagesAndPlainHints() {
     TFixture F;
     int Styled = 0;
