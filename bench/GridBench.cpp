@@ -94,7 +94,9 @@ void Reset(TGridDataController &G) {
 int main(int Argc, char **Argv) {
   QCoreApplication App(Argc, Argv);
   TMemData Data;
+  const auto FillStart = TClock::now();
   Fill(Data);
+  const double FillTime = Seconds(FillStart);
   TDataSetTableModel Model;
   Model.AddColumn("id", "Id");
   Model.AddColumn("name", "Name");
@@ -115,7 +117,8 @@ int main(int Argc, char **Argv) {
         Grid = std::make_unique<TGridDataController>(&Model);
       });
   std::printf("rows: %d\n", Rows);
-  std::printf("load: %.1f ms\n", Load * 1e3);
+  std::printf("dataset fill: %.1f ms\n", FillTime * 1e3);
+  std::printf("load (model and controller over the filled dataset): %.1f ms\n", Load * 1e3);
   TGridDataController &G = *Grid;
 
   // Grouped by day and status, sorted by name.
@@ -179,7 +182,22 @@ int main(int Argc, char **Argv) {
         std::get<std::string>(Data.Field(2).ValueAt(R)), R);
   const double Std = Best(
       5, [&] { Work = Tuples; }, [&] { std::sort(Work.begin(), Work.end()); });
+  // The first sort after a reload also reads the keys' values.
+  const double Cold = Best(
+      3,
+      [&] {
+        Reset(G);
+        Data.DisableControls();
+        Data.EnableControls(); // a reload: the controller forgets its values
+      },
+      [&] {
+        G.BeginUpdate();
+        G.SetSortOrder(cStatus, soAscending);
+        G.SetSortOrder(cName, soAscending, true);
+        G.EndUpdate();
+      });
   std::printf("two-key sort: %.1f ms\n", TwoKeys * 1e3);
+  std::printf("two-key sort after a reload (values read): %.1f ms\n", Cold * 1e3);
   std::printf("std::sort of the key tuples: %.1f ms\n", Std * 1e3);
   std::printf("ratio two-key sort: %.2f\n", TwoKeys / Std);
 

@@ -1015,9 +1015,10 @@ bool TGridDataController::ChangeInPlace(int Record) {
   if (FOnAfterSummary)
     FOnAfterSummary(*this);
   emit SummariesComputed();
-  if (P == Q) {
-    // Same place: the rows stay, only their texts change.
-    if (const int Row = RowOfRecord(Record); Row >= 0)
+  if (P == Q && Target == OldLeaf) {
+    // Same place in the same group: the rows stay, their texts and the
+    // group summaries change.
+    if (!FRows.empty())
       emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, std::max(0, columnCount() - 1)));
     return true;
   }

@@ -474,6 +474,7 @@ void TGridView::paintEvent(QPaintEvent *) {
   P.fillRect(viewport()->rect(), palette().color(QPalette::Base));
   P.save();
   P.setClipRect(QRect(0, RowsTop(), viewport()->width(), RowsBottom() - RowsTop()));
+  FPaintFocusRow = FController->FocusedRow(); // once per paint, not per row
   const int First = std::max(0, RowAtY(RowsTop()));
   for (int Row = First; Row < int(FController->Rows().size()); ++Row) {
     const QRect R = RowRect(Row);
@@ -595,7 +596,7 @@ void TGridView::PaintRecord(QPainter &P, int Row, const QRect &R) {
   const TGridRow &GR = FController->Rows()[size_t(Row)];
   const int Record = GR.Index;
   const bool Selected = FController->IsSelected(Record);
-  const bool Focused = FController->FocusedRow() == Row;
+  const bool Focused = FPaintFocusRow == Row;
   const QColor Base = palette().color(QPalette::Base);
   P.fillRect(QRect(0, R.top(), Indent(), R.height()), palette().color(QPalette::Window));
   for (const int C : VisibleColumns()) {
@@ -682,7 +683,7 @@ void TGridView::PaintGroupRow(QPainter &P, int Row, const QRect &R) {
   const TGridRow &GR = FController->Rows()[size_t(Row)];
   const int X = GR.Level * IndentWidth;
   P.fillRect(QRect(0, R.top(), X, R.height()), palette().color(QPalette::Window));
-  const bool Focused = FController->FocusedRow() == Row;
+  const bool Focused = FPaintFocusRow == Row;
   P.fillRect(QRect(X, R.top(), R.width() - X, R.height()),
              Focused ? palette().color(QPalette::Highlight).lighter(170)
                      : palette().color(QPalette::Window).lighter(104));

@@ -246,6 +246,7 @@ private:
   int FRowHeight = 0;
   bool FBuiltInMenus = true;
   int FAnchorRow = -1;
+  int FPaintFocusRow = -1;
   TDrag FDrag;
   TDrawCellHook FOnDrawCell;
   TStartDragHook FOnStartDrag;

@@ -122,6 +122,14 @@ void CheckSameAsFresh(TFixture &F) {
     QCOMPARE(F.Grid->Groups()[G].First, Fresh.Groups()[G].First);
     QCOMPARE(F.Grid->Groups()[G].End, Fresh.Groups()[G].End);
     QCOMPARE(F.Grid->GroupText(int(G)), Fresh.GroupText(int(G)));
+    Fresh.SetExpanded(int(G), F.Grid->IsExpanded(int(G)));
+  }
+  // And the same rows shown.
+  Fresh.SetGroupFooters(F.Grid->GroupFooters());
+  QCOMPARE(F.Grid->Rows().size(), Fresh.Rows().size());
+  for (size_t R = 0; R < Fresh.Rows().size(); ++R) {
+    QCOMPARE(int(F.Grid->Rows()[R].Kind), int(Fresh.Rows()[R].Kind));
+    QCOMPARE(F.Grid->Rows()[R].Index, Fresh.Rows()[R].Index);
   }
 }
 
@@ -466,9 +474,10 @@ void GridModelQtTest::SortMatchesPlainComparison() {
 
 void GridModelQtTest::ChangesKeepState_data() {
   QTest::addColumn<QString>("Change");
-  for (const char *C : {"insert", "delete", "edit in place", "edit moves", "edit to other group",
-                        "edit to new group", "edit empties group", "reset", "bracket",
-                        "edit raises the minimum", "edit lowers the maximum", "edit to null"})
+  for (const char *C :
+       {"insert", "delete", "edit in place", "edit moves", "edit to other group",
+        "edit to new group", "edit empties group", "reset", "bracket", "edit raises the minimum",
+        "edit lowers the maximum", "edit to null", "edit to the next group's start"})
     QTest::newRow(C) << QString(C);
 }
 
@@ -516,6 +525,13 @@ void GridModelQtTest::ChangesKeepState() {
   } else if (Change == "edit empties group") {
     Edit(2, {2, "alpha", 45001.5, 20, 1});
     Edit(4, {4, "bravo", 45000.75, 40, 1});
+  } else if (Change == "edit to the next group's start") {
+    // The last of status 1 becomes the first of status 2: same place in
+    // the order, another group.
+    F.Grid->SetExpanded(F.GroupOf("Status: 2"), true);
+    Edit(3, {3, "aaa", -1, 30, 2});
+    CheckSameAsFresh(F);
+    F.Grid->SetExpanded(F.GroupOf("Status: 2"), false);
   } else if (Change == "edit raises the minimum") {
     Edit(1, {1, "delta", 45000.25, 65, 1}); // 10 was the smallest amount
     Total += 55;
