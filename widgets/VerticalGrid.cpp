@@ -144,7 +144,11 @@ TVerticalGrid::TVerticalGrid(QWidget *Parent) : QTreeWidget(Parent) {
 }
 
 TVerticalGrid::~TVerticalGrid() {
-  // Items go with the tree widget; rows only point at them.
+  // An open editor closes without posting: no signal reaches an owner
+  // that may be gone already. Items go with the tree widget.
+  FDestroying = true;
+  if (QWidget *E = ActiveEditor())
+    closeEditor(E, QAbstractItemDelegate::NoHint);
   clear();
 }
 
@@ -273,6 +277,8 @@ void TVerticalGrid::ShowValue(TVerticalGridRow *Row) {
 }
 
 void TVerticalGrid::Post(TVerticalGridRow *Row, const QVariant &Value) {
+  if (FDestroying)
+    return;
   Row->FValue = Value;
   ShowValue(Row);
   emit ValueChanged(Row);

@@ -114,6 +114,7 @@ private:
 
   std::vector<std::unique_ptr<TVerticalGridRow>> FRows;
   int FUpdateCount = 0;
+  bool FDestroying = false;
 };
 
 } // namespace zel::widgets

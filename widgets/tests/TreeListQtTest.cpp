@@ -41,6 +41,7 @@ const TRec Recs[] = {
 // Reaches the drop handler without a platform drag.
 struct TProbeTree : TTreeList {
   using TTreeList::dropEvent;
+  using TTreeList::startDrag;
   using TTreeList::TTreeList;
 };
 
@@ -128,6 +129,8 @@ private slots:
   void RightClickOnEmptySpaceHasNoNode();
   void DropReportsNodeAndModifiers();
   void FocusByIdExpandsAncestors();
+  void DragStartsWithSelectedIds();
+  void CheckAndLinkCellsSignalColumnAndValue();
   void ExpandedStateSurvivesAReset();
   void FooterAndCopy();
   void StateWithoutSectionTurnsAutoWidthOnAndPreviewOff();
@@ -277,6 +280,43 @@ void TTreeListTest::DropReportsNodeAndModifiers() {
   QCOMPARE(Target.ID, 2);
   QVERIFY(Mods & Qt::ControlModifier);
   QCOMPARE(Payload, QByteArray("3,4"));
+}
+
+void TTreeListTest::DragStartsWithSelectedIds() {
+  TFixture F;
+  std::vector<int64_t> Dragged;
+  // Refusing the drag keeps the test off the platform's drag loop.
+  F.Tree->SetStartDragHook([&](const std::vector<int64_t> &IDs) -> QMimeData * {
+    Dragged = IDs;
+    return nullptr;
+  });
+  F.Tree->SetFocusedID(8);
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, Qt::ControlModifier, F.CellCentre(2));
+  F.Tree->startDrag(Qt::MoveAction);
+  QCOMPARE(Dragged, (std::vector<int64_t>{8, 2}));
+}
+
+void TTreeListTest::CheckAndLinkCellsSignalColumnAndValue() {
+  TFixture F;
+  F.Model.AddColumn("IS_GROUP", "Group").EditorKind = TEditorKind::ekCheck;
+  F.Model.AddColumn("NAME", "Link").EditorKind = TEditorKind::ekHyperlink;
+  QList<QVariantList> Checks, Links;
+  QObject::connect(F.Tree, &TTreeList::CheckBoxClicked, [&](qint64 ID, int C, const QVariant &V) {
+    Checks << QVariantList{ID, C, V};
+  });
+  QObject::connect(F.Tree, &TTreeList::HyperlinkClicked, [&](qint64 ID, int C, const QString &V) {
+    Links << QVariantList{ID, C, V};
+  });
+  F.Tree->setColumnWidth(cName, 80);
+  F.Tree->setColumnWidth(cStatus, 40);
+  F.Tree->setColumnWidth(cAmount, 40);
+  F.Tree->setColumnWidth(4, 50);
+  QApplication::processEvents();
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, {}, F.CellCentre(2, 4));
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, {}, F.CellCentre(8, 5));
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, {}, F.CellCentre(8, cName));
+  QCOMPARE(Checks, (QList<QVariantList>{{qint64(2), 4, QVariant(1)}}));
+  QCOMPARE(Links, (QList<QVariantList>{{qint64(8), 5, QString("loose <task>")}}));
 }
 
 void TTreeListTest::FocusByIdExpandsAncestors() {
