@@ -284,6 +284,21 @@ void TVerticalGrid::Post(TVerticalGridRow *Row, const QVariant &Value) {
   emit ValueChanged(Row);
 }
 
+void TVerticalGrid::drawRow(QPainter *Painter, const QStyleOptionViewItem &Option,
+                            const QModelIndex &Index) const {
+  QTreeWidget::drawRow(Painter, Option, Index);
+  // Grid lines: under each row, and between caption and value.
+  Painter->save();
+  Painter->setPen(palette().color(QPalette::Midlight));
+  const QRect R = Option.rect;
+  Painter->drawLine(R.left(), R.bottom(), R.right(), R.bottom());
+  if (!isFirstColumnSpanned(Index.row(), Index.parent())) {
+    const int X = columnViewportPosition(1) - 1;
+    Painter->drawLine(X, R.top(), X, R.bottom());
+  }
+  Painter->restore();
+}
+
 void TVerticalGrid::BeginUpdate() {
   if (FUpdateCount++ == 0)
     setUpdatesEnabled(false);

@@ -240,6 +240,8 @@ void TTreeListTest::HitTests() {
   }
   const TTreeHitInfo Hit = F.Tree->HitTest(P);
   QCOMPARE(int(Hit.Kind), kind);
+  QCOMPARE(Hit.IsRecord(),
+           kind == int(TTreeHitKind::htNode) || kind == int(TTreeHitKind::htPreview));
   QCOMPARE(Hit.ID, int64_t(id));
   QCOMPARE(Hit.Column, column);
 }
@@ -255,6 +257,7 @@ void TTreeListTest::RightClickOnEmptySpaceHasNoNode() {
   }
   QCOMPARE(Hits.size(), 2);
   QVERIFY(!Hits[0].IsNode());
+  QVERIFY(!Hits[0].IsRecord());
   QCOMPARE(Hits[0].ID, -1);
   QVERIFY(Hits[1].IsNode());
   QCOMPARE(Hits[1].ID, 2);
