@@ -133,6 +133,7 @@ private slots:
   void CheckAndLinkCellsSignalColumnAndValue();
   void ExpandedStateSurvivesAReset();
   void FooterAndCopy();
+  void BestFitAndAutoWidth();
   void StateWithoutSectionTurnsAutoWidthOnAndPreviewOff();
   void StateRoundTrip();
   void Picture();
@@ -362,6 +363,23 @@ void TTreeListTest::FooterAndCopy() {
   F.Data.FieldByName("AMOUNT").SetAsFloat(20);
   F.Data.Post();
   QCOMPARE(F.Tree->FooterText(cAmount), QString("54.5"));
+}
+
+void TTreeListTest::BestFitAndAutoWidth() {
+  TFixture F;
+  F.Tree->FullExpand();
+  F.Tree->SetColumnWidth(cName, 20);
+  F.Tree->BestFit(cName);
+  // The deepest node's text fits beside its indent and state image.
+  const QRect Deep = F.Tree->visualRect(F.Model.IndexOfKey(9));
+  QVERIFY(F.Tree->ColumnWidth(cName) >=
+          Deep.left() + F.Tree->fontMetrics().horizontalAdvance("deep"));
+  QVERIFY(F.Tree->ColumnWidth(cName) >= F.Tree->fontMetrics().horizontalAdvance("loose <task>"));
+  F.Tree->SetColumnAutoWidth(true);
+  QApplication::processEvents();
+  const int Shown =
+      F.Tree->ColumnWidth(cName) + F.Tree->ColumnWidth(cStatus) + F.Tree->ColumnWidth(cAmount);
+  QVERIFY(std::abs(Shown - F.Tree->viewport()->width()) <= 3);
 }
 
 void TTreeListTest::StateWithoutSectionTurnsAutoWidthOnAndPreviewOff() {
