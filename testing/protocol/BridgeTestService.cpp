@@ -3,7 +3,9 @@
 #include "protocol/CommandBodies.h"
 #include "protocol/ReplyStatus.h"
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace zel::testing {
 
@@ -68,6 +70,8 @@ int TBridgeTestService::Runs(const std::string &Tag) {
 
 std::optional<TTestBridgeServer::TReply> TBridgeTestService::Handle(int32_t Type, int32_t Id,
                                                                     TArch &Body) {
+  if (Type == fbdPacket && FBatchDelayMs > 0) // outside the lock: others are still served
+    std::this_thread::sleep_for(std::chrono::milliseconds(FBatchDelayMs.load()));
   std::lock_guard<std::mutex> G(FLock);
   if (FServer->Accepted() != FLastAccepted) {
     FLastAccepted = FServer->Accepted();

@@ -13,6 +13,7 @@
 #include "testing/TempDir.h"
 #include "testing/protocol/TestBridgeServer.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -48,6 +49,8 @@ public:
   // "hold" commands are answered only once Count of them wait, then all
   // at once in reverse order.
   void SetHoldCount(size_t Count) { FHoldCount = Count; }
+  // Real batches are answered after this delay (a slow service).
+  void SetBatchDelayMs(int Ms) { FBatchDelayMs = Ms; }
   // Bytes of incompressible padding in every batch reply.
   void SetReplyPadding(size_t Bytes) { FReplyPadding = Bytes; }
 
@@ -71,6 +74,7 @@ private:
   int FLastAccepted = 0;
   size_t FReplyPadding = 0;
   size_t FHoldCount = 8;
+  std::atomic<int> FBatchDelayMs{0};
   std::vector<std::pair<int32_t, int32_t>> FHeld; // request id, value
   std::unique_ptr<TTestBridgeServer> FServer;
 };

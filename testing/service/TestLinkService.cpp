@@ -1,6 +1,7 @@
 #include "testing/service/TestLinkService.h"
 
 #include "dbschema/SchemaUpdate.h"
+#include "testing/service/SchemaTemplate.h"
 
 #include <future>
 
@@ -97,9 +98,9 @@ TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
     db::TFBFIBDatabaseProcessorBuilder Builder;
     db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
     if (Options.FullSchema) {
-      db::CreateSchemaDatabase(
-          Processor, Address,
-          db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), "TestDB"));
+      // A copy of the cached schema database: the creation script takes
+      // many seconds.
+      CopySchemaDatabase("TestDB", FDatabasePath);
     } else {
       Processor.CreateDatabase(Address.Host, Address.Path, Address.User, Address.Password);
       Processor.Disconnect();
