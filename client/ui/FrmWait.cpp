@@ -38,6 +38,8 @@ TFrmWait::TFrmWait(QWidget *Parent)
   Panel1->setFrameShape(QFrame::Box);
   Outer->addWidget(Panel1);
   auto *L = new QHBoxLayout(Panel1);
+  FPanelLayout = L;
+  FFrameWidth = Panel1->frameWidth();
   L->setContentsMargins(8, 8, 8, 8);
   img = new QLabel(Panel1);
   img->setFixedSize(32, 32);
@@ -55,8 +57,9 @@ TFrmWait::TFrmWait(QWidget *Parent)
 void TFrmWait::SetText(const QString &Text) {
   const QFontMetrics M(lText->font());
   // Room for the text, the picture and both margins.
-  layout()->activate();
-  const int LabelLeft = lText->mapTo(this, QPoint(0, 0)).x();
+  // Where the label starts inside the window, whether laid out yet or not.
+  const QMargins M2 = FPanelLayout->contentsMargins();
+  const int LabelLeft = FFrameWidth + M2.left() + img->width() + FPanelLayout->spacing();
   setFixedWidth(M.horizontalAdvance(Text) + 3 * M.height() + LabelLeft - 15);
   lText->setText(Text);
   if (const QScreen *S = QGuiApplication::primaryScreen()) {

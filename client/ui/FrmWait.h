@@ -10,6 +10,7 @@
 
 #include <string>
 
+class QLayout;
 class QMovie;
 
 namespace zel::client {
@@ -26,6 +27,8 @@ public:
 
 private:
   QMovie *FMovie = nullptr;
+  QLayout *FPanelLayout = nullptr;
+  int FFrameWidth = 0;
 };
 
 // Shows Text; true when the window was already shown (a nested call).
