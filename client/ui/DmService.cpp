@@ -418,6 +418,28 @@ void Tdm_service::MakeEditRepository() {
     R[Name] = Image({});
 }
 
+void Tdm_service::FillStatusEditors(const TOVStatusManager &Manager) {
+  std::vector<QIcon> Icons;
+  for (const std::string &Bytes : Manager.Images())
+    Icons.emplace_back(QPixmap::fromImage(StatusPicture(Bytes)));
+  for (const auto &[Name, ActiveOnly] : {std::pair{"reStatus", false}, {"reStatusActive", true}}) {
+    auto &Items = cxEditRepository[Name].Items;
+    Items.clear();
+    for (int I = 0; I < Manager.StatusCount(); ++I) {
+      const TOVStatusData *S = Manager.GetStatus(I);
+      if (!S->Group() || (ActiveOnly && !S->Active()))
+        continue;
+      TImageItem Item;
+      Item.Value = protocol::TFieldValue(int64_t(S->Id()));
+      Item.Text = QString::fromStdString(S->Name());
+      const int Index = Manager.GetImageIndex(S->Id());
+      if (Index >= 0 && size_t(Index) < Icons.size())
+        Item.Icon = Icons[size_t(Index)];
+      Items.push_back(std::move(Item));
+    }
+  }
+}
+
 const TEditRepositoryItem *Tdm_service::EditItem(const std::string &Name) const {
   const auto It = cxEditRepository.find(Name);
   return It == cxEditRepository.end() ? nullptr : &It->second;

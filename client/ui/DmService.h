@@ -114,6 +114,9 @@ public:
   // nullptr for an unknown name.
   const TEditRepositoryItem *EditItem(const std::string &Name) const;
   TEditRepositoryItem &reTaskInfo() { return cxEditRepository.at("reTaskInfo"); }
+  // Refills reStatus (every status) and reStatusActive (the active ones)
+  // from the status model, value = status id; after every reload of it.
+  void FillStatusEditors(const TOVStatusManager &Manager);
 
   // --- shared file dialogs (filters "A|*.x") ---
   // The chosen file; empty when cancelled. Save asks before overwriting;

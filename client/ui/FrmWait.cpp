@@ -113,6 +113,12 @@ void HideWaitMessage(bool Force) {
 
 TFrmWait *WaitForm() { return State().Form; }
 
+void TWaitConnectionUI::ShowWaitMessage(const std::string &Text) {
+  client::ShowWaitMessage(QString::fromStdString(Text));
+}
+
+void TWaitConnectionUI::HideWaitMessage() { client::HideWaitMessage(false); }
+
 int ShiftStateOf(Qt::KeyboardModifiers M) {
   int Out = 0;
   if (M.testFlag(Qt::ShiftModifier))

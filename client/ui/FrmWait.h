@@ -5,6 +5,8 @@
 // held now. Main thread only.
 #pragma once
 
+#include "client/connection/ConnectionUI.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -48,5 +50,13 @@ enum TShiftStateBits : int { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 int GetShiftState();
 // The same for a given set of Qt modifiers.
 int ShiftStateOf(Qt::KeyboardModifiers Modifiers);
+
+// The connection module's wait port on this pop-up; the program derives
+// its full TConnectionUI from it (the wizard and the other windows).
+class TWaitConnectionUI : public TConnectionUI {
+public:
+  void ShowWaitMessage(const std::string &Text) override;
+  void HideWaitMessage() override;
+};
 
 } // namespace zel::client

@@ -338,6 +338,31 @@ private slots:
     QCOMPARE(Got, Menu);
   }
 
+  void statusEditorsFollowTheModel() {
+    Tdm_service S;
+    TOVStatusManager M;
+    Load(M, {{1, "Main", 1, true}},
+         {{10, "Open", 1, true, true},
+          {11, "Shut", 1, false, false},
+          {40, "Loose", 9, true, false}});
+    S.FillStatusEditors(M);
+    const auto Texts = [&S](const char *Name) {
+      QStringList Out;
+      for (const auto &I : S.EditItem(Name)->Items)
+        Out << QStringLiteral("%1=%2%3")
+                   .arg(I.Text)
+                   .arg(std::get<int64_t>(I.Value))
+                   .arg(I.Icon.isNull() ? "" : "+icon");
+      return Out;
+    };
+    QCOMPARE(Texts("reStatus"), (QStringList{"Open=10+icon", "Shut=11"}));
+    QCOMPARE(Texts("reStatusActive"), (QStringList{"Open=10+icon"}));
+    // A reload replaces the items.
+    Load(M, {{1, "Main", 1, true}}, {{12, "New", 1, true, false}});
+    S.FillStatusEditors(M);
+    QCOMPARE(Texts("reStatus"), (QStringList{"New=12"}));
+  }
+
   void statusComboWithoutPicturesHasNoImages() {
     TOVStatusManager M;
     Load(M, {{1, "Main", 1, true}}, {{10, "Open", 1, true, false}});

@@ -76,6 +76,30 @@ private slots:
     HideWaitMessage();
   }
 
+  void theConnectionModulesPortNestsTheSameWay() {
+    struct TUI : TWaitConnectionUI {
+      bool ShowDatabaseWizard(zel::protocol::TFBBridgeClient &, bool &) override { return false; }
+      void CreateLostConnectionDialog() override {}
+      void ShowProgress(const std::string &, int64_t) override {}
+      void SetProgress(int64_t) override {}
+      void HideProgress() override {}
+      bool AskSaveFileName(const std::string &, const std::string &, const std::string &,
+                           const std::string &, std::string &) override {
+        return false;
+      }
+      bool HasMainWindow() override { return false; }
+    } UI;
+    TConnectionUI &Port = UI;
+    Port.ShowWaitMessage("Please wait...");
+    Port.ShowWaitMessage("Loading");
+    QCOMPARE(Shown(), QStringLiteral("Loading"));
+    Port.HideWaitMessage();
+    QCOMPARE(Shown(), QStringLiteral("Please wait..."));
+    Port.HideWaitMessage();
+    QVERIFY(!WaitForm());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
   void shiftStateBits() {
     struct TCase {
       Qt::KeyboardModifiers Mods;
