@@ -267,11 +267,14 @@ void TFrmBaseEdit::DoOk() {
   }
 }
 
-void TFrmBaseEdit::DoCancel() { CloseEditor(); }
+void TFrmBaseEdit::DoCancel() {
+  setResult(QDialog::Rejected);
+  CloseEditor();
+}
 
 void TFrmBaseEdit::CloseEditor() {
   if (FPopupEdit)
-    FPopupEdit->ClosePopup();
+    FPopupEdit->ClosePopup(result() == QDialog::Accepted);
   else
     reject();
 }

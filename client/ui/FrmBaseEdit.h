@@ -12,7 +12,9 @@
 #include "client/ui/FrmBase.h"
 #include "protocol/MemData.h"
 
-#include <QFrame>
+#include "widgets/PopupEdit.h"
+
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdint>
@@ -26,13 +28,6 @@ class TFBResultContainer;
 namespace zel::client {
 
 class Tdm_bridge_client;
-
-// What hosts a dialog as its drop-down.
-class TPopupHost {
-public:
-  virtual ~TPopupHost() = default;
-  virtual void ClosePopup() = 0;
-};
 
 class TFrmBaseEdit : public TFrmBase {
   Q_OBJECT
@@ -71,8 +66,12 @@ public:
   void LoadAsCopy(int32_t ID);
   void SetDataObject(void *Object);
   void SetModified(bool Value);
-  void SetPopupEdit(TPopupHost *Host) { FPopupEdit = Host; }
+  // The popup edit whose drop-down shows this dialog (the opener puts it
+  // there); none: an ordinary window.
+  void SetPopupEdit(widgets::TPopupEdit *Edit) { FPopupEdit = Edit; }
   bool IsPopup() const { return FPopupEdit != nullptr; }
+  // Closes the drop-down (accepted when the result is Accepted), else the
+  // window.
   void CloseEditor();
   bool IsNewRecord() const { return Mode == 0; }
   bool IsEditRecord() const { return Mode == 1; }
@@ -136,7 +135,7 @@ protected:
 
 private:
   void AddLoadQueries();
-  TPopupHost *FPopupEdit = nullptr;
+  QPointer<widgets::TPopupEdit> FPopupEdit;
 };
 
 } // namespace zel::client

@@ -293,21 +293,31 @@ private slots:
     QVERIFY(!F.D.Modified);
   }
 
-  void asAPopupOkClosesTheHost() {
-    struct THost : TPopupHost {
-      int Closed = 0;
-      void ClosePopup() override { ++Closed; }
-    } Host;
+  void asAPopupOkAndCancelCloseTheDropDown() {
     TFixture F;
-    F.D.SetPopupEdit(&Host);
-    QVERIFY(F.D.IsPopup());
-    F.D.LoadRecord(0);
-    F.D.eName->setText(QStringLiteral("A"));
-    F.D.DoOk();
-    QCOMPARE(Host.Closed, 1);
-    QCOMPARE(F.D.result(), int(QDialog::Accepted));
-    F.D.DoCancel();
-    QCOMPARE(Host.Closed, 2);
+    widgets::TPopupEdit Edit;
+    auto *D = new TTaskDialog;
+    D->BridgeClient = &F.C.Module;
+    D->setWindowFlags(Qt::Widget);
+    Edit.SetPopupWidget(D);
+    D->SetPopupEdit(&Edit);
+    QVERIFY(D->IsPopup());
+    QSignalSpy Closed(&Edit, &widgets::TPopupEdit::CloseUp);
+    Edit.show();
+    D->LoadRecord(0);
+    D->eName->setText(QStringLiteral("A"));
+    Edit.Popup();
+    QVERIFY(Edit.PoppedUp());
+    zel::testing::GrabToPng(*Edit.PopupFrame(), QStringLiteral("FrmBaseEdit_popup"));
+    D->DoOk();
+    QVERIFY(!Edit.PoppedUp());
+    QCOMPARE(Closed.size(), 1);
+    QCOMPARE(Closed.at(0).at(0).toBool(), true);
+    QCOMPARE(F.C.Batches.size(), size_t(2));
+    Edit.Popup();
+    D->DoCancel();
+    QCOMPARE(Closed.size(), 2);
+    QCOMPARE(Closed.at(1).at(0).toBool(), false);
   }
 
   void twoInstancesShareOnePlacementFile() {
