@@ -54,6 +54,47 @@ void TGridColumnMenuCtrl::ToggleColumn(int Index, bool Visible) {
   FView->EndUpdate();
 }
 
+// --- TDBTreeListColumnMenuCtrl ---
+
+TDBTreeListColumnMenuCtrl::TDBTreeListColumnMenuCtrl(QObject *Parent) : QObject(Parent) {}
+
+void TDBTreeListColumnMenuCtrl::SetMenu(QMenu *Menu) {
+  if (FMenu)
+    disconnect(FMenu, nullptr, this, nullptr);
+  FMenu = Menu;
+  if (Menu)
+    connect(Menu, &QMenu::aboutToShow, this, &TDBTreeListColumnMenuCtrl::Rebuild);
+}
+
+void TDBTreeListColumnMenuCtrl::Rebuild() {
+  if (!FMenu)
+    return;
+  FMenu->clear();
+  if (!FTree)
+    return;
+  const auto &Columns = FTree->TreeModel()->Columns();
+  for (int I = 0; I < Columns.ColumnCount(); ++I) {
+    const auto &Column = Columns.Column(I);
+    if (Column.HiddenFromCustomisation)
+      continue;
+    QAction *A = FMenu->addAction(Column.Caption);
+    A->setCheckable(true);
+    A->setChecked(FTree->ColumnVisible(I));
+    A->setData(I);
+    connect(A, &QAction::triggered, this, [this, I](bool Down) { ToggleColumn(I, Down); });
+  }
+}
+
+void TDBTreeListColumnMenuCtrl::ToggleColumn(int Index, bool Visible) {
+  if (!FTree || Index < 0 || Index >= FTree->TreeModel()->Columns().ColumnCount())
+    return;
+  FTree->BeginUpdate();
+  FTree->SetColumnVisible(Index, Visible);
+  FTree->EndUpdate();
+  if (OnClick)
+    OnClick(*this);
+}
+
 // --- TGridInSrollViewHelper ---
 
 namespace {

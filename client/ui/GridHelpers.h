@@ -5,11 +5,14 @@
 #pragma once
 
 #include "widgets/GridView.h"
+#include "widgets/TreeList.h"
 
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+
+#include <functional>
 
 namespace zel::client {
 
@@ -33,6 +36,24 @@ public:
 private:
   QPointer<QMenu> FMenu, FPopupMenu;
   QPointer<widgets::TGridView> FView;
+};
+
+// The same for a tree list, on one menu; OnClick follows every toggle.
+class TDBTreeListColumnMenuCtrl : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TDBTreeListColumnMenuCtrl(QObject *Parent = nullptr);
+  void SetMenu(QMenu *Menu);
+  void SetDBTreeList(widgets::TTreeList *Tree) { FTree = Tree; }
+  widgets::TTreeList *DBTreeList() const { return FTree; }
+  void Rebuild();
+  void ToggleColumn(int Index, bool Visible);
+  std::function<void(TDBTreeListColumnMenuCtrl &Sender)> OnClick;
+
+private:
+  QPointer<QMenu> FMenu;
+  QPointer<widgets::TTreeList> FTree;
 };
 
 class TGridInSrollViewHelper : public QObject {

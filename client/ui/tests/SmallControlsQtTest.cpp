@@ -8,6 +8,7 @@
 #include "client/ui/SmallControls.h"
 #include "testing/TempDir.h"
 #include "testing/qt/GrabWidget.h"
+#include "widgets/DataSetTreeModel.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -286,6 +287,43 @@ private slots:
     emit Menu.aboutToShow();
     QCOMPARE(Captions(), (QStringList{"Id-", "Name-", "Copy of id+"}));
     Chooser.ToggleColumn(99, true); // outside: nothing
+  }
+
+  void treeColumnChooserFollowsColumnChanges() {
+    TMemData Data;
+    Data.AddField("ID", ftInteger);
+    Data.AddField("ID_PARENT", ftInteger);
+    Data.AddField("NAME", ftString, 40);
+    Data.AddField("NOTE", ftString, 40);
+    Data.Open();
+    TDataSetTreeModel Model;
+    Model.AddColumn("NAME", "Name");
+    Model.AddColumn("NOTE", "Note").Visible = false;
+    Model.AddColumn("ID", "Id").HiddenFromCustomisation = true;
+    Model.SetDataSet(&Data);
+    TTreeList Tree(&Model);
+    QMenu Menu;
+    TDBTreeListColumnMenuCtrl Chooser;
+    Chooser.SetMenu(&Menu);
+    Chooser.SetDBTreeList(&Tree);
+    int Clicks = 0;
+    Chooser.OnClick = [&Clicks](TDBTreeListColumnMenuCtrl &) { ++Clicks; };
+    const auto Captions = [&Menu] {
+      QStringList Out;
+      for (QAction *A : Menu.actions())
+        Out << A->text() + (A->isChecked() ? QStringLiteral("+") : QStringLiteral("-"));
+      return Out;
+    };
+    emit Menu.aboutToShow();
+    QCOMPARE(Captions(), (QStringList{"Name+", "Note-"}));
+    Menu.actions().at(1)->trigger();
+    QVERIFY(Tree.ColumnVisible(1));
+    QCOMPARE(Clicks, 1);
+    Tree.SetColumnVisible(0, false);
+    emit Menu.aboutToShow();
+    QCOMPARE(Captions(), (QStringList{"Name-", "Note+"}));
+    Chooser.ToggleColumn(7, true);
+    QCOMPARE(Clicks, 1);
   }
 
   void dispItemListKeepsIdsInOrder() {
