@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QStyle>
 
 namespace zel::client {
@@ -29,9 +30,26 @@ const QColor InfoKeyColor(0, 252, 255);
 constexpr int InfoIconSize = 16;
 constexpr int InfoIconCount = 5;
 
-QIcon ThemeIcon(const char *Name, QStyle::StandardPixmap Fallback) {
+// Without a desktop's platform theme Qt looks for icon themes only in its
+// resources: add the XDG icon folders and take the installed theme.
+void EnsureIconTheme() {
+  static bool Done = false;
+  if (Done)
+    return;
+  Done = true;
+  QStringList Paths = QIcon::themeSearchPaths();
+  for (const QString &Dir :
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                 QStandardPaths::LocateDirectory))
+    if (!Paths.contains(Dir))
+      Paths << Dir;
+  QIcon::setThemeSearchPaths(Paths);
   if (QIcon::themeName().isEmpty())
     QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
+QIcon ThemeIcon(const char *Name, QStyle::StandardPixmap Fallback) {
+  EnsureIconTheme();
   QIcon Icon = QIcon::fromTheme(QString::fromLatin1(Name));
   if (Icon.isNull() || Icon.pixmap(16, 16).isNull())
     Icon = QApplication::style()->standardIcon(Fallback);
@@ -306,6 +324,9 @@ void Tdm_service::MakeInfoIcons() {
     QImage Strip(InfoIconSize * InfoIconCount, InfoIconSize, QImage::Format_ARGB32);
     Strip.fill(InfoKeyColor);
     QPainter P(&Strip);
+    // Copied, not blended: an icon's soft edges must not take on the key
+    // colour.
+    P.setCompositionMode(QPainter::CompositionMode_Source);
     for (int B = 0; B < InfoIconCount; ++B)
       if (Mask & (1 << B))
         P.drawImage(B * InfoIconSize, 0, img_info_tmpl[size_t(B)]);

@@ -17,7 +17,10 @@ namespace zel::client {
 
 // --- TOVImageComboBox ---
 
-TOVImageComboBox::TOVImageComboBox(QWidget *Parent) : QComboBox(Parent) {}
+TOVImageComboBox::TOVImageComboBox(QWidget *Parent) : QComboBox(Parent) {
+  // The owner names it for what it picks.
+  setAccessibleName(tr("Choice"));
+}
 
 void TOVImageComboBox::ClearItems() {
   FItems.clear();

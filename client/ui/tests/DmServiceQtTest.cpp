@@ -5,8 +5,11 @@
 #include "client/ui/DmService.h"
 #include "client/ui/StatusFillers.h"
 #include "testing/TempDir.h"
+#include "testing/qt/GrabWidget.h"
 
 #include <QBuffer>
+#include <QLabel>
+#include <QPainter>
 #include <QtTest>
 
 #include <fstream>
@@ -124,6 +127,22 @@ private slots:
       QVERIFY(SlotOpaque(S.img_info[31], Slot));
     }
     QCOMPARE(S.imgCalendar.size(), size_t(6 + 5));
+    // A sheet of the pictures for a person to look at: codes 31 and 13,
+    // the calendar list and the 16-pixel list.
+    QImage Sheet(16 * int(S.img16.size()), 16 * 4, QImage::Format_ARGB32);
+    Sheet.fill(Qt::white);
+    QPainter P(&Sheet);
+    P.drawImage(0, 0, S.img_info[31]);
+    P.drawImage(0, 16, S.img_info[13]);
+    for (size_t I = 0; I < S.imgCalendar.size(); ++I)
+      P.drawPixmap(int(I) * 16, 32, S.imgCalendar[I].pixmap(16, 16));
+    for (size_t I = 0; I < S.img16.size(); ++I)
+      P.drawPixmap(int(I) * 16, 48, S.img16[I].pixmap(16, 16));
+    P.end();
+    QLabel Show;
+    Show.setPixmap(QPixmap::fromImage(Sheet.scaled(Sheet.size() * 2)));
+    Show.resize(Sheet.size() * 2);
+    zel::testing::GrabToPng(Show, QStringLiteral("DmService_images"));
     QCOMPARE(S.imgPriority.size(), size_t(6));
   }
 

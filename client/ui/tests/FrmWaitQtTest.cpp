@@ -4,6 +4,7 @@
 #include "testing/qt/GrabWidget.h"
 
 #include <QApplication>
+#include <QMovie>
 #include <QScreen>
 #include <QtTest>
 
@@ -29,6 +30,8 @@ private slots:
     QVERIFY(Busy());
     QVERIFY(WaitForm()->isVisible());
     QVERIFY(WaitForm()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(WaitForm()->img->movie()->isValid());
+    QVERIFY(WaitForm()->img->movie()->frameCount() > 1);
     zel::testing::GrabToPng(*WaitForm(), QStringLiteral("FrmWait"));
     QVERIFY(ShowWaitMessage(QStringLiteral("B")));
     Seen << Shown();
