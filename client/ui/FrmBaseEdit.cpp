@@ -256,6 +256,9 @@ void TFrmBaseEdit::DoOk() {
   } catch (const std::exception &E) {
     ShowError(QString::fromStdString(E.what()));
     return;
+  } catch (...) {
+    ShowError(tr("Unknown error"));
+    return;
   }
   if (Modified)
     return;

@@ -332,10 +332,20 @@ private slots:
     QVERIFY(std::filesystem::exists(File));
 
     TTaskDialog Second;
+    QStringList Hooks;
+    Second.OnRestorePlacement = [&Hooks](TFrmBase &) { Hooks << QStringLiteral("restore"); };
+    Second.OnSavePlacement = [&Hooks](TFrmBase &) { Hooks << QStringLiteral("save"); };
     QCOMPARE(Second.PlacementFile(), File);
     Second.show();
     QCOMPARE(Second.size(), QSize(420, 230));
-    Second.reject();
+    Second.resize(500, 260);
+    Second.close();
+    QCOMPARE(Hooks, (QStringList{"restore", "save"}));
+    // The last one closed wins.
+    TTaskDialog Third;
+    Third.show();
+    QCOMPARE(Third.size(), QSize(500, 260));
+    Third.reject();
   }
 };
 
