@@ -30,24 +30,6 @@ const QColor InfoKeyColor(0, 252, 255);
 constexpr int InfoIconSize = 16;
 constexpr int InfoIconCount = 5;
 
-// Without a desktop's platform theme Qt looks for icon themes only in its
-// resources: add the XDG icon folders and take the installed theme.
-void EnsureIconTheme() {
-  static bool Done = false;
-  if (Done)
-    return;
-  Done = true;
-  QStringList Paths = QIcon::themeSearchPaths();
-  for (const QString &Dir :
-       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                 QStandardPaths::LocateDirectory))
-    if (!Paths.contains(Dir))
-      Paths << Dir;
-  QIcon::setThemeSearchPaths(Paths);
-  if (QIcon::themeName().isEmpty())
-    QIcon::setThemeName(QStringLiteral("breeze"));
-}
-
 QIcon ThemeIcon(const char *Name, QStyle::StandardPixmap Fallback) {
   EnsureIconTheme();
   QIcon Icon = QIcon::fromTheme(QString::fromLatin1(Name));
@@ -109,6 +91,24 @@ std::vector<TImageItem> Items(std::initializer_list<std::pair<const char *, int>
 }
 
 } // namespace
+
+// Without a desktop's platform theme Qt looks for icon themes only in its
+// resources: add the XDG icon folders and take the installed theme.
+void EnsureIconTheme() {
+  static bool Done = false;
+  if (Done)
+    return;
+  Done = true;
+  QStringList Paths = QIcon::themeSearchPaths();
+  for (const QString &Dir :
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                 QStandardPaths::LocateDirectory))
+    if (!Paths.contains(Dir))
+      Paths << Dir;
+  QIcon::setThemeSearchPaths(Paths);
+  if (QIcon::themeName().isEmpty())
+    QIcon::setThemeName(QStringLiteral("breeze"));
+}
 
 Tdm_service *dm_service() { return Instance(); }
 

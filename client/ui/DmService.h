@@ -66,6 +66,12 @@ struct TEditRepositoryItem {
   void ApplyTo(widgets::TDataColumn &Column) const;
 };
 
+// Makes the installed icon theme reachable where no desktop platform theme
+// names one (offscreen, a bare X server): adds the XDG icon folders to Qt's
+// search path and takes "breeze" when no theme is set. Idempotent; main
+// thread only. Tdm_service calls it; windows built without it call it first.
+void EnsureIconTheme();
+
 class Tdm_service {
 public:
   // The kinds of print style sheets, in load and save order.

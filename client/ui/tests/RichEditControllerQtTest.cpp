@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 
+#include "client/ui/DmService.h"
 #include "client/ui/RichEditController.h"
 #include "platform/rtf/Rtf.h"
 #include "testing/qt/GrabWidget.h"
@@ -145,10 +146,7 @@ std::string Fixture(const std::string &Name) {
 class RichEditControllerQtTest : public QObject {
   Q_OBJECT
 private slots:
-  void initTestCase() {
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-      QIcon::setThemeName(QStringLiteral("breeze"));
-  }
+  void initTestCase() { zel::client::EnsureIconTheme(); }
   void SizeComboHoldsFiveToFortyFour();
   void SizeStepsAndUnlistedSizes();
   void BoldFollowsTheReportedStyle();
