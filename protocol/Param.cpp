@@ -86,9 +86,17 @@ double TFBParam::GetAsDateTime() const {
 }
 
 void TFBParam::SaveToArch(TArch &Arch) const {
-  Arch.WriteString(FName);
-  Arch.WriteInteger(FKind);
-  Arch.WriteBlock(FValue);
+  // name (length, bytes), kind, value (length, bytes) in one step
+  const int32_t NameLen = static_cast<int32_t>(FName.size());
+  const int32_t Kind = FKind;
+  const int32_t ValueLen = static_cast<int32_t>(FValue.size());
+  char *P = Arch.GetStream().Claim(12 + int64_t(NameLen) + ValueLen);
+  std::memcpy(P, &NameLen, 4);
+  std::memcpy(P + 4, FName.data(), size_t(NameLen));
+  P += 4 + NameLen;
+  std::memcpy(P, &Kind, 4);
+  std::memcpy(P + 4, &ValueLen, 4);
+  std::memcpy(P + 8, FValue.data(), size_t(ValueLen));
 }
 
 void TFBParam::LoadFromArch(TArch &Arch) {
