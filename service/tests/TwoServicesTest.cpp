@@ -101,6 +101,17 @@ TEST_F(TwoServices, EachSideReadsWhatTheOtherCommittedRightAfterTheBatch) {
   EXPECT_TRUE(OnB.Ids("owner = 3").empty());
 }
 
+TEST_F(TwoServices, OneServiceStoppingLeavesTheOtherServingTheDatabase) {
+  {
+    TClient OnA(*A);
+    EXPECT_EQ(OnA.InsertTwo(1, 10), 2);
+  }
+  A.reset();
+  TClient OnB(*B);
+  EXPECT_EQ(OnB.Ids("owner = 1"), (std::vector<int>{10, 11}));
+  EXPECT_EQ(OnB.InsertTwo(2, 20), 2);
+}
+
 TEST_F(TwoServices, ClientsSplitAcrossBothRunBatchesAtOnceAndEveryRowIsStoredOnce) {
   constexpr int Clients = 6, Batches = 15;
   std::vector<std::vector<int>> Counts(Clients);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace zel::testing {
 
@@ -21,6 +22,14 @@ bool WriteAll(int Fd, const std::string &Text) {
     Done += size_t(N);
   }
   return true;
+}
+
+// The pipe ends whose closing stops each living service: a child closes its
+// copies of the others', so that each service ends when its own owner
+// closes its end, in any order.
+std::vector<int> &StopEnds() {
+  static std::vector<int> Ends;
+  return Ends;
 }
 
 } // namespace
@@ -46,6 +55,8 @@ TLinkServiceProcess::TLinkServiceProcess(
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::close(Up[0]);
     ::close(Down[1]);
+    for (int Fd : StopEnds())
+      ::close(Fd);
     int Rc = 0;
     try {
       TTestLinkService Service(Options);
@@ -69,6 +80,7 @@ TLinkServiceProcess::TLinkServiceProcess(
   ::close(Down[0]);
   FPid = Pid;
   FStop = Down[1];
+  StopEnds().push_back(FStop);
   std::string Line;
   char C;
   while (::read(Up[0], &C, 1) == 1 && C != '\n')
@@ -78,6 +90,7 @@ TLinkServiceProcess::TLinkServiceProcess(
   const size_t B = A == std::string::npos ? A : Line.find(' ', A + 1);
   const size_t D = B == std::string::npos ? B : Line.find(' ', B + 1);
   if (Line.rfind("ok ", 0) != 0 || D == std::string::npos) {
+    std::erase(StopEnds(), FStop);
     ::close(FStop);
     ::waitpid(FPid, nullptr, 0);
     throw std::runtime_error("the service process did not start: " +
@@ -89,8 +102,18 @@ TLinkServiceProcess::TLinkServiceProcess(
 }
 
 TLinkServiceProcess::~TLinkServiceProcess() {
+  std::erase(StopEnds(), FStop);
   ::close(FStop);
+  // a service that does not stop within 30 s is killed, so that a hung
+  // child fails its test instead of holding it for ever
   int Status = 0;
+  for (int I = 0; I < 3000; ++I) {
+    if (::waitpid(FPid, &Status, WNOHANG) == FPid)
+      return;
+    ::usleep(10000);
+  }
+  std::fprintf(stderr, "the service process %d did not stop; killed\n", int(FPid));
+  ::kill(FPid, SIGKILL);
   ::waitpid(FPid, &Status, 0);
 }
 
