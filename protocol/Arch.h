@@ -24,8 +24,23 @@ static_assert(std::endian::native == std::endian::little,
 // ReadLenString: a negative N gives ""; fewer than 4 or N bytes left raises
 // "Invalid stream size." (after the length when it was readable).
 std::string ReadLenString(TMemoryStream &Stream);
+// Reads the length of a string or block and checks that its bytes are
+// there; 0 for a negative length.
+inline int32_t ReadCheckedLength(TMemoryStream &Stream) {
+  int32_t N;
+  if (Stream.Remaining() < 4)
+    RaiseInvalidStreamSize();
+  Stream.Read(&N, 4);
+  if (N > 0 && Stream.Remaining() < N)
+    RaiseInvalidStreamSize();
+  return N < 0 ? 0 : N;
+}
 // The same into Value (its buffer reused), for hot readers.
-void ReadLenString(TMemoryStream &Stream, std::string &Value);
+inline void ReadLenString(TMemoryStream &Stream, std::string &Value) {
+  const int32_t N = ReadCheckedLength(Stream);
+  Value.assign(Stream.Data() + Stream.Position(), static_cast<size_t>(N));
+  Stream.SetPosition(Stream.Position() + N);
+}
 inline void WriteLenString(TMemoryStream &Stream, std::string_view Value) {
   const int32_t N = static_cast<int32_t>(Value.size());
   Stream.Write(&N, 4);

@@ -154,10 +154,16 @@ void TMemData::StartRecord(bool AtEnd) {
   if (FState == dsEdit || FState == dsInsert)
     Post();
   FInsertRow = AtEnd || FRowCount == 0 ? FRowCount : FCurrent;
-  FBuffer.assign(FFields.size(), TCell{});
-  for (size_t F = 0; F < FFields.size(); ++F)
+  // The cells of the last record are reused: a select appends a record per
+  // fetched row, and their strings keep their room.
+  FBuffer.resize(FFields.size());
+  for (size_t F = 0; F < FFields.size(); ++F) {
+    FBuffer[F].Present = false;
     if (FColumns[F].Class == TValueClass::Fixed)
       FBuffer[F].Bytes.assign(FColumns[F].DataSize, '\0');
+    else
+      FBuffer[F].Bytes.clear();
+  }
   FState = dsInsert;
 }
 
@@ -190,11 +196,18 @@ void TMemData::Post() {
     const int32_t Id = FNextRecId++;
     FBuffer[0].Present = true;
     FBuffer[0].Bytes.assign(reinterpret_cast<const char *>(&Id), 4);
-    InsertRow(FInsertRow);
-    StoreRow(FInsertRow, FBuffer);
+    if (FInsertRow == FRowCount) {
+      for (size_t F = 0; F < FColumns.size(); ++F)
+        FColumns[F].Push(FBuffer[F].Present, FColumns[F].IsFixed() || FBuffer[F].Present
+                                                 ? std::string_view(FBuffer[F].Bytes)
+                                                 : std::string_view());
+      ++FRowCount;
+    } else {
+      InsertRow(FInsertRow);
+      StoreRow(FInsertRow, FBuffer);
+    }
     FCurrent = FInsertRow;
-    FState = dsBrowse;
-    FBuffer.clear();
+    FState = dsBrowse; // the cells stay for the next record
     FBof = FEof = false;
     Notify(TDataSetEvent::RecordInserted, FCurrent);
   }

@@ -147,10 +147,15 @@ struct TMemData::TColumn {
         std::memmove(Heap.data() + Offset[Row], Bytes.data(), Bytes.size());
       Garbage += Length[Row] - Bytes.size();
     } else {
-      const std::string Copy(Bytes); // Bytes may lie in the heap itself
       Garbage += Length[Row];
       Offset[Row] = Heap.size();
-      Heap.append(Copy.data(), Copy.size());
+      const bool InHeap = Bytes.data() >= Heap.data() && Bytes.data() < Heap.data() + Heap.size();
+      if (InHeap) {
+        const std::string Copy(Bytes); // the heap may move as it grows
+        Heap.append(Copy.data(), Copy.size());
+      } else {
+        Heap.append(Bytes.data(), Bytes.size());
+      }
     }
     Length[Row] = static_cast<uint32_t>(Bytes.size());
     if (Garbage > (1u << 20) && Garbage > Heap.size() / 2)

@@ -73,6 +73,22 @@ public:
       FSize = End;
   }
   void Write(std::string_view Bytes) { Write(Bytes.data(), static_cast<int64_t>(Bytes.size())); }
+  // As Write of Count bytes that the caller fills at once through the
+  // pointer returned (valid until the next change of the stream): for
+  // writers that put several small values in one step.
+  char *Claim(int64_t Count) {
+    if (Count <= 0)
+      return FData + FPosition;
+    const int64_t End = FPosition + Count;
+    Reserve(End);
+    if (FPosition > FSize)
+      std::memset(FData + FSize, 0, static_cast<size_t>(FPosition - FSize));
+    char *At = FData + FPosition;
+    FPosition = End;
+    if (End > FSize)
+      FSize = End;
+    return At;
+  }
 
   // Cuts or zero-extends the stream; the position is kept within it.
   void SetSize(int64_t NewSize) {

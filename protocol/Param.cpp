@@ -86,9 +86,17 @@ double TFBParam::GetAsDateTime() const {
 }
 
 void TFBParam::SaveToArch(TArch &Arch) const {
-  Arch.WriteString(FName);
-  Arch.WriteInteger(FKind);
-  Arch.WriteBlock(FValue);
+  // name (length, bytes), kind, value (length, bytes) in one step
+  const int32_t NameLen = static_cast<int32_t>(FName.size());
+  const int32_t Kind = FKind;
+  const int32_t ValueLen = static_cast<int32_t>(FValue.size());
+  char *P = Arch.GetStream().Claim(12 + int64_t(NameLen) + ValueLen);
+  std::memcpy(P, &NameLen, 4);
+  std::memcpy(P + 4, FName.data(), size_t(NameLen));
+  P += 4 + NameLen;
+  std::memcpy(P, &Kind, 4);
+  std::memcpy(P + 4, &ValueLen, 4);
+  std::memcpy(P + 8, FValue.data(), size_t(ValueLen));
 }
 
 void TFBParam::LoadFromArch(TArch &Arch) {
@@ -105,8 +113,44 @@ void TFBParam::LoadFromArch(TArch &Arch) {
   }
 }
 
+TFBParam &TFBParamList::At(int Index) const {
+  if (Index < static_cast<int>(FFirst.size()))
+    return FFirst[Index];
+  Index -= static_cast<int>(FFirst.size());
+  for (auto &B : FBlocks) {
+    if (Index < static_cast<int>(B.size()))
+      return B[Index];
+    Index -= static_cast<int>(B.size());
+  }
+  throw EFBException(fbePBValueListError, "ParamValueList: Index out of bounds");
+}
+
+TFBParam &TFBParamList::Append() {
+  ++FCount;
+  if (FFirst.capacity() == 0)
+    FFirst.reserve(8);
+  if (FBlocks.empty() && FFirst.size() < FFirst.capacity())
+    return FFirst.emplace_back();
+  if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+    const size_t Last = FBlocks.empty() ? FFirst.capacity() : FBlocks.back().capacity();
+    FBlocks.emplace_back().reserve(std::max<size_t>(8, Last * 2));
+  }
+  return FBlocks.back().emplace_back();
+}
+
+void TFBParamList::Clear() {
+  FFirst.clear();
+  FFirst.shrink_to_fit();
+  FBlocks.clear();
+  FCount = 0;
+}
+
 TFBParam *TFBParamList::FindParam(const std::string &Name) const {
-  for (auto It = FItems.rbegin(); It != FItems.rend(); ++It)
+  for (auto B = FBlocks.rbegin(); B != FBlocks.rend(); ++B)
+    for (auto It = B->rbegin(); It != B->rend(); ++It)
+      if (platform::SameTextAscii(It->Name(), Name))
+        return &*It;
+  for (auto It = FFirst.rbegin(); It != FFirst.rend(); ++It)
     if (platform::SameTextAscii(It->Name(), Name))
       return &*It;
   return nullptr;
@@ -115,28 +159,37 @@ TFBParam *TFBParamList::FindParam(const std::string &Name) const {
 TFBParam &TFBParamList::ParamByName(const std::string &Name) {
   if (TFBParam *P = FindParam(Name))
     return *P;
-  return FItems.emplace_back(Name);
+  TFBParam &P = Append();
+  P.SetName(Name);
+  return P;
 }
 
 TFBParam &TFBParamList::GetItem(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EFBException(fbePBValueListError, "ParamValueList: Index out of bounds");
-  return FItems[Index];
+  return At(Index);
 }
 
 void TFBParamList::SaveToArch(TArch &Arch) const {
   Arch.WriteInteger(Count());
-  for (const auto &P : FItems)
+  for (const auto &P : FFirst)
     P.SaveToArch(Arch);
+  for (const auto &B : FBlocks)
+    for (const auto &P : B)
+      P.SaveToArch(Arch);
 }
 
 void TFBParamList::LoadFromArch(TArch &Arch) {
   Clear();
   const int32_t N = Arch.ReadInteger();
-  // Items are made as they are read: a lying count runs out of bytes
-  // instead of reserving its claim.
+  // A parameter takes at least its name's length, its kind and its value's
+  // length: a lying count reserves no more than the bytes left could hold.
+  constexpr int64_t MinParam = 12;
+  const int64_t Room = std::max<int64_t>(Arch.GetStream().Remaining(), 0) / MinParam;
+  if (N > 0)
+    FFirst.reserve(static_cast<size_t>(std::max<int64_t>(std::min<int64_t>(N, Room), 1)));
   for (int32_t I = 0; I < N; ++I)
-    FItems.emplace_back().LoadFromArch(Arch);
+    Append().LoadFromArch(Arch);
 }
 
 } // namespace zel::protocol

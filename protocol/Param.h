@@ -3,8 +3,8 @@
 
 #include "protocol/Arch.h"
 
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace zel::protocol {
 
@@ -66,10 +66,10 @@ public:
   TFBParam &ParamByName(const std::string &Name);
   // nullptr when none matches.
   TFBParam *FindParam(const std::string &Name) const;
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return FCount; }
   // EFBException code 3 "ParamValueList: Index out of bounds" outside.
   TFBParam &GetItem(int Index) const;
-  void Clear() { FItems.clear(); }
+  void Clear();
 
   // Count, then every parameter.
   void SaveToArch(TArch &Arch) const;
@@ -77,8 +77,15 @@ public:
   void LoadFromArch(TArch &Arch);
 
 private:
-  // A deque keeps every parameter where it is while more are appended.
-  mutable std::deque<TFBParam> FItems; // mutable: as for GetItem
+  TFBParam &Append();
+  TFBParam &At(int Index) const;
+
+  // Blocks that never grow past the capacity they were made with, so every
+  // parameter stays where it is while more are appended; a list read from
+  // an archive is the first block alone, which costs one allocation.
+  mutable std::vector<TFBParam> FFirst;               // mutable: as for GetItem
+  mutable std::vector<std::vector<TFBParam>> FBlocks; // the blocks after the first
+  int FCount = 0;
 };
 
 } // namespace zel::protocol

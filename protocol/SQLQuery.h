@@ -3,6 +3,7 @@
 
 #include "protocol/Param.h"
 
+#include <deque>
 #include <functional>
 
 namespace zel::protocol {

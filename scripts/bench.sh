@@ -4,7 +4,8 @@ set -euo pipefail
 BUILD=${1:-build}
 found=0
 for b in "$BUILD"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  # programs only: the build also leaves folders of that name (bench_*_autogen)
+  [ -f "$b" ] && [ -x "$b" ] || continue
   found=1
   echo "== $(basename "$b")"
   "$b"

@@ -116,6 +116,46 @@ TEST(MemDataTest, EditPostCancelAndInsert) {
   EXPECT_EQ("", D.FieldByName("NAME").AsString());
 }
 
+TEST(MemDataTest, ARecordLeftUnsetIsNullWhateverTheRecordBeforeHeld) {
+  // Appended at the end, inserted before the current record, and appended
+  // after a cancelled record: fields left unset are null with no bytes, and
+  // the image equals that of a dataset built with only the set values.
+  TMemData D, Fresh;
+  for (TMemData *M : {&D, &Fresh}) {
+    M->AddField("ID", ftInteger);
+    M->AddField("NAME", ftString, 40);
+    M->AddField("AMOUNT", ftFloat);
+    M->Open();
+  }
+  D.Append();
+  D.FieldByName("ID").SetAsInteger(1);
+  D.FieldByName("NAME").SetAsString("a name longer than a short string");
+  D.FieldByName("AMOUNT").SetAsFloat(2.5);
+  D.Post();
+  D.Append();
+  D.FieldByName("NAME").SetAsString("cancelled, never stored");
+  D.Cancel();
+  for (bool AtEnd : {true, false}) {
+    AtEnd ? D.Append() : D.Insert();
+    D.Post();
+    EXPECT_TRUE(D.FieldByName("ID").IsNull()) << AtEnd;
+    EXPECT_TRUE(D.FieldByName("NAME").IsNull()) << AtEnd;
+    EXPECT_TRUE(D.FieldByName("AMOUNT").IsNull()) << AtEnd;
+    bool Present = true;
+    EXPECT_EQ(D.RawValue(D.RecNo() - 1, 2, Present), "") << AtEnd;
+  }
+  Fresh.Append();
+  Fresh.FieldByName("ID").SetAsInteger(1);
+  Fresh.FieldByName("NAME").SetAsString("a name longer than a short string");
+  Fresh.FieldByName("AMOUNT").SetAsFloat(2.5);
+  Fresh.Post();
+  for (int I = 0; I < 2; ++I) {
+    Fresh.Append();
+    Fresh.Post();
+  }
+  EXPECT_EQ(Save(D), Save(Fresh));
+}
+
 TEST(MemDataTest, StringCutNeverSplitsUtf8) {
   TMemData D;
   D.AddField("S", ftString, 4);

@@ -185,6 +185,45 @@ TEST(PacketTest, IndexesOutsideTheirListsRaiseTheirCodes) {
                 Raises<EFBException>(3, "ParamValueList: Index out of bounds"));
 }
 
+TEST(PacketTest, ParametersStayWhereTheyAreWhileTheListGrowsAndKeepTheirOrder) {
+  // Far more parameters than one block holds, appended one by one (the
+  // sender's way) and read back (the receiver's).
+  TFBParamList L;
+  std::vector<TFBParam *> Made;
+  for (int I = 0; I < 300; ++I) {
+    Made.push_back(&L.ParamByName("P" + std::to_string(I)));
+    Made.back()->SetAsInteger(I);
+  }
+  L.ParamByName("p7").SetAsString("again"); // by name, in any letter case, in an early block
+  for (int I = 0; I < 300; ++I) {
+    ASSERT_EQ(Made[I], &L.GetItem(I)) << I;
+    EXPECT_EQ(Made[I], L.FindParam("p" + std::to_string(I))) << I;
+  }
+  EXPECT_EQ(L.Count(), 300);
+  EXPECT_EQ(L.GetItem(7).GetAsString(), "again");
+
+  TArch A;
+  L.SaveToArch(A);
+  A.GetStream().SetPosition(0);
+  TFBParamList Read;
+  Read.LoadFromArch(A);
+  Read.ParamByName("extra").SetAsInteger(-1); // grows past what the read reserved
+  ASSERT_EQ(Read.Count(), 301);
+  for (int I = 0; I < 300; ++I) {
+    EXPECT_EQ(Read.GetItem(I).Name(), "P" + std::to_string(I));
+    if (I != 7) {
+      EXPECT_EQ(Read.GetItem(I).GetAsInteger(), I);
+    }
+  }
+  EXPECT_EQ(Read.GetItem(300).GetAsInteger(), -1);
+  TArch Again;
+  Read.GetItem(300).Clear();
+  Read.SaveToArch(Again);
+  const std::string First = A.GetStream().Bytes();
+  EXPECT_EQ(Again.GetStream().Bytes().substr(4, First.size() - 4), First.substr(4))
+      << "the same parameters are the same bytes";
+}
+
 TEST(PacketTest, BatchesNestAsAStack) {
   TFBPacketBuilder B;
   TFBPacket &Outer = B.BeginPacket();

@@ -93,26 +93,39 @@ TTestLinkService::TTestLinkService(TTestLinkServiceOptions Options) {
   S.SetIniFileName(SettingsFile());
 
   if (Options.WithDatabase) {
-    FDatabasePath = FDir.File("test.fdb");
-    const db::TFBDatabaseAddress Address{"", FDatabasePath, DatabaseUser, DatabasePassword};
+    const bool OnServer = !Options.Remote.Host.empty();
+    FAddress = OnServer ? Options.Remote
+                        : db::TFBDatabaseAddress{"", FDir.File("test.fdb"), DatabaseUser,
+                                                 DatabasePassword};
+    FDatabasePath = FAddress.Path;
     db::TFBFIBDatabaseProcessorBuilder Builder;
     db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
-    if (Options.FullSchema) {
+    if (OnServer && !Options.MakeRemote) {
+      // made and filled by another
+    } else if (Options.FullSchema && !OnServer) {
       // A copy of the cached schema database: the creation script takes
       // many seconds.
       CopySchemaDatabase("TestDB", FDatabasePath);
+    } else if (Options.FullSchema) {
+      db::CreateSchemaDatabase(
+          Processor, FAddress,
+          db::PrepareCreationScript(db::GetUpdateScript(db::fbsCreate, 0), "TestDB"));
     } else {
-      Processor.CreateDatabase(Address.Host, Address.Path, Address.User, Address.Password);
+      Processor.CreateDatabase(FAddress.Host, FAddress.Path, FAddress.User, FAddress.Password);
       Processor.Disconnect();
       RunScript("create table db_prop (name varchar(31) not null primary key, data "
                 "varchar(255));\n"
                 "insert into db_prop (name, data) values ('meta_version', '" +
                 std::to_string(db::kServerSchemaVersion) + "');\ncommit;\n");
     }
-    if (!Options.Script.empty())
+    if (!Options.Script.empty() && (!OnServer || Options.MakeRemote))
       RunScript(Options.Script);
     const service::TFBLockedRegistry Registry = S.Registry();
-    FDatabaseID = AddTestDatabase(*Registry, "TestDB", FDatabasePath).GetID();
+    TFBDBRegistryInfo &E = AddTestDatabase(*Registry, "TestDB", FAddress.Path);
+    E.Host = FAddress.Host;
+    E.User = FAddress.User;
+    E.Password = FAddress.Password;
+    FDatabaseID = E.GetID();
     Registry->SaveToIni();
   }
   S.SetActive(true);
@@ -135,7 +148,9 @@ void TTestLinkService::FlushLog() {
 }
 
 void TTestLinkService::RunScript(const std::string &Script) const {
-  RunScriptOn(FDatabasePath, Script);
+  db::TFBFIBDatabaseProcessorBuilder Builder;
+  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
+  Processor.ExecuteScript(FAddress.Host, FAddress.Path, FAddress.User, FAddress.Password, Script);
 }
 
 } // namespace zel::testing

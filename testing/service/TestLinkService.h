@@ -67,6 +67,11 @@ struct TTestLinkServiceOptions {
   std::string Script;
   // Register and make the database.
   bool WithDatabase = true;
+  // When its Host is set: the database lives on that Firebird server and is
+  // registered under this address instead of an embedded file.
+  db::TFBDatabaseAddress Remote;
+  // Make the database on the server (false: it exists, made by another).
+  bool MakeRemote = true;
   // The processor builder is set (false: the server makes none).
   bool WithBuilder = true;
 };
@@ -94,6 +99,8 @@ public:
   const std::string &DatabasePath() const { return FDatabasePath; }
   // Runs Script on the test database on a connection of its own.
   void RunScript(const std::string &Script) const;
+  // Where the test database lives and the account it is registered with.
+  const db::TFBDatabaseAddress &DatabaseAddress() const { return FAddress; }
   // The database's user and password as registered.
   static constexpr const char *DatabaseUser = TestDatabaseUser;
   static constexpr const char *DatabasePassword = TestDatabasePassword;
@@ -102,6 +109,7 @@ private:
   TTempDir FDir;
   std::string FDatabaseID;
   std::string FDatabasePath;
+  db::TFBDatabaseAddress FAddress;
   std::thread FMainThreadRunner;
   protocol::THeadlessMainThread *FMainThread = nullptr; // owned; made on FMainThreadRunner
   std::unique_ptr<TTestLogger> FLogger;
