@@ -1,4 +1,5 @@
 #include "widgets/GridViewState.h"
+#include "widgets/StateText.h"
 
 #include <QStringList>
 
@@ -146,17 +147,6 @@ void TGridViewState::Apply(TGridView &View) const {
 
 namespace {
 
-QString Bool(bool B) { return B ? QStringLiteral("Y") : QStringLiteral("N"); }
-
-void Put(QStringList &Out, const QString &Key, const std::optional<int> &V) {
-  if (V)
-    Out << Key + u'=' + QString::number(*V);
-}
-void Put(QStringList &Out, const QString &Key, const std::optional<bool> &V) {
-  if (V)
-    Out << Key + u'=' + Bool(*V);
-}
-
 void PutSummaries(QStringList &Out, const QString &Name,
                   const std::optional<std::vector<TGridSummaryState>> &List) {
   if (!List)
@@ -170,38 +160,24 @@ void PutSummaries(QStringList &Out, const QString &Name,
   }
 }
 
-std::optional<bool> ReadBool(const QString &V) {
-  if (V == u"Y")
-    return true;
-  if (V == u"N")
-    return false;
-  return std::nullopt;
-}
-
-std::optional<int> ReadInt(const QString &V) {
-  bool Ok = false;
-  const int N = V.toInt(&Ok);
-  return Ok ? std::optional<int>(N) : std::nullopt;
-}
-
 } // namespace
 
 QString TGridViewState::ToText() const {
   QStringList Out;
   Out << QStringLiteral("[View]");
-  Put(Out, QStringLiteral("ColumnAutoWidth"), ColumnAutoWidth);
-  Put(Out, QStringLiteral("Footer"), Footer);
-  Put(Out, QStringLiteral("GroupFooters"), GroupFooters);
-  Put(Out, QStringLiteral("GroupByBox"), GroupByBox);
-  Put(Out, QStringLiteral("Preview"), Preview);
+  PutStateValue(Out, QStringLiteral("ColumnAutoWidth"), ColumnAutoWidth);
+  PutStateValue(Out, QStringLiteral("Footer"), Footer);
+  PutStateValue(Out, QStringLiteral("GroupFooters"), GroupFooters);
+  PutStateValue(Out, QStringLiteral("GroupByBox"), GroupByBox);
+  PutStateValue(Out, QStringLiteral("Preview"), Preview);
   for (const TGridColumnState &C : Columns) {
     Out << QStringLiteral("[Column/%1]").arg(C.FieldName);
-    Put(Out, QStringLiteral("Width"), C.Width);
-    Put(Out, QStringLiteral("GroupIndex"), C.GroupIndex);
-    Put(Out, QStringLiteral("Visible"), C.Visible);
-    Put(Out, QStringLiteral("SortIndex"), C.SortIndex);
-    Put(Out, QStringLiteral("SortOrder"), C.SortOrder);
-    Put(Out, QStringLiteral("Index"), C.Index);
+    PutStateValue(Out, QStringLiteral("Width"), C.Width);
+    PutStateValue(Out, QStringLiteral("GroupIndex"), C.GroupIndex);
+    PutStateValue(Out, QStringLiteral("Visible"), C.Visible);
+    PutStateValue(Out, QStringLiteral("SortIndex"), C.SortIndex);
+    PutStateValue(Out, QStringLiteral("SortOrder"), C.SortOrder);
+    PutStateValue(Out, QStringLiteral("Index"), C.Index);
   }
   PutSummaries(Out, QStringLiteral("DefaultSummaries"), DefaultSummaries);
   PutSummaries(Out, QStringLiteral("FooterSummaries"), FooterSummaries);
@@ -214,75 +190,69 @@ TGridViewState TGridViewState::FromText(const QString &Text) {
   std::vector<TGridSummaryState> *List = nullptr;
   TGridSummaryState *Item = nullptr;
   TGridColumnState *Column = nullptr;
-  for (const QString &Raw : Text.split(u'\n')) {
-    const QString Line = Raw.trimmed();
-    if (Line.isEmpty())
-      continue;
-    if (Line.startsWith(u'[') && Line.endsWith(u']')) {
-      Section = Line.mid(1, Line.size() - 2);
-      Column = nullptr;
-      Item = nullptr;
-      if (Section.startsWith(QStringLiteral("Column/"))) {
-        S.Columns.push_back({});
-        Column = &S.Columns.back();
-        Column->FieldName = Section.mid(7);
-      } else {
-        for (const QString &Name :
-             {QStringLiteral("DefaultSummaries"), QStringLiteral("FooterSummaries")}) {
-          auto &Target = Name == u"DefaultSummaries" ? S.DefaultSummaries : S.FooterSummaries;
-          if (Section == Name) {
-            Target.emplace();
-            List = &*Target;
-          } else if (Section.startsWith(Name + u'/') && Target) {
-            List = &*Target;
-            List->push_back({});
-            Item = &List->back();
+  ReadStateText(
+      Text,
+      [&](const QString &SectionName) {
+        Section = SectionName;
+        Column = nullptr;
+        Item = nullptr;
+        if (Section.startsWith(QStringLiteral("Column/"))) {
+          S.Columns.push_back({});
+          Column = &S.Columns.back();
+          Column->FieldName = Section.mid(7);
+        } else {
+          for (const QString &Name :
+               {QStringLiteral("DefaultSummaries"), QStringLiteral("FooterSummaries")}) {
+            auto &Target = Name == u"DefaultSummaries" ? S.DefaultSummaries : S.FooterSummaries;
+            if (Section == Name) {
+              Target.emplace();
+              List = &*Target;
+            } else if (Section.startsWith(Name + u'/') && Target) {
+              List = &*Target;
+              List->push_back({});
+              Item = &List->back();
+            }
           }
         }
-      }
-      continue;
-    }
-    const qsizetype Eq = Line.indexOf(u'=');
-    if (Eq <= 0)
-      continue; // not a value line: skipped, the rest still reads
-    const QString Key = Line.left(Eq), Value = Line.mid(Eq + 1);
-    if (Section == u"View") {
-      if (Key == u"ColumnAutoWidth")
-        S.ColumnAutoWidth = ReadBool(Value);
-      else if (Key == u"Footer")
-        S.Footer = ReadBool(Value);
-      else if (Key == u"GroupFooters")
-        S.GroupFooters = ReadInt(Value);
-      else if (Key == u"GroupByBox")
-        S.GroupByBox = ReadBool(Value);
-      else if (Key == u"Preview")
-        S.Preview = ReadBool(Value);
-    } else if (Column) {
-      if (Key == u"Width")
-        Column->Width = ReadInt(Value);
-      else if (Key == u"GroupIndex")
-        Column->GroupIndex = ReadInt(Value);
-      else if (Key == u"Visible")
-        Column->Visible = ReadBool(Value);
-      else if (Key == u"SortIndex")
-        Column->SortIndex = ReadInt(Value);
-      else if (Key == u"SortOrder")
-        Column->SortOrder = ReadInt(Value);
-      else if (Key == u"Index")
-        Column->Index = ReadInt(Value);
-    } else if (Item) {
-      if (Key == u"Column")
-        Item->Column = ReadInt(Value).value_or(-1);
-      else if (Key == u"FieldName")
-        Item->FieldName = Value;
-      else if (Key == u"Format")
-        Item->Format = Value;
-      else if (Key == u"Kind")
-        Item->Kind = ReadInt(Value).value_or(skNone);
-      else if (Key == u"Position")
-        Item->Position = ReadInt(Value).value_or(spGroup);
-    }
-  }
+      },
+      [&](const QString &Key, const QString &Value) {
+        if (Section == u"View") {
+          if (Key == u"ColumnAutoWidth")
+            S.ColumnAutoWidth = ReadStateBool(Value);
+          else if (Key == u"Footer")
+            S.Footer = ReadStateBool(Value);
+          else if (Key == u"GroupFooters")
+            S.GroupFooters = ReadStateInt(Value);
+          else if (Key == u"GroupByBox")
+            S.GroupByBox = ReadStateBool(Value);
+          else if (Key == u"Preview")
+            S.Preview = ReadStateBool(Value);
+        } else if (Column) {
+          if (Key == u"Width")
+            Column->Width = ReadStateInt(Value);
+          else if (Key == u"GroupIndex")
+            Column->GroupIndex = ReadStateInt(Value);
+          else if (Key == u"Visible")
+            Column->Visible = ReadStateBool(Value);
+          else if (Key == u"SortIndex")
+            Column->SortIndex = ReadStateInt(Value);
+          else if (Key == u"SortOrder")
+            Column->SortOrder = ReadStateInt(Value);
+          else if (Key == u"Index")
+            Column->Index = ReadStateInt(Value);
+        } else if (Item) {
+          if (Key == u"Column")
+            Item->Column = ReadStateInt(Value).value_or(-1);
+          else if (Key == u"FieldName")
+            Item->FieldName = Value;
+          else if (Key == u"Format")
+            Item->Format = Value;
+          else if (Key == u"Kind")
+            Item->Kind = ReadStateInt(Value).value_or(skNone);
+          else if (Key == u"Position")
+            Item->Position = ReadStateInt(Value).value_or(spGroup);
+        }
+      });
   return S;
 }
 

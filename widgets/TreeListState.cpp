@@ -1,4 +1,5 @@
 #include "widgets/TreeListState.h"
+#include "widgets/StateText.h"
 
 #include <QHeaderView>
 
@@ -69,46 +70,18 @@ void TTreeListState::Apply(TTreeList &Tree) const {
   Tree.EndUpdate();
 }
 
-namespace {
-
-void Put(QStringList &Out, const QString &Key, const std::optional<int> &V) {
-  if (V)
-    Out << QStringLiteral("%1=%2").arg(Key).arg(*V);
-}
-
-void Put(QStringList &Out, const QString &Key, const std::optional<bool> &V) {
-  if (V)
-    Out << QStringLiteral("%1=%2").arg(Key, *V ? QStringLiteral("Y") : QStringLiteral("N"));
-}
-
-std::optional<bool> ReadBool(const QString &V) {
-  if (V == u"Y")
-    return true;
-  if (V == u"N")
-    return false;
-  return std::nullopt;
-}
-
-std::optional<int> ReadInt(const QString &V) {
-  bool Ok = false;
-  const int N = V.toInt(&Ok);
-  return Ok ? std::optional<int>(N) : std::nullopt;
-}
-
-} // namespace
-
 QString TTreeListState::ToText() const {
   QStringList Out;
   Out << QStringLiteral("[View]");
-  Put(Out, QStringLiteral("ColumnAutoWidth"), ColumnAutoWidth);
-  Put(Out, QStringLiteral("Preview"), Preview);
+  PutStateValue(Out, QStringLiteral("ColumnAutoWidth"), ColumnAutoWidth);
+  PutStateValue(Out, QStringLiteral("Preview"), Preview);
   for (const TTreeColumnState &C : Columns) {
     Out << QStringLiteral("[Column/%1]").arg(C.FieldName);
-    Put(Out, QStringLiteral("Width"), C.Width);
-    Put(Out, QStringLiteral("Visible"), C.Visible);
-    Put(Out, QStringLiteral("Index"), C.Index);
-    Put(Out, QStringLiteral("SortIndex"), C.SortIndex);
-    Put(Out, QStringLiteral("SortOrder"), C.SortOrder);
+    PutStateValue(Out, QStringLiteral("Width"), C.Width);
+    PutStateValue(Out, QStringLiteral("Visible"), C.Visible);
+    PutStateValue(Out, QStringLiteral("Index"), C.Index);
+    PutStateValue(Out, QStringLiteral("SortIndex"), C.SortIndex);
+    PutStateValue(Out, QStringLiteral("SortOrder"), C.SortOrder);
   }
   return Out.join(u'\n') + u'\n';
 }
@@ -117,42 +90,36 @@ TTreeListState TTreeListState::FromText(const QString &Text) {
   TTreeListState S;
   QString Section;
   TTreeColumnState *Column = nullptr;
-  for (const QString &Raw : Text.split(u'\n')) {
-    const QString Line = Raw.trimmed();
-    if (Line.isEmpty())
-      continue;
-    if (Line.startsWith(u'[') && Line.endsWith(u']')) {
-      Section = Line.mid(1, Line.size() - 2);
-      Column = nullptr;
-      if (Section.startsWith(QStringLiteral("Column/"))) {
-        S.Columns.push_back({});
-        Column = &S.Columns.back();
-        Column->FieldName = Section.mid(7);
-      }
-      continue;
-    }
-    const qsizetype Eq = Line.indexOf(u'=');
-    if (Eq <= 0)
-      continue;
-    const QString Key = Line.left(Eq), Value = Line.mid(Eq + 1);
-    if (Section == u"View") {
-      if (Key == u"ColumnAutoWidth")
-        S.ColumnAutoWidth = ReadBool(Value);
-      else if (Key == u"Preview")
-        S.Preview = ReadBool(Value);
-    } else if (Column) {
-      if (Key == u"Width")
-        Column->Width = ReadInt(Value);
-      else if (Key == u"Visible")
-        Column->Visible = ReadBool(Value);
-      else if (Key == u"Index")
-        Column->Index = ReadInt(Value);
-      else if (Key == u"SortIndex")
-        Column->SortIndex = ReadInt(Value);
-      else if (Key == u"SortOrder")
-        Column->SortOrder = ReadInt(Value);
-    }
-  }
+  ReadStateText(
+      Text,
+      [&](const QString &SectionName) {
+        Section = SectionName;
+        Column = nullptr;
+        if (Section.startsWith(QStringLiteral("Column/"))) {
+          S.Columns.push_back({});
+          Column = &S.Columns.back();
+          Column->FieldName = Section.mid(7);
+        }
+      },
+      [&](const QString &Key, const QString &Value) {
+        if (Section == u"View") {
+          if (Key == u"ColumnAutoWidth")
+            S.ColumnAutoWidth = ReadStateBool(Value);
+          else if (Key == u"Preview")
+            S.Preview = ReadStateBool(Value);
+        } else if (Column) {
+          if (Key == u"Width")
+            Column->Width = ReadStateInt(Value);
+          else if (Key == u"Visible")
+            Column->Visible = ReadStateBool(Value);
+          else if (Key == u"Index")
+            Column->Index = ReadStateInt(Value);
+          else if (Key == u"SortIndex")
+            Column->SortIndex = ReadStateInt(Value);
+          else if (Key == u"SortOrder")
+            Column->SortOrder = ReadStateInt(Value);
+        }
+      });
   return S;
 }
 
