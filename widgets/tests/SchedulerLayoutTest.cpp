@@ -2,6 +2,8 @@
 // test names, and what a drag does to an event.
 #include "widgets/SchedulerLayout.h"
 
+#include "SchedulerTestDates.h"
+
 #include <gtest/gtest.h>
 
 using namespace zel::widgets;
@@ -11,11 +13,8 @@ using zel::platform::TDay;
 
 namespace {
 
-const TDay March4 = DayFromCivil(2024, 3, 4); // a Monday
-
-double At(TDay Day, int Hour, int Minute = 0) {
-  return static_cast<double>(Day) + (Hour * 60 + Minute) / 1440.0;
-}
+using testdates::At;
+using testdates::March4;
 
 struct TEventRow {
   int ID;

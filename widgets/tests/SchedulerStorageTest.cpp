@@ -4,6 +4,8 @@
 #include "protocol/MemoryStream.h"
 #include "widgets/SchedulerLayout.h"
 
+#include "SchedulerTestDates.h"
+
 #include <gtest/gtest.h>
 
 using namespace zel::widgets;
@@ -13,11 +15,8 @@ using zel::platform::TDay;
 
 namespace {
 
-const TDay March4 = DayFromCivil(2024, 3, 4); // a Monday
-
-double At(TDay Day, int Hour, int Minute = 0) {
-  return static_cast<double>(Day) + (Hour * 60 + Minute) / 1440.0;
-}
+using testdates::At;
+using testdates::March4;
 
 // A dataset with the calendar's columns, mapped as the calendar maps them.
 struct TCalendarData {
