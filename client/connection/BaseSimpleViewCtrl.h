@@ -18,6 +18,8 @@
 #include "client/core/EventListener.h"
 #include "client/core/SQLBuilder.h"
 
+#include <QDockWidget>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -26,9 +28,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class QDockWidget;
-class QLabel;
 
 namespace zel::client {
 
