@@ -232,6 +232,35 @@ private slots:
                          "is_new=1 and is_reading=0"));
   }
 
+  void optionsReloadTheViewsInTheOpenBatchOrInOneOfTheirOwn() {
+    testing::TRecordingConnection C;
+    TBaseSimpleViewCtrlManager Controllers;
+    Tdm_prop Session(C.Props, C.Module, C.UI, Controllers);
+    std::vector<std::string> Steps;
+    Session.Hooks.ApplyWindowOptions = [&] { Steps.push_back("window"); };
+    Session.Hooks.ReloadViews = [&] {
+      Steps.push_back("views");
+      C.Module.GetCurrentCommand().AddSQL("select 1 from rdb$database", nullptr, "Views");
+    };
+    Session.ApplyOptions();
+    QCOMPARE(Steps, (std::vector<std::string>{"window", "views"}));
+    // its own batch, sent plainly (no recalculation) and ended
+    QCOMPARE(C.Batches.size(), size_t(1));
+    QCOMPARE(C.Names(0), (std::vector<std::string>{"Views"}));
+    QVERIFY(!C.Module.dbc.PacketBuilder().InPacket());
+    // inside an open batch the queries join it
+    C.Module.BeginPacket();
+    Session.ApplyOptions();
+    QCOMPARE(C.Batches.size(), size_t(1));
+    QCOMPARE(C.Module.GetCurrentCommand().QueryCount(), 1);
+    C.Module.EndPacket();
+    // without the main window nothing happens
+    C.UI.MainWindow = false;
+    Steps.clear();
+    Session.ApplyOptions();
+    QVERIFY(Steps.empty());
+  }
+
   void theSettingsKeyIsTheDigestOfHostAndUser() {
     testing::TRecordingConnection C;
     TBaseSimpleViewCtrlManager Controllers;
