@@ -13,7 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libical-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6charts6 libqt6opengl6-dev libgl-dev libvulkan-dev
-  breeze-icon-theme qt6-l10n-tools
+  breeze-icon-theme libqt6svg6 qt6-l10n-tools
   xvfb xauth
 )
 
