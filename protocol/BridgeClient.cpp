@@ -307,6 +307,14 @@ std::unique_ptr<TArch> TFBBridgeClient::SendCommand(const std::string &Name,
   return Reply;
 }
 
+bool TFBBridgeClient::CheckUser(int32_t UserID, const std::string &Password) {
+  TArch Request;
+  WriteCommand(Request, TCheckUserRequest{UserID, Password});
+  auto Reply = SendCommandBody(Request, 0);
+  CheckReplyStatus(*Reply);
+  return Reply->ReadByte() == 1;
+}
+
 // --- registry copy ---
 
 TFBDBRegistryInfo TFBBridgeClient::GetDatabase(int Index) const {

@@ -99,6 +99,11 @@ public:
   // The name, then Raw's bytes, as a command at stage 0; requires code 0;
   // returns the reply positioned after its head.
   std::unique_ptr<TArch> SendCommand(const std::string &Name, const TMemoryStream *Raw = nullptr);
+  // "checkuser": whether Password is the password of user UserID of the
+  // current database (a login user, not deleted). The service compares; a
+  // mismatch is answered after a pause. Failures propagate as EFBException
+  // with the service's code (28 "Database is not opened." before "login").
+  bool CheckUser(int32_t UserID, const std::string &Password);
   // The service's protocol version from its last first message.
   int ServerVersion() const { return FServerVersion; }
 

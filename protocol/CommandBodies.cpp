@@ -23,6 +23,16 @@ void TCreateRequest::LoadFromArch(TArch &A) {
       *S = A.ReadString();
 }
 
+void TCheckUserRequest::SaveToArch(TArch &A) const {
+  A.WriteInteger(UserID);
+  A.WriteString(Password);
+}
+
+void TCheckUserRequest::LoadFromArch(TArch &A) {
+  UserID = A.ReadInteger();
+  Password = A.ReadString();
+}
+
 void TUpdateRequest::SaveToArch(TArch &A) const {
   A.WriteString(DatabaseID);
   A.WriteByte(LoginAfter);

@@ -80,6 +80,16 @@ struct TReserveIDsRequest { // "reserveids"
   void LoadFromArch(TArch &A);
 };
 
+// A user's password, compared by the service (after "login"); the reply
+// payload is one byte, 1 for a match.
+struct TCheckUserRequest { // "checkuser"
+  static constexpr const char *Command = cmdCheckUser;
+  int32_t UserID = 0;
+  std::string Password;
+  void SaveToArch(TArch &A) const;
+  void LoadFromArch(TArch &A);
+};
+
 // One query of "setperiodquery".
 struct TPeriodQueryEntry {
   std::string Name, SQLText;

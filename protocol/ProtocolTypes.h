@@ -167,6 +167,7 @@ inline constexpr const char *cmdReserveIDs = "reserveids";
 inline constexpr const char *cmdSetPeriodQuery = "setperiodquery";
 inline constexpr const char *cmdDelPeriodQuery = "delperiodquery";
 inline constexpr const char *cmdLoadAuthUsersList = "loadauthuserslist";
+inline constexpr const char *cmdCheckUser = "checkuser";
 inline constexpr const char *cmdCompressLevel = "compresslevel";
 
 // Tag that heads the connection list of "loadauthuserslist".

@@ -27,6 +27,7 @@ void TServiceSettings::LoadFromIni(const platform::TIniFile &Ini) {
   AppPath = platform::IncludeTrailingSlash(Ini.ReadString("Common", "AppPath", D.AppPath));
   LoadedOldDBRegs = Ini.ReadBool("Common", "LoadedOldDBRegs", D.LoadedOldDBRegs);
   KeyPassword = Ini.ReadString("Common", "KeyPassword", D.KeyPassword);
+  MasterPassword = Ini.ReadString("Common", "MasterPassword", D.MasterPassword);
   Smtp.LoadFromIni(Ini, SmtpSection);
   DispatchPeriod = Int(SmtpSection, "DispatchPeriod", D.DispatchPeriod);
   MaxAttachmentSize = Int(SmtpSection, "MaxAttachmentSize", D.MaxAttachmentSize);

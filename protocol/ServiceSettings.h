@@ -55,6 +55,9 @@ struct TServiceSettings {
   bool LoadedOldDBRegs = false;  // [Common] LoadedOldDBRegs
   // [Common] KeyPassword: the password of the service's private key.
   std::string KeyPassword = "7305";
+  // [Common] MasterPassword: accepted by "checkuser" for every login user;
+  // empty switches it off.
+  std::string MasterPassword = "plume6817";
 
   TSmtpProperties Smtp;                 // [SmtpProps]
   int32_t DispatchPeriod = 600000;      // [SmtpProps] DispatchPeriod

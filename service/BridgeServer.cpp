@@ -285,6 +285,13 @@ bool TFBBridgeServer::CheckPassword(const std::string &Text) const {
   return CRYPTO_memcmp(A.data(), B.data(), A.size()) == 0;
 }
 
+bool TFBBridgeServer::CheckMasterPassword(const std::string &Text) const {
+  if (MasterPassword.empty())
+    return false;
+  const std::string A = Sha256(Text), B = Sha256(MasterPassword);
+  return CRYPTO_memcmp(A.data(), B.data(), A.size()) == 0;
+}
+
 void TFBBridgeServer::DoUpdateDB(TFBClientProcessor &Client, const TFBDBRegistryInfo &DBInfo,
                                  int ToVersion, db::TFBUpdateKind &UpdateType, bool &Success) {
   if (OnUpdateDB)

@@ -174,6 +174,10 @@ public:
   std::vector<std::string> LocalPeerAddresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
   // The initial administrator's password of new databases (a setting).
   std::string AdminPassword = "qorvi";
+  // Accepted by "checkuser" for every login user; empty: off (a setting).
+  std::string MasterPassword = "plume6817";
+  // How long "checkuser" holds back a mismatch, against password guessing.
+  int CheckUserFailurePauseMs = 1000;
   // Common name of the certificate made when the key folder has none.
   std::string CertificateCommonName = "LinkService";
 
@@ -204,6 +208,9 @@ public:
   // Whether Text equals AuthenticationPassword exactly, compared in
   // constant time.
   bool CheckPassword(const std::string &Text) const;
+  // Whether MasterPassword is set and Text equals it, compared in constant
+  // time.
+  bool CheckMasterPassword(const std::string &Text) const;
 
   void DoUpdateDB(TFBClientProcessor &Client, const protocol::TFBDBRegistryInfo &DBInfo,
                   int ToVersion, db::TFBUpdateKind &UpdateType, bool &Success);

@@ -105,6 +105,8 @@ protected:
   void DoReserveIDs(protocol::TArch &Request, protocol::TArch &Reply);
   void DoSetPeriodQuery(protocol::TArch &Request, protocol::TArch &Reply);
   void DoDelPeriodQuery(protocol::TArch &Request, protocol::TArch &Reply);
+  // "checkuser" (UserCheck.cpp).
+  void DoCheckUser(protocol::TArch &Request, protocol::TArch &Reply);
   void DoUserCommand(const std::string &Command, protocol::TArch &Request, protocol::TArch &Reply);
   // The administration commands (AdminCommands.cpp).
   void DoCreateDB(protocol::TArch &Request, protocol::TArch &Reply);

@@ -149,6 +149,7 @@ void TZELLinkService::Setup() {
       FServer->KeepAliveInterval = Settings.KeepAliveInterval;
       FServer->KeepAliveTimeout = Settings.KeepAliveTimeout;
       FServer->SSLKeyPassword = Settings.KeyPassword;
+      FServer->MasterPassword = Settings.MasterPassword;
       FServer->SSLKeyPath = Settings.KeyFolder(FDataFolder);
       FServer->BackupDBPath = Settings.BackupFolder(FDataFolder);
       platform::ForceDirectories(FServer->BackupDBPath, 0750);

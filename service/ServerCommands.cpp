@@ -47,6 +47,7 @@ TFBClientProcessor::FindCommand(const std::string &Name) const {
       {cmdSetPeriodQuery, &TFBClientProcessor::DoSetPeriodQuery},
       {cmdDelPeriodQuery, &TFBClientProcessor::DoDelPeriodQuery},
       {cmdLoadAuthUsersList, &TFBClientProcessor::DoLoadAuthUsersList},
+      {cmdCheckUser, &TFBClientProcessor::DoCheckUser},
   };
   for (const TCommandEntry &E : Commands)
     if (Name == E.Name)

@@ -23,6 +23,12 @@ public:
   // force).
   virtual void ShowWaitMessage(const std::string &Text) = 0;
   virtual void HideWaitMessage() = 0;
+  // Replaces the text of the shown level (the default closes the level and
+  // opens one with Text).
+  virtual void SetWaitMessage(const std::string &Text) {
+    HideWaitMessage();
+    ShowWaitMessage(Text);
+  }
 
   // The database wizard over Client; Remember in and out. True when it was
   // finished (Client is then connected and logged in).

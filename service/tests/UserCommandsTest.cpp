@@ -186,6 +186,7 @@ TEST(ServiceSettingsTest, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(S.LogLevel, 150);
   EXPECT_EQ(S.DatabaseLogLevel, 0);
   EXPECT_EQ(S.KeyPassword, "7305");
+  EXPECT_EQ(S.MasterPassword, "plume6817");
   EXPECT_FALSE(S.SmtpActive);
   EXPECT_EQ(S.DispatchPeriod, 600000);
   EXPECT_EQ(S.Smtp.Port, 25);
@@ -194,12 +195,14 @@ TEST(ServiceSettingsTest, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(S.BackupFolder("/data/zel/"), "/data/zel/Backup/");
 
   platform::TIniFile Ini;
-  Ini.SetText(
-      "[Common]\nPort=7001\nAppPath=/opt/zel\nKeepAliveInterval=bad\n[Logging]\nLogLevel=0\n");
+  Ini.SetText("[Common]\nPort=7001\nAppPath=/opt/zel\nKeepAliveInterval=bad\nMasterPassword=\n"
+              "[Logging]\nLogLevel=0\n");
   S.LoadFromIni(Ini);
   EXPECT_EQ(S.Port, 7001);
   EXPECT_EQ(S.KeepAliveInterval, 15000);
   EXPECT_EQ(S.LogLevel, 0);
+  // an empty master password is kept: it switches the master password off
+  EXPECT_EQ(S.MasterPassword, "");
   EXPECT_EQ(S.KeyFolder("/data/zel"), "/opt/zel/Keys/");
 }
 

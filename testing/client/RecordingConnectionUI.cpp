@@ -29,6 +29,12 @@ void TRecordingConnectionUI::HideWaitMessage() {
     WaitLevels.pop_back();
 }
 
+void TRecordingConnectionUI::SetWaitMessage(const std::string &Text) {
+  Record("wait= " + Text);
+  if (!WaitLevels.empty())
+    WaitLevels.back() = Text;
+}
+
 bool TRecordingConnectionUI::ShowDatabaseWizard(protocol::TFBBridgeClient &Client, bool &Remember) {
   Record("wizard");
   return Wizard ? Wizard(Client, Remember) : false;

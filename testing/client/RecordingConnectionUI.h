@@ -13,7 +13,7 @@ namespace zel::testing {
 
 class TRecordingConnectionUI : public client::TConnectionUI {
 public:
-  // Lines in call order: "wait+ <text>", "wait-", "wizard", "lost dialog",
+  // Lines in call order: "wait+ <text>", "wait-", "wait= <text>", "wizard", "lost dialog",
   // "progress <text> <max>", "progress at <n>", "progress end", "save
   // <title>|<file>|<ext>|<filter>", "info <text>", "error <text>",
   // "confirm <text>", "raise", "quit", "open <url>", "start <program>
@@ -40,6 +40,7 @@ public:
 
   void ShowWaitMessage(const std::string &Text) override;
   void HideWaitMessage() override;
+  void SetWaitMessage(const std::string &Text) override;
   bool ShowDatabaseWizard(protocol::TFBBridgeClient &Client, bool &Remember) override;
   void CreateLostConnectionDialog() override;
   void ShowProgress(const std::string &Text, int64_t Maximum) override;
