@@ -1,7 +1,8 @@
 // The desktop client's shared windows and resources: the base dialogs
 // (TFrmBase, the record dialog TFrmBaseEdit), the wait pop-up, the shared
-// visual resources (Tdm_service), the small shared controls and the
-// fillers of the status pickers. Start here. GUI code only: main thread,
+// visual resources (Tdm_service), the small shared controls, the
+// fillers of the status pickers, the login dialog (TFrmLogin) and the
+// rich-edit controller of the note and comment editors. Start here. GUI code only: main thread,
 // needs a QApplication; not for the service or the protocol layers.
 #pragma once
 
@@ -13,5 +14,7 @@
 #include "client/ui/FrmInputText.h"
 #include "client/ui/FrmWait.h"
 #include "client/ui/GridHelpers.h"
+#include "client/ui/LoginDialog.h"
+#include "client/ui/RichEditController.h"
 #include "client/ui/SmallControls.h"
 #include "client/ui/StatusFillers.h"
