@@ -1,6 +1,18 @@
-// The wizard's connection step against hosts where nothing listens.
+// The database wizard: its connection step against hosts where nothing
+// listens, and its pages against a loopback service.
 #include "client/connection/QtMainThread.h"
 #include "client/ui/DatabaseWizard.h"
+#include "testing/qt/GrabWidget.h"
+#include "testing/service/TestLinkService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <QtTest>
 
@@ -64,6 +76,117 @@ private slots:
     QVERIFY(Told[0].find("\rPlease check if you entered the correct name or IP Address of the "
                          "server. If the name or IP Address of the server is correct, please, "
                          "check your Firewall settings") != std::string::npos);
+  }
+
+  void localServiceIsOfferedFirst() {
+    zel::testing::TTestLinkService Service;
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = Service.Port();
+    TSelectServerDialog D(Client, {});
+    std::vector<std::string> Errors;
+    D.OnError = [&](const std::string &T) { Errors.push_back(T); };
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-info").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    QVERIFY(D.rbLocalServer->isChecked() && D.rbLocalServer->isEnabled());
+    QVERIFY(!D.EditServerHost->isEnabled());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-find-server").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    QVERIFY(D.rbSelectDB->isChecked());
+    QCOMPARE(D.DatabaseList->count(), 1);
+    QCOMPARE(D.LabelServerName->text(), QStringLiteral("Server: [ localhost ]"));
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-select-db").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFinish));
+    QVERIFY(D.cbRememberSettings->text().startsWith("Automatically connect me to the database '"));
+    QVERIFY(D.cbRememberSettings->text().endsWith("' on the server 'localhost'"));
+    QCOMPARE(Client.GetCurrentDatabaseID(), Service.DatabaseID());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-finish").isEmpty());
+    QVERIFY(Errors.empty());
+    // Back returns to Select database; Cancel on Finish is not a finished wizard.
+    D.ActionBack();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    D.ActionBack();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    D.ActionNext();
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFinish));
+    D.show();
+    D.bCancel->click();
+    QCOMPARE(D.result(), int(QDialog::Rejected));
+  }
+
+  void withoutLocalServiceAutoSearchIsChosen() {
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = FreePort();
+    TSelectServerDialog D(Client, {});
+    std::vector<std::string> Errors;
+    D.OnError = [&](const std::string &T) { Errors.push_back(T); };
+    D.OnFindServers = [](std::vector<TFBFoundServer> &) {};
+    D.ActionNext();
+    QVERIFY(D.rbSearch->isChecked());
+    QVERIFY(!D.rbLocalServer->isEnabled());
+    QVERIFY(Errors.empty());
+    // Nothing found: the manual-entry advice, and the page stays.
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    QCOMPARE(Errors.size(), std::size_t(1));
+    QVERIFY(Errors[0].starts_with("The program failed to connect to the database\rPlease try"));
+    // A typed host where nothing listens: the error and the page stays.
+    D.rbInputHost->click();
+    QVERIFY(!D.bNext->isEnabled());
+    D.EditServerHost->setText("127.0.0.1");
+    QVERIFY(D.bNext->isEnabled());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    QCOMPARE(Errors.size(), std::size_t(2));
+    QVERIFY(Errors[1].starts_with(
+        "It is impossible to connect to the server on computer 127.0.0.1 because of the error:"));
+  }
+
+  void emptyServiceAsksForANewDatabaseName() {
+    zel::testing::TTestLinkServiceOptions O;
+    O.WithDatabase = false;
+    zel::testing::TTestLinkService Service(O);
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = Service.Port();
+    TSelectServerDialog D(Client, {});
+    D.OnError = [](const std::string &T) { QFAIL(T.c_str()); };
+    D.ActionNext();
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    QVERIFY(D.rbCreateDB->isChecked());
+    QVERIFY(!D.rbSelectDB->isEnabled());
+    QVERIFY(!D.bNext->isEnabled());
+    D.NewDBName->setText("Journey DB");
+    QVERIFY(D.bNext->isEnabled());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-create-db").isEmpty());
+  }
+
+  void twoFoundServersAreListed() {
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = FreePort();
+    TSelectServerDialog D(Client, {});
+    D.OnError = [](const std::string &) {};
+    D.OnFindServers = [](std::vector<TFBFoundServer> &L) {
+      L.push_back({"alpha", {"3", "{A}", "{B}"}});
+      L.push_back({"beta", {"3"}});
+    };
+    D.ActionNext();
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectServer));
+    QCOMPARE(D.ServerListGrid->rowCount(), 2);
+    QCOMPARE(D.ServerListGrid->item(0, 1)->text(), QStringLiteral("2"));
+    QCOMPARE(D.ServerListGrid->item(1, 1)->text(), QStringLiteral("0"));
+    QVERIFY(D.bNext->isEnabled());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-select-server").isEmpty());
+    D.ActionBack();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
   }
 };
 
