@@ -157,6 +157,8 @@ private slots:
     TSelectServerDialog D(Client, {});
     D.OnError = [](const std::string &T) { QFAIL(T.c_str()); };
     D.ActionNext();
+    D.rbInputHost->click();
+    D.EditServerHost->setText("127.0.0.1");
     D.ActionNext();
     QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
     QVERIFY(D.rbCreateDB->isChecked());
@@ -165,6 +167,14 @@ private slots:
     D.NewDBName->setText("Journey DB");
     QVERIFY(D.bNext->isEnabled());
     QVERIFY(!zel::testing::GrabToPng(D, "wizard-create-db").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFinish));
+    QCOMPARE(
+        D.cbRememberSettings->text(),
+        QStringLiteral(
+            "Automatically connect me to the database 'Journey DB' on the server '127.0.0.1'"));
+    QVERIFY(!Client.GetCurrentDatabaseID().empty());
+    QCOMPARE(Client.DatabaseCount(), 1);
   }
 
   void twoFoundServersAreListed() {
