@@ -88,6 +88,8 @@ void TOVAppPropertiesMng::Load() {
   FMaxPartSize = ReadInt32(S, "Connection", "MaxPartSize", 65536);
   FCompressionLevel = ReadByte(S, "Connection", "CompressionLevel", 0);
   FExtendedStatus = S.ReadBool("Connection", "ExtendedStatus", false);
+  FSearchHosts = S.ReadString("Connection", "SearchHosts", "");
+  FSearchSubnets = S.ReadBool("Connection", "SearchSubnets", false);
 
   FSSLKeyPath = S.ReadString("General", "SSLKeyPath", FProgramFolder + "Keys");
   FServerPassword = S.ReadString("General", "ServerPassword", "");
@@ -144,6 +146,8 @@ void TOVAppPropertiesMng::Save() {
   S.Write("Connection", "MaxPartSize", FMaxPartSize);
   S.Write("Connection", "CompressionLevel", static_cast<int>(FCompressionLevel));
   S.Write("Connection", "ExtendedStatus", FExtendedStatus);
+  S.Write("Connection", "SearchHosts", FSearchHosts);
+  S.Write("Connection", "SearchSubnets", FSearchSubnets);
 
   S.Write("General", "SSLKeyPath", FSSLKeyPath);
   S.Write("General", "MinimizeToTray", FMinimizeToTray);

@@ -116,6 +116,12 @@ public:
   void SetCompressionLevel(std::uint8_t V) { FCompressionLevel = V; }
   bool ExtendedStatus() const { return FExtendedStatus; }
   void SetExtendedStatus(bool V) { FExtendedStatus = V; }
+  // Where the wizard's search looks besides this computer: a comma list of
+  // hosts, and the attached /24 networks when SearchSubnets.
+  const std::string &SearchHosts() const { return FSearchHosts; }
+  void SetSearchHosts(const std::string &V) { FSearchHosts = V; }
+  bool SearchSubnets() const { return FSearchSubnets; }
+  void SetSearchSubnets(bool V) { FSearchSubnets = V; }
   // [General]
   const std::string &SSLKeyPath() const { return FSSLKeyPath; }
   void SetSSLKeyPath(const std::string &V) { FSSLKeyPath = V; }
@@ -205,6 +211,8 @@ private:
                FReconnectInterval = 10000, FMaxPartSize = 65536;
   std::uint8_t FCompressionLevel = 0;
   bool FExtendedStatus = false;
+  std::string FSearchHosts;
+  bool FSearchSubnets = false;
   std::string FSSLKeyPath, FServerPassword;
   bool FMinimizeToTray = false, FAutoStart = false, FStartupMinimize = false;
   std::int32_t FRowHeight = 22;
