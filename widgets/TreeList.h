@@ -37,6 +37,8 @@ struct TTreeHitInfo {
   int64_t ID = -1;
   int Row = -1;
   int Column = -1;
+  // Over a node's cell or its preview: a record menu or a drag applies.
+  bool IsRecord() const { return Kind == TTreeHitKind::htNode || Kind == TTreeHitKind::htPreview; }
   bool IsNode() const {
     return Kind == TTreeHitKind::htNode || Kind == TTreeHitKind::htPreview ||
            Kind == TTreeHitKind::htExpandButton;

@@ -144,7 +144,11 @@ TVerticalGrid::TVerticalGrid(QWidget *Parent) : QTreeWidget(Parent) {
 }
 
 TVerticalGrid::~TVerticalGrid() {
-  // Items go with the tree widget; rows only point at them.
+  // An open editor closes without posting: no signal reaches an owner
+  // that may be gone already. Items go with the tree widget.
+  FDestroying = true;
+  if (QWidget *E = ActiveEditor())
+    closeEditor(E, QAbstractItemDelegate::NoHint);
   clear();
 }
 
@@ -273,9 +277,26 @@ void TVerticalGrid::ShowValue(TVerticalGridRow *Row) {
 }
 
 void TVerticalGrid::Post(TVerticalGridRow *Row, const QVariant &Value) {
+  if (FDestroying)
+    return;
   Row->FValue = Value;
   ShowValue(Row);
   emit ValueChanged(Row);
+}
+
+void TVerticalGrid::drawRow(QPainter *Painter, const QStyleOptionViewItem &Option,
+                            const QModelIndex &Index) const {
+  QTreeWidget::drawRow(Painter, Option, Index);
+  // Grid lines: under each row, and between caption and value.
+  Painter->save();
+  Painter->setPen(palette().color(QPalette::Midlight));
+  const QRect R = Option.rect;
+  Painter->drawLine(R.left(), R.bottom(), R.right(), R.bottom());
+  if (!isFirstColumnSpanned(Index.row(), Index.parent())) {
+    const int X = columnViewportPosition(1) - 1;
+    Painter->drawLine(X, R.top(), X, R.bottom());
+  }
+  Painter->restore();
 }
 
 void TVerticalGrid::BeginUpdate() {

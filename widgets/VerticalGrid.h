@@ -106,6 +106,10 @@ signals:
   // A value was posted into the row by its editor.
   void ValueChanged(zel::widgets::TVerticalGridRow *Row);
 
+protected:
+  void drawRow(QPainter *Painter, const QStyleOptionViewItem &Option,
+               const QModelIndex &Index) const override;
+
 private:
   friend class TVerticalGridRow;
   friend class TVerticalGridDelegate;
@@ -114,6 +118,7 @@ private:
 
   std::vector<std::unique_ptr<TVerticalGridRow>> FRows;
   int FUpdateCount = 0;
+  bool FDestroying = false;
 };
 
 } // namespace zel::widgets

@@ -41,6 +41,7 @@ const TRec Recs[] = {
 // Reaches the drop handler without a platform drag.
 struct TProbeTree : TTreeList {
   using TTreeList::dropEvent;
+  using TTreeList::startDrag;
   using TTreeList::TTreeList;
 };
 
@@ -128,8 +129,11 @@ private slots:
   void RightClickOnEmptySpaceHasNoNode();
   void DropReportsNodeAndModifiers();
   void FocusByIdExpandsAncestors();
+  void DragStartsWithSelectedIds();
+  void CheckAndLinkCellsSignalColumnAndValue();
   void ExpandedStateSurvivesAReset();
   void FooterAndCopy();
+  void BestFitAndAutoWidth();
   void StateWithoutSectionTurnsAutoWidthOnAndPreviewOff();
   void StateRoundTrip();
   void Picture();
@@ -237,6 +241,8 @@ void TTreeListTest::HitTests() {
   }
   const TTreeHitInfo Hit = F.Tree->HitTest(P);
   QCOMPARE(int(Hit.Kind), kind);
+  QCOMPARE(Hit.IsRecord(),
+           kind == int(TTreeHitKind::htNode) || kind == int(TTreeHitKind::htPreview));
   QCOMPARE(Hit.ID, int64_t(id));
   QCOMPARE(Hit.Column, column);
 }
@@ -252,6 +258,7 @@ void TTreeListTest::RightClickOnEmptySpaceHasNoNode() {
   }
   QCOMPARE(Hits.size(), 2);
   QVERIFY(!Hits[0].IsNode());
+  QVERIFY(!Hits[0].IsRecord());
   QCOMPARE(Hits[0].ID, -1);
   QVERIFY(Hits[1].IsNode());
   QCOMPARE(Hits[1].ID, 2);
@@ -277,6 +284,43 @@ void TTreeListTest::DropReportsNodeAndModifiers() {
   QCOMPARE(Target.ID, 2);
   QVERIFY(Mods & Qt::ControlModifier);
   QCOMPARE(Payload, QByteArray("3,4"));
+}
+
+void TTreeListTest::DragStartsWithSelectedIds() {
+  TFixture F;
+  std::vector<int64_t> Dragged;
+  // Refusing the drag keeps the test off the platform's drag loop.
+  F.Tree->SetStartDragHook([&](const std::vector<int64_t> &IDs) -> QMimeData * {
+    Dragged = IDs;
+    return nullptr;
+  });
+  F.Tree->SetFocusedID(8);
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, Qt::ControlModifier, F.CellCentre(2));
+  F.Tree->startDrag(Qt::MoveAction);
+  QCOMPARE(Dragged, (std::vector<int64_t>{8, 2}));
+}
+
+void TTreeListTest::CheckAndLinkCellsSignalColumnAndValue() {
+  TFixture F;
+  F.Model.AddColumn("IS_GROUP", "Group").EditorKind = TEditorKind::ekCheck;
+  F.Model.AddColumn("NAME", "Link").EditorKind = TEditorKind::ekHyperlink;
+  QList<QVariantList> Checks, Links;
+  QObject::connect(F.Tree, &TTreeList::CheckBoxClicked, [&](qint64 ID, int C, const QVariant &V) {
+    Checks << QVariantList{ID, C, V};
+  });
+  QObject::connect(F.Tree, &TTreeList::HyperlinkClicked, [&](qint64 ID, int C, const QString &V) {
+    Links << QVariantList{ID, C, V};
+  });
+  F.Tree->setColumnWidth(cName, 80);
+  F.Tree->setColumnWidth(cStatus, 40);
+  F.Tree->setColumnWidth(cAmount, 40);
+  F.Tree->setColumnWidth(4, 50);
+  QApplication::processEvents();
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, {}, F.CellCentre(2, 4));
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, {}, F.CellCentre(8, 5));
+  QTest::mouseClick(F.Tree->viewport(), Qt::LeftButton, {}, F.CellCentre(8, cName));
+  QCOMPARE(Checks, (QList<QVariantList>{{qint64(2), 4, QVariant(1)}}));
+  QCOMPARE(Links, (QList<QVariantList>{{qint64(8), 5, QString("loose <task>")}}));
 }
 
 void TTreeListTest::FocusByIdExpandsAncestors() {
@@ -319,6 +363,23 @@ void TTreeListTest::FooterAndCopy() {
   F.Data.FieldByName("AMOUNT").SetAsFloat(20);
   F.Data.Post();
   QCOMPARE(F.Tree->FooterText(cAmount), QString("54.5"));
+}
+
+void TTreeListTest::BestFitAndAutoWidth() {
+  TFixture F;
+  F.Tree->FullExpand();
+  F.Tree->SetColumnWidth(cName, 20);
+  F.Tree->BestFit(cName);
+  // The deepest node's text fits beside its indent and state image.
+  const QRect Deep = F.Tree->visualRect(F.Model.IndexOfKey(9));
+  QVERIFY(F.Tree->ColumnWidth(cName) >=
+          Deep.left() + F.Tree->fontMetrics().horizontalAdvance("deep"));
+  QVERIFY(F.Tree->ColumnWidth(cName) >= F.Tree->fontMetrics().horizontalAdvance("loose <task>"));
+  F.Tree->SetColumnAutoWidth(true);
+  QApplication::processEvents();
+  const int Shown =
+      F.Tree->ColumnWidth(cName) + F.Tree->ColumnWidth(cStatus) + F.Tree->ColumnWidth(cAmount);
+  QVERIFY(std::abs(Shown - F.Tree->viewport()->width()) <= 3);
 }
 
 void TTreeListTest::StateWithoutSectionTurnsAutoWidthOnAndPreviewOff() {

@@ -181,6 +181,7 @@ void TVerticalGridTest::PopupHostsAWidgetAndPostsItsText() {
   P->Popup();
   P->PopupFrame()->resize(260, 150);
   Picker->setText("Waiting, Done");
+  QVERIFY(!zel::testing::GrabToPng(*P->PopupFrame(), "PopupEditDropDown").isEmpty());
   P->ClosePopup(true);
   QCOMPARE(P->PopupSize(), QSize(260, 150));
   QCOMPARE(Befores, 2);
