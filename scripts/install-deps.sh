@@ -14,7 +14,8 @@ PACKAGES=(
   libical-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6charts6 libqt6opengl6-dev libgl-dev libvulkan-dev
   breeze-icon-theme libqt6svg6 qt6-l10n-tools
-  xvfb xauth
+  xvfb xauth libxcb-keysyms1-dev libxcb-xtest0-dev
+  qt6-multimedia-dev
 )
 
 missing=()

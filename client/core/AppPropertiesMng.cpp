@@ -88,6 +88,8 @@ void TOVAppPropertiesMng::Load() {
   FMaxPartSize = ReadInt32(S, "Connection", "MaxPartSize", 65536);
   FCompressionLevel = ReadByte(S, "Connection", "CompressionLevel", 0);
   FExtendedStatus = S.ReadBool("Connection", "ExtendedStatus", false);
+  FSearchHosts = S.ReadString("Connection", "SearchHosts", "");
+  FSearchSubnets = S.ReadBool("Connection", "SearchSubnets", false);
 
   FSSLKeyPath = S.ReadString("General", "SSLKeyPath", FProgramFolder + "Keys");
   FServerPassword = S.ReadString("General", "ServerPassword", "");
@@ -122,6 +124,7 @@ void TOVAppPropertiesMng::Load() {
   FLanguageName = S.ReadString("Language", "Name", "English");
   FLocalizationFolder = FProgramFolder + "Localizations/" + FLanguageName + "/";
   FLanguageFileName = "app";
+  LoadHotKeys();
   Changed();
 }
 
@@ -143,6 +146,8 @@ void TOVAppPropertiesMng::Save() {
   S.Write("Connection", "MaxPartSize", FMaxPartSize);
   S.Write("Connection", "CompressionLevel", static_cast<int>(FCompressionLevel));
   S.Write("Connection", "ExtendedStatus", FExtendedStatus);
+  S.Write("Connection", "SearchHosts", FSearchHosts);
+  S.Write("Connection", "SearchSubnets", FSearchSubnets);
 
   S.Write("General", "SSLKeyPath", FSSLKeyPath);
   S.Write("General", "MinimizeToTray", FMinimizeToTray);
@@ -179,6 +184,65 @@ void TOVAppPropertiesMng::Save() {
     SetAutoRun(AutoRunName, QuoteExecPath(FProgramFolder + FProgramName));
   else if (IsAutoRun(AutoRunName))
     RemoveAutoRun(AutoRunName);
+  SaveHotKeys();
+}
+
+TOVAppPropertiesMng::~TOVAppPropertiesMng() {
+  if (!FAMHotKeys)
+    return;
+  FAMHotKeys->Unwatch(this);
+  // The items' handlers reach into this object.
+  for (std::size_t I = 0; I < FAMHotKeys->Count(); ++I)
+    FAMHotKeys->SetOnHotKey(I, nullptr);
+}
+
+void TOVAppPropertiesMng::SetAMHotKeys(THotKeySet *Value) {
+  if (Value == FAMHotKeys)
+    return;
+  if (FAMHotKeys) {
+    FAMHotKeys->Unwatch(this);
+    FAMHotKeys->Clear();
+  }
+  FAMHotKeys = Value;
+  if (FAMHotKeys) {
+    FAMHotKeys->Watch(this, [this] { FAMHotKeys = nullptr; });
+    LoadHotKeys();
+  }
+}
+
+void TOVAppPropertiesMng::LoadHotKeys() {
+  if (!FAMHotKeys)
+    return;
+  FAMHotKeys->LoadFromFile(FHotKeyFile);
+  if (FAMHotKeys->Count() < 3) {
+    FAMHotKeys->Clear();
+    const std::uint8_t CtrlAlt = HotKeyCtrl | HotKeyAlt;
+    for (const char *Name : {"S", "H", "T"})
+      FAMHotKeys->Add(HotKeyByName(Name), CtrlAlt, true);
+    FAMHotKeys->SaveToFile(FHotKeyFile);
+  }
+  BindHotKeys();
+}
+
+void TOVAppPropertiesMng::BindHotKeys() {
+  // Through this object, so that setting a callback later takes effect.
+  FAMHotKeys->SetOnHotKey(0, [this] {
+    if (FHotKeyOnRestore)
+      FHotKeyOnRestore();
+  });
+  FAMHotKeys->SetOnHotKey(1, [this] {
+    if (FHotKeyOnHide)
+      FHotKeyOnHide();
+  });
+  FAMHotKeys->SetOnHotKey(2, [this] {
+    if (FHotKeyOnNewTask)
+      FHotKeyOnNewTask();
+  });
+}
+
+void TOVAppPropertiesMng::SaveHotKeys() {
+  if (FAMHotKeys)
+    FAMHotKeys->SaveToFile(FHotKeyFile);
 }
 
 void TOVAppPropertiesMng::BeginUpdate() {

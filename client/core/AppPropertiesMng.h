@@ -5,6 +5,8 @@
 // (platform::ClientUserDir), never in the program folder. Main thread only.
 #pragma once
 
+#include "client/core/HotKeySet.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,7 +23,7 @@ public:
   // std::runtime_error with the reason when one cannot be made), then Load.
   explicit TOVAppPropertiesMng(const std::string &ProgramPath = {},
                                const std::optional<std::string> &UserDirOption = std::nullopt);
-  virtual ~TOVAppPropertiesMng() = default;
+  virtual ~TOVAppPropertiesMng();
   TOVAppPropertiesMng(const TOVAppPropertiesMng &) = delete;
   TOVAppPropertiesMng &operator=(const TOVAppPropertiesMng &) = delete;
 
@@ -42,6 +44,24 @@ public:
   virtual void EndUpdate();
   virtual void Changed();
   std::function<void(TOVAppPropertiesMng &Sender)> OnChange;
+
+  // Global hot keys, kept in HotKeyFile. The set is not owned; it is
+  // watched, so freeing it first is safe. Setting another set clears the
+  // old one's hot keys and loads the new one.
+  THotKeySet *AMHotKeys() const { return FAMHotKeys; }
+  void SetAMHotKeys(THotKeySet *Value);
+  // Loads HotKeyFile into the set (nothing without one); fewer than three
+  // items become Ctrl+Alt+S, Ctrl+Alt+H and Ctrl+Alt+T, enabled and saved.
+  // Item 0 runs HotKeyOnRestore, 1 HotKeyOnHide, 2 HotKeyOnNewTask.
+  void LoadHotKeys();
+  // Writes the set to HotKeyFile (nothing without one).
+  void SaveHotKeys();
+  const std::function<void()> &HotKeyOnRestore() const { return FHotKeyOnRestore; }
+  void SetHotKeyOnRestore(std::function<void()> V) { FHotKeyOnRestore = std::move(V); }
+  const std::function<void()> &HotKeyOnHide() const { return FHotKeyOnHide; }
+  void SetHotKeyOnHide(std::function<void()> V) { FHotKeyOnHide = std::move(V); }
+  const std::function<void()> &HotKeyOnNewTask() const { return FHotKeyOnNewTask; }
+  void SetHotKeyOnNewTask(std::function<void()> V) { FHotKeyOnNewTask = std::move(V); }
 
   // [General] Version of DskVersionFile; -1 when absent.
   std::int32_t ReadDskVersion() const;
@@ -96,6 +116,12 @@ public:
   void SetCompressionLevel(std::uint8_t V) { FCompressionLevel = V; }
   bool ExtendedStatus() const { return FExtendedStatus; }
   void SetExtendedStatus(bool V) { FExtendedStatus = V; }
+  // Where the wizard's search looks besides this computer: a comma list of
+  // hosts, and the attached /24 networks when SearchSubnets.
+  const std::string &SearchHosts() const { return FSearchHosts; }
+  void SetSearchHosts(const std::string &V) { FSearchHosts = V; }
+  bool SearchSubnets() const { return FSearchSubnets; }
+  void SetSearchSubnets(bool V) { FSearchSubnets = V; }
   // [General]
   const std::string &SSLKeyPath() const { return FSSLKeyPath; }
   void SetSSLKeyPath(const std::string &V) { FSSLKeyPath = V; }
@@ -163,6 +189,10 @@ private:
   }
 
   void Notify();
+  void BindHotKeys();
+
+  THotKeySet *FAMHotKeys = nullptr;
+  std::function<void()> FHotKeyOnRestore, FHotKeyOnHide, FHotKeyOnNewTask;
 
   bool FUpdating = false;
   bool FChangePending = false;
@@ -181,6 +211,8 @@ private:
                FReconnectInterval = 10000, FMaxPartSize = 65536;
   std::uint8_t FCompressionLevel = 0;
   bool FExtendedStatus = false;
+  std::string FSearchHosts;
+  bool FSearchSubnets = false;
   std::string FSSLKeyPath, FServerPassword;
   bool FMinimizeToTray = false, FAutoStart = false, FStartupMinimize = false;
   std::int32_t FRowHeight = 22;

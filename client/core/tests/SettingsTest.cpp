@@ -203,6 +203,8 @@ TEST_F(TAppFixture, DefaultsAndTheirIniTexts) {
                                             "MaxPartSize=65536\n"
                                             "CompressionLevel=0\n"
                                             "ExtendedStatus=N\n"
+                                            "SearchHosts=\n"
+                                            "SearchSubnets=N\n"
                                             "[General]\n"
                                             "SSLKeyPath=" +
                                                 Prog +

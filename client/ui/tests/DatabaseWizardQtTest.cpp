@@ -1,0 +1,204 @@
+// The database wizard: its connection step against hosts where nothing
+// listens, and its pages against a loopback service.
+#include "client/connection/QtMainThread.h"
+#include "client/ui/DatabaseWizard.h"
+#include "testing/qt/GrabWidget.h"
+#include "testing/service/TestLinkService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace zel;
+using namespace zel::client;
+using namespace zel::protocol;
+
+namespace {
+
+// A loopback port where nothing listens (bound, then closed).
+int FreePort() {
+  int S = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A);
+  socklen_t L = sizeof A;
+  getsockname(S, reinterpret_cast<sockaddr *>(&A), &L);
+  close(S);
+  return ntohs(A.sin_port);
+}
+
+} // namespace
+
+class TDatabaseWizardTest : public QObject {
+  Q_OBJECT
+private slots:
+  void silentHostIsToldWithTheFirewallAdvice_data() {
+    QTest::addColumn<QString>("Host");
+    QTest::addColumn<bool>("ShowErrors");
+    QTest::newRow("typed, told") << "127.0.0.1" << true;
+    QTest::newRow("typed, quiet") << "127.0.0.1" << false;
+    QTest::newRow("this computer, quiet") << LocalServerName << false;
+  }
+  void silentHostIsToldWithTheFirewallAdvice() {
+    QFETCH(QString, Host);
+    QFETCH(bool, ShowErrors);
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = FreePort();
+    Client.ConnectTimeout = 1500;
+    std::vector<std::string> Told;
+    QVERIFY(!ConnectToServer(Client, Host.toStdString(), ShowErrors,
+                             [&](const std::string &T) { Told.push_back(T); }));
+    QCOMPARE(Client.ConnectTimeout, 1500);
+    QVERIFY(!Client.GetActive());
+    QCOMPARE(Client.Host, Host.toStdString());
+    if (!ShowErrors) {
+      QVERIFY(Told.empty());
+      return;
+    }
+    QCOMPARE(Told.size(), std::size_t(1));
+    const std::string Head = "It is impossible to connect to the server on computer " +
+                             Host.toStdString() + " because of the error:\r";
+    QCOMPARE(Told[0].substr(0, Head.size()), Head);
+    QVERIFY(Told[0].size() > Head.size() + 1);
+    QVERIFY(Told[0].find("\rPlease check if you entered the correct name or IP Address of the "
+                         "server. If the name or IP Address of the server is correct, please, "
+                         "check your Firewall settings") != std::string::npos);
+  }
+
+  void localServiceIsOfferedFirst() {
+    zel::testing::TTestLinkService Service;
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = Service.Port();
+    TSelectServerDialog D(Client, {});
+    std::vector<std::string> Errors;
+    D.OnError = [&](const std::string &T) { Errors.push_back(T); };
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-info").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    QVERIFY(D.rbLocalServer->isChecked() && D.rbLocalServer->isEnabled());
+    QVERIFY(!D.EditServerHost->isEnabled());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-find-server").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    QVERIFY(D.rbSelectDB->isChecked());
+    QCOMPARE(D.DatabaseList->count(), 1);
+    QCOMPARE(D.LabelServerName->text(), QStringLiteral("Server: [ localhost ]"));
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-select-db").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFinish));
+    QVERIFY(D.cbRememberSettings->text().startsWith("Automatically connect me to the database '"));
+    QVERIFY(D.cbRememberSettings->text().endsWith("' on the server 'localhost'"));
+    QCOMPARE(Client.GetCurrentDatabaseID(), Service.DatabaseID());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-finish").isEmpty());
+    QVERIFY(Errors.empty());
+    // Back returns to Select database; Cancel on Finish is not a finished wizard.
+    D.ActionBack();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    D.ActionBack();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    D.ActionNext();
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFinish));
+    D.show();
+    D.bCancel->click();
+    QCOMPARE(D.result(), int(QDialog::Rejected));
+  }
+
+  void withoutLocalServiceAutoSearchIsChosen() {
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = FreePort();
+    TSelectServerDialog D(Client, {});
+    std::vector<std::string> Errors;
+    D.OnError = [&](const std::string &T) { Errors.push_back(T); };
+    D.OnFindServers = [](std::vector<TFBFoundServer> &) {};
+    D.ActionNext();
+    QVERIFY(D.rbSearch->isChecked());
+    QVERIFY(!D.rbLocalServer->isEnabled());
+    QVERIFY(Errors.empty());
+    // Nothing found: the manual-entry advice, and the page stays.
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    QCOMPARE(Errors.size(), std::size_t(1));
+    QVERIFY(Errors[0].starts_with("The program failed to connect to the database\rPlease try"));
+    // A typed host where nothing listens: the error and the page stays.
+    D.rbInputHost->click();
+    QVERIFY(!D.bNext->isEnabled());
+    D.EditServerHost->setText("127.0.0.1");
+    QVERIFY(D.bNext->isEnabled());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+    QCOMPARE(Errors.size(), std::size_t(2));
+    QVERIFY(Errors[1].starts_with(
+        "It is impossible to connect to the server on computer 127.0.0.1 because of the error:"));
+  }
+
+  void emptyServiceAsksForANewDatabaseName() {
+    zel::testing::TTestLinkServiceOptions O;
+    O.WithDatabase = false;
+    zel::testing::TTestLinkService Service(O);
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = Service.Port();
+    TSelectServerDialog D(Client, {});
+    D.OnError = [](const std::string &T) { QFAIL(T.c_str()); };
+    D.ActionNext();
+    D.rbInputHost->click();
+    D.EditServerHost->setText("127.0.0.1");
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    QVERIFY(D.rbCreateDB->isChecked());
+    QVERIFY(!D.rbSelectDB->isEnabled());
+    QVERIFY(!D.bNext->isEnabled());
+    D.NewDBName->setText("Journey DB");
+    QVERIFY(D.bNext->isEnabled());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-create-db").isEmpty());
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFinish));
+    QCOMPARE(
+        D.cbRememberSettings->text(),
+        QStringLiteral(
+            "Automatically connect me to the database 'Journey DB' on the server '127.0.0.1'"));
+    QVERIFY(!Client.GetCurrentDatabaseID().empty());
+    QCOMPARE(Client.DatabaseCount(), 1);
+  }
+
+  void twoFoundServersAreListed() {
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = FreePort();
+    TSelectServerDialog D(Client, {});
+    D.OnError = [](const std::string &) {};
+    D.OnFindServers = [](std::vector<TFBFoundServer> &L) {
+      L.push_back({"alpha", {"3", "{A}", "{B}"}});
+      L.push_back({"beta", {"3"}});
+    };
+    D.ActionNext();
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectServer));
+    QCOMPARE(D.ServerListGrid->rowCount(), 2);
+    QCOMPARE(D.ServerListGrid->item(0, 1)->text(), QStringLiteral("2"));
+    QCOMPARE(D.ServerListGrid->item(1, 1)->text(), QStringLiteral("0"));
+    QVERIFY(D.bNext->isEnabled());
+    QVERIFY(!zel::testing::GrabToPng(D, "wizard-select-server").isEmpty());
+    D.ActionBack();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+  }
+};
+
+QTEST_MAIN(TDatabaseWizardTest)
+#include "DatabaseWizardQtTest.moc"
