@@ -65,6 +65,8 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
   C.OnRestoreConnectionAbortive.Add([this](bool &Continue) {
     Continue = false;
     FUI.ShowMessage(ConnectionLostText);
+    if (OnConnectionLost)
+      OnConnectionLost();
   });
 }
 

@@ -45,6 +45,9 @@ public:
   protocol::TFBBridgeClient &Client() { return *FClient; }
   TKeeperUI &UI() { return FUI; }
 
+  // Called after a lost connection was shown (the window closes).
+  std::function<void()> OnConnectionLost;
+
   // How far the run got; only grows.
   TRunStage RunStage = rsNone;
   void SetRunStage(TRunStage Stage);
