@@ -65,6 +65,8 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
   C.OnRestoreConnectionAbortive.Add([this](bool &Continue) {
     Continue = false;
     FUI.ShowMessage(ConnectionLostText);
+    if (OnConnectionLost)
+      OnConnectionLost();
   });
 }
 
@@ -127,6 +129,26 @@ void TDbKeeperMain::LoadSmtpSettings() {
   SmtpActive = Active;
   SmtpDispatchPeriod = Period;
   SmtpProperties = Props;
+}
+
+TKeeperSettings TDbKeeperMain::CurrentSettings() const {
+  const TFBBridgeClient &C = *FClient;
+  return TKeeperSettings::Load(C.GetDefaultDBHost(), C.GetDefaultDBPath(), C.GetDefaultDBLanguage(),
+                               SmtpActive, SmtpDispatchPeriod, SmtpProperties);
+}
+
+void TDbKeeperMain::SaveSmtpSettings(const TKeeperSettings &S) {
+  const TMemoryStream Body = S.SmtpBody(SmtpProperties);
+  std::unique_ptr<TArch> Reply = FClient->SendCommand("setsmtpprop", &Body);
+  (void)Reply->ReadInteger();
+  SmtpActive = S.SmtpEnabled ? 1 : 0;
+  SmtpDispatchPeriod = S.DispatchPeriod();
+  SmtpProperties = S.SmtpProperties(SmtpProperties);
+}
+
+void TDbKeeperMain::ApplySettings(const TKeeperSettings &S) {
+  FClient->SetDefaultParams(S.DefaultParams());
+  SaveSmtpSettings(S);
 }
 
 void TDbKeeperMain::Disconnect() {

@@ -4,6 +4,7 @@
 // command-line run, RunDbKeeper) holds one.
 #pragma once
 
+#include "dbkeeper/KeeperSettings.h"
 #include "dbkeeper/KeeperUI.h"
 #include "dbkeeper/RunStage.h"
 #include "protocol/BridgeClient.h"
@@ -44,6 +45,9 @@ public:
   protocol::TFBBridgeClient &Client() { return *FClient; }
   TKeeperUI &UI() { return FUI; }
 
+  // Called after a lost connection was shown (the window closes).
+  std::function<void()> OnConnectionLost;
+
   // How far the run got; only grows.
   TRunStage RunStage = rsNone;
   void SetRunStage(TRunStage Stage);
@@ -71,6 +75,13 @@ public:
   // "getsmtpprop": the three fields when the service has a mail dispatcher.
   // Raises the bridge client's errors.
   void LoadSmtpSettings();
+  // The pages' values: the registry defaults and the mail fields above.
+  TKeeperSettings CurrentSettings() const;
+  // "setsmtpprop" with the pages' mail values; the mail fields above take
+  // them. Raises the bridge client's errors.
+  void SaveSmtpSettings(const TKeeperSettings &S);
+  // "setdefparam" with the General values, then SaveSmtpSettings.
+  void ApplySettings(const TKeeperSettings &S);
   // Deactivates the client; errors swallowed.
   void Disconnect();
 

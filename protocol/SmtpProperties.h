@@ -17,7 +17,7 @@ class TArch;
 enum TSmtpAuthenticationType : int32_t {
   satNone = 0,     // no authentication
   satLogin = 1,    // user name and password
-  satLoginTLS = 2, // the same, the connection upgraded with STARTTLS first (required)
+  satLoginTLS = 2, // the same over TLS: implicit on port 465, elsewhere STARTTLS (required)
 };
 
 // The SMTP settings. A value type; its owner's lock guards it.

@@ -353,12 +353,15 @@ void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
        .Message = Format("Command: DoEditDB(%s)", R.Name.c_str()),
        .Details = AddressDetail(R.Host, R.Path, R.User)});
   Answer(Reply, fbeDBEditError, false, [&](TArch &Payload) {
-    std::string Password = R.Password;
+    std::string User = R.User, Password = R.Password;
     {
       const TFBLockedRegistry Locked = FServer->Registry();
       TFBServerDBRegistryManager &Registry = *Locked;
       const TFBDBRegistryInfo &Entry = Registry.ItemByID(R.DatabaseID);
-      // An empty password leaves the stored one as it is.
+      // An empty user or password leaves the stored one as it is: clients
+      // never see the stored credentials, so they cannot send them back.
+      if (User.empty())
+        User = Entry.User;
       if (Password.empty())
         Password = Entry.Password;
       const int Other = Registry.IndexOfName(R.Name);
@@ -366,7 +369,7 @@ void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
         RaiseAlreadyRegistered(R.Name);
     }
     if (!R.Blocked) {
-      FDatabaseProcessor->Connect(R.Host, R.Path, R.User, Password);
+      FDatabaseProcessor->Connect(R.Host, R.Path, User, Password);
       FDatabaseProcessor->Disconnect();
     }
     const TFBLockedRegistry Locked = FServer->Registry();
@@ -375,7 +378,7 @@ void TFBClientProcessor::DoEditDB(TArch &Request, TArch &Reply) {
     Entry.Name = R.Name;
     Entry.Host = R.Host;
     Entry.Path = R.Path;
-    Entry.User = R.User;
+    Entry.User = User;
     Entry.Password = Password;
     Entry.Blocked = R.Blocked;
     Registry.SaveToIni();
@@ -394,8 +397,9 @@ void TFBClientProcessor::DoSetDefParam(TArch &Request, TArch &Reply) {
     TFBServerDBRegistryManager &Registry = *Locked;
     Registry.SetDefaultDBHost(R.Host);
     Registry.SetDefaultDBPath(R.Path);
-    Registry.SetDefaultDBUser(R.User);
-    // An empty password leaves the default one as it is.
+    // An empty user or password leaves the default one as it is.
+    if (!R.User.empty())
+      Registry.SetDefaultDBUser(R.User);
     if (!R.Password.empty())
       Registry.SetDefaultDBPassword(R.Password);
     Registry.SetDefaultDBLanguage(R.Language);

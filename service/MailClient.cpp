@@ -126,11 +126,13 @@ void TMailClient::SetupHandle() {
   CURL *C = Handle(FCurl);
   const TSmtpProperties &P = FSession;
   const std::string Host = P.Host.find(':') != std::string::npos ? "[" + P.Host + "]" : P.Host;
-  const std::string Url = "smtp://" + Host + ":" + std::to_string(P.Port);
+  const bool ImplicitTls = P.AuthenticationType == satLoginTLS && P.Port == FImplicitTlsPort;
+  const std::string Url =
+      std::string(ImplicitTls ? "smtps://" : "smtp://") + Host + ":" + std::to_string(P.Port);
   FErrorBuffer.assign(CURL_ERROR_SIZE, '\0');
   curl_easy_setopt(C, CURLOPT_ERRORBUFFER, FErrorBuffer.data());
   curl_easy_setopt(C, CURLOPT_URL, Url.c_str());
-  curl_easy_setopt(C, CURLOPT_PROTOCOLS_STR, "smtp");
+  curl_easy_setopt(C, CURLOPT_PROTOCOLS_STR, ImplicitTls ? "smtps" : "smtp");
   curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(C, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);

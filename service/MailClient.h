@@ -72,12 +72,18 @@ public:
   // fails). Set before the first Connect; the flag must outlive the client.
   void SetAbortFlag(const std::atomic<bool> *Flag) { FAbort = Flag; }
 
+  // The port on which satLoginTLS means TLS from the first byte (implicit
+  // TLS) rather than a STARTTLS upgrade.
+  static constexpr int32_t DefaultImplicitTlsPort = 465;
+  // Set before Connect; tests point it at a relay on a free port.
+  void SetImplicitTlsPort(int32_t Port) { FImplicitTlsPort = Port; }
+
   // Opens the SMTP session with the settings of the moment: greeting, EHLO,
-  // STARTTLS (required for satLoginTLS), the login for satLogin and
-  // satLoginTLS. The relay's certificate is verified (against CAFile when
-  // set, else the system's store), with TLS 1.2 or newer. Returns false
-  // after logging the failure as error lines of code 150 (the password
-  // never appears); an earlier session is closed first.
+  // for satLoginTLS implicit TLS on the implicit TLS port and STARTTLS
+  // (required) on any other, the login for satLogin and satLoginTLS. The relay's certificate is
+  // verified (against CAFile when set, else the system's store), with TLS 1.2 or newer. Returns
+  // false after logging the failure as error lines of code 150 (the password never appears); an
+  // earlier session is closed first.
   bool Connect();
   bool Connected() const { return FCurl != nullptr; }
   // Sends one message in the open session: MAIL FROM the sender's address,
@@ -108,6 +114,7 @@ private:
   std::string FErrorBuffer;
   TMailSessionTrace FTrace;
   const std::atomic<bool> *FAbort = nullptr;
+  int32_t FImplicitTlsPort = DefaultImplicitTlsPort;
 };
 
 } // namespace zel::service

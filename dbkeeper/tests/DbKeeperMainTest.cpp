@@ -68,6 +68,48 @@ TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
   Main.Shutdown();
 }
 
+TEST(DbKeeperMain, AppliedPagesReachTheServiceAndSendingOffKeepsTheMinutes) {
+  TTestInstalledService Service("pw");
+  {
+    platform::TIniFile Ini(Service.SettingsFile());
+    Ini.WriteString("SmtpProps", "Host", "mail.example.org");
+    Ini.WriteInteger("SmtpProps", "DispatchPeriod", 90000);
+    Ini.WriteBool("SmtpProps", "Active", false);
+    Ini.UpdateFile(0600);
+  }
+  Service.Start();
+
+  protocol::THeadlessMainThread Main;
+  std::ostringstream Err;
+  TStreamUI UI(Err, false);
+  {
+    TDbKeeperMain K(Main, UI, Service.DataDir());
+    ASSERT_TRUE(K.ConnectAndLoad()) << Err.str();
+    TKeeperSettings S = K.CurrentSettings();
+    EXPECT_FALSE(S.SmtpEnabled);
+    EXPECT_EQ(S.DispatchMinutes, 2);
+    EXPECT_TRUE(S.DefUsername.empty());
+    S.DefHost = "dbhost";
+    S.DefDBPath = Service.DataDir() + "New/";
+    S.DefLanguage = "DE";
+    S.SmtpHost = ""; // not checked, stored as it stands
+    ASSERT_EQ(ValidateSettings(S), std::nullopt);
+    K.ApplySettings(S);
+
+    // a second connection sees what the service stored
+    TDbKeeperMain Again(Main, UI, Service.DataDir());
+    ASSERT_TRUE(Again.ConnectAndLoad()) << Err.str();
+    const TKeeperSettings Stored = Again.CurrentSettings();
+    EXPECT_EQ(Stored.DefHost, "dbhost");
+    EXPECT_EQ(Stored.DefDBPath, S.DefDBPath);
+    EXPECT_EQ(Stored.DefLanguage, "DE");
+    EXPECT_EQ(Again.SmtpDispatchPeriod, 90000);
+    EXPECT_EQ(Again.SmtpActive, 0);
+    EXPECT_EQ(Again.SmtpProperties.Host, "");
+  }
+  Main.Shutdown();
+}
+
 TEST(DbKeeperMain, LanguageFolderPrefersTheOneAboveTheProgram) {
   zel::testing::TTempDir Dir;
   const std::string Program = Dir.File("bin/");

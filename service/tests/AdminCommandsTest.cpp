@@ -474,6 +474,39 @@ TEST_F(AdminCommandsTest, PasswordsNeverReachTheLog) {
   EXPECT_TRUE(Service.Logger().Contains("Command: DoRegisterDB(Secretive)"));
 }
 
+TEST_F(AdminCommandsTest, EmptyCredentialsInAnEditOrTheDefaultsKeepTheStoredOnes) {
+  TTestServiceClient C(Service.Port());
+  TRegisterRequest Reg;
+  Reg.Name = "Kept";
+  Reg.Path = Service.DataDir().File("k.fdb");
+  Reg.User = "OWNER";
+  Reg.Password = "stored-pw";
+  Reg.Blocked = true;
+  ASSERT_EQ(SendCommand(C, Reg).Code, 0);
+  TSetDefParamRequest Def;
+  Def.User = "DEFUSER";
+  Def.Password = "def-pw";
+  ASSERT_EQ(SendCommand(C, Def).Code, 0);
+
+  TRegEditRequest Edit;
+  {
+    const TFBLockedRegistry Registry = Service.Server().Registry();
+    Edit.DatabaseID = Registry->GetItem(1).GetID();
+  }
+  Edit.Name = "Kept renamed";
+  Edit.Path = Reg.Path;
+  Edit.Blocked = true;
+  ASSERT_EQ(SendCommand(C, Edit).Code, 0);
+  ASSERT_EQ(SendCommand(C, TSetDefParamRequest{}).Code, 0);
+  const TFBLockedRegistry Registry = Service.Server().Registry();
+  const TFBDBRegistryInfo &E = Registry->ItemByID(Edit.DatabaseID);
+  EXPECT_EQ(E.Name, "Kept renamed");
+  EXPECT_EQ(E.User, "OWNER");
+  EXPECT_EQ(E.Password, "stored-pw");
+  EXPECT_EQ(Registry->DefaultDBUser(), "DEFUSER");
+  EXPECT_EQ(Registry->DefaultDBPassword(), "def-pw");
+}
+
 TEST_F(AdminCommandsTest, ASecondUpdateOfTheSameDatabaseIsRefusedWhileTheFirstRuns) {
   SetVersion(98);
   std::mutex Lock;

@@ -261,6 +261,21 @@ TEST_F(MailSenderTest, SelfSignedRelayIsRefusedUnlessItsCertificateIsTrusted) {
     EXPECT_FALSE(C.starts_with("AUTH")) << C;
 }
 
+TEST_F(MailSenderTest, LoginOverTlsOnTheImplicitPortSpeaksTlsFromTheFirstByte) {
+  Smtp.ImplicitTls = true;
+  Sender->MailClient().SetImplicitTlsPort(Smtp.Port());
+  Queue(10, "ann@x.org", "implicit");
+  Part(10, 11, "text/plain", "inline", "7bit", TDbValue::Blob("body"));
+  Pass();
+  const auto Got = Smtp.Received();
+  ASSERT_EQ(Got.size(), 1u);
+  EXPECT_TRUE(Got[0].Tls);
+  EXPECT_EQ(Got[0].User, "mailer");
+  for (const std::string &C : Smtp.Commands())
+    EXPECT_NE(C, "STARTTLS");
+  EXPECT_EQ(Queued(), 0);
+}
+
 TEST_F(MailSenderTest, WithoutTlsTheLoginTypesSpeakPlainSmtp) {
   Smtp.RequireTls = false;
   for (const int32_t Type : {satNone, satLogin}) {

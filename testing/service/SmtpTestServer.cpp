@@ -197,6 +197,8 @@ void TSmtpTestServer::Serve(int Fd) {
     S.Write("554 5.3.2 Service not available");
     return;
   }
+  if (ImplicitTls && !S.StartTls(FCtx))
+    return;
   S.Write("220 smtp.test ESMTP ready");
   std::string Line, AuthUser;
   TReceived Cur;

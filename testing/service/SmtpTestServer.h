@@ -1,5 +1,6 @@
 // A small SMTP relay for the mail dispatcher's tests: 127.0.0.1 at a free
-// port, EHLO, STARTTLS with a self-signed certificate for 127.0.0.1, AUTH
+// port, EHLO, STARTTLS (or TLS from the start in implicit mode) with a
+// self-signed certificate for 127.0.0.1, AUTH
 // LOGIN and PLAIN, MAIL, RCPT, DATA, RSET, NOOP, QUIT; every accepted
 // message is recorded. Switches refuse connections or messages. One thread
 // per connection. Test code only.
@@ -28,7 +29,7 @@ public:
     std::string From;
     std::vector<std::string> Recipients;
     std::string Data; // the message text, dots unstuffed, CR LF line ends
-    bool Tls = false; // sent over a STARTTLS-upgraded connection
+    bool Tls = false; // sent over TLS (STARTTLS-upgraded or implicit)
     std::string User; // who logged in; empty without login
   };
 
@@ -48,6 +49,9 @@ public:
   // MAIL needs a login first; the login needs STARTTLS first when RequireTls.
   std::atomic<bool> RequireAuth{false};
   std::atomic<bool> RequireTls{false};
+  // Implicit mode: every new connection speaks TLS from its first byte and
+  // offers no STARTTLS.
+  std::atomic<bool> ImplicitTls{false};
   // RCPT TO one of Addresses is answered 550 from now on; the others are
   // still taken. An empty list takes every recipient again.
   void SetRefusedRecipients(std::vector<std::string> Addresses);
