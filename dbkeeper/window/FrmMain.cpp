@@ -31,6 +31,16 @@ namespace {
 QString Q(const std::string &S) { return QString::fromStdString(S); }
 std::string S(const QString &Q) { return Q.toStdString(); }
 
+// The registration fields a register and an edit request share.
+template <class TRequest> void FillRequest(TRequest &R, const TDatabaseParams &P) {
+  R.Name = P.Name;
+  R.Path = P.Path;
+  R.Host = P.Host;
+  R.User = P.User;
+  R.Password = P.Password;
+  R.Blocked = P.Blocked;
+}
+
 template <class T> T *Named(T *W, const QString &Name) {
   W->setAccessibleName(Name);
   return W;
@@ -406,20 +416,18 @@ void TFrmMain::Register() {
     if (!OnEditParams(P, Now.DefDBPath))
       return;
     TRegisterRequest R;
-    R.Name = P.Name;
-    R.Path = P.Path;
-    R.Host = P.Host;
-    R.User = P.User;
-    R.Password = P.Password;
-    R.Blocked = P.Blocked;
-    const std::string ID = FKeeper.Client().RegisterDatabase(R);
-    LoadSettings();
-    SelectDatabase(ID);
-    if (P.LanguageEnabled && !P.Language.empty())
-      FKeeper.SetDatabaseLanguage(ID, P.Language, true);
+    FillRequest(R, P);
+    DatabaseSaved(FKeeper.Client().RegisterDatabase(R), P);
   } catch (const std::exception &E) {
     ShowError(E);
   }
+}
+
+void TFrmMain::DatabaseSaved(const std::string &ID, const TDatabaseParams &P) {
+  LoadSettings();
+  SelectDatabase(ID);
+  if (P.LanguageEnabled && !P.Language.empty())
+    FKeeper.SetDatabaseLanguage(ID, P.Language, true);
 }
 
 void TFrmMain::Edit() {
@@ -439,17 +447,9 @@ void TFrmMain::Edit() {
       return;
     TRegEditRequest R;
     R.DatabaseID = ID;
-    R.Name = P.Name;
-    R.Path = P.Path;
-    R.Host = P.Host;
-    R.User = P.User;
-    R.Password = P.Password;
-    R.Blocked = P.Blocked;
+    FillRequest(R, P);
     FKeeper.Client().EditDatabase(R);
-    LoadSettings();
-    SelectDatabase(ID);
-    if (P.LanguageEnabled && !P.Language.empty())
-      FKeeper.SetDatabaseLanguage(ID, P.Language, true);
+    DatabaseSaved(ID, P);
   } catch (const std::exception &E) {
     ShowError(E);
   }

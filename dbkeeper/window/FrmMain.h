@@ -101,6 +101,9 @@ public:
   protocol::TTableCheckData TableData;
 
 private:
+  // After a register or an edit: the lists read again, the entry selected
+  // and its language set when the dialog gave one.
+  void DatabaseSaved(const std::string &ID, const TDatabaseParams &P);
   void BuildGeneral();
   void BuildDatabases();
   void BuildSmtp();
