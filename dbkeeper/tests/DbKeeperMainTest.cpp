@@ -14,15 +14,18 @@ namespace {
 
 using testing::TTestInstalledService;
 
+// The service's mail settings as an administrator left them in its file.
+void WriteMailSettings(TTestInstalledService &Service, int DispatchPeriodMs, bool Active) {
+  platform::TIniFile Ini(Service.SettingsFile());
+  Ini.WriteString("SmtpProps", "Host", "mail.example.org");
+  Ini.WriteInteger("SmtpProps", "DispatchPeriod", DispatchPeriodMs);
+  Ini.WriteBool("SmtpProps", "Active", Active);
+  Ini.UpdateFile(0600);
+}
+
 TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
   TTestInstalledService Service("pw");
-  {
-    platform::TIniFile Ini(Service.SettingsFile());
-    Ini.WriteString("SmtpProps", "Host", "mail.example.org");
-    Ini.WriteInteger("SmtpProps", "DispatchPeriod", 120000);
-    Ini.WriteBool("SmtpProps", "Active", true);
-    Ini.UpdateFile(0600);
-  }
+  WriteMailSettings(Service, 120000, true);
   Service.Start();
 
   protocol::THeadlessMainThread Main;
@@ -70,13 +73,7 @@ TEST(DbKeeperMain, LoadsTheMailSettingsAndRunsTheRegistryCommandsOnTheService) {
 
 TEST(DbKeeperMain, AppliedPagesReachTheServiceAndSendingOffKeepsTheMinutes) {
   TTestInstalledService Service("pw");
-  {
-    platform::TIniFile Ini(Service.SettingsFile());
-    Ini.WriteString("SmtpProps", "Host", "mail.example.org");
-    Ini.WriteInteger("SmtpProps", "DispatchPeriod", 90000);
-    Ini.WriteBool("SmtpProps", "Active", false);
-    Ini.UpdateFile(0600);
-  }
+  WriteMailSettings(Service, 90000, false);
   Service.Start();
 
   protocol::THeadlessMainThread Main;
