@@ -1,4 +1,5 @@
 #include "testing/dbschema/FirebirdServer.h"
+#include "testing/Loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -50,22 +51,6 @@ std::string RandomHex(int Bytes) {
     Out += Digits[C & 15];
   }
   return Out;
-}
-
-int FreeLoopbackPort() {
-  const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t Len = sizeof A;
-  if (Fd < 0 || ::bind(Fd, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 ||
-      ::getsockname(Fd, reinterpret_cast<sockaddr *>(&A), &Len) != 0) {
-    if (Fd >= 0)
-      ::close(Fd);
-    throw std::runtime_error("Firebird server fixture: no free loopback port");
-  }
-  ::close(Fd);
-  return ntohs(A.sin_port);
 }
 
 bool Accepts(int Port) {

@@ -2,6 +2,7 @@
 // listens, and its pages against a loopback service.
 #include "client/connection/QtMainThread.h"
 #include "client/ui/DatabaseWizard.h"
+#include "testing/Loopback.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 
@@ -24,23 +25,6 @@ using namespace zel;
 using namespace zel::client;
 using namespace zel::protocol;
 
-namespace {
-
-// A loopback port where nothing listens (bound, then closed).
-int FreePort() {
-  int S = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A);
-  socklen_t L = sizeof A;
-  getsockname(S, reinterpret_cast<sockaddr *>(&A), &L);
-  close(S);
-  return ntohs(A.sin_port);
-}
-
-} // namespace
-
 class TDatabaseWizardTest : public QObject {
   Q_OBJECT
 private slots:
@@ -56,7 +40,7 @@ private slots:
     QFETCH(bool, ShowErrors);
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
-    Client.Port = FreePort();
+    Client.Port = zel::testing::FreeLoopbackPort();
     Client.ConnectTimeout = 1500;
     std::vector<std::string> Told;
     QVERIFY(!ConnectToServer(Client, Host.toStdString(), ShowErrors,
@@ -121,7 +105,7 @@ private slots:
   void withoutLocalServiceAutoSearchIsChosen() {
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
-    Client.Port = FreePort();
+    Client.Port = zel::testing::FreeLoopbackPort();
     TSelectServerDialog D(Client, {});
     std::vector<std::string> Errors;
     D.OnError = [&](const std::string &T) { Errors.push_back(T); };
@@ -180,7 +164,7 @@ private slots:
   void twoFoundServersAreListed() {
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
-    Client.Port = FreePort();
+    Client.Port = zel::testing::FreeLoopbackPort();
     TSelectServerDialog D(Client, {});
     D.OnError = [](const std::string &) {};
     D.OnFindServers = [](std::vector<TFBFoundServer> &L) {

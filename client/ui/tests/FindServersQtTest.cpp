@@ -2,6 +2,7 @@
 // ends, and a real search of loopback hosts where nothing listens.
 #include "client/connection/QtMainThread.h"
 #include "client/ui/FindServers.h"
+#include "testing/Loopback.h"
 #include "testing/qt/GrabWidget.h"
 
 #include <QLabel>
@@ -25,19 +26,6 @@ std::vector<std::string> HostsOf(TFBHostProvider &P) {
   std::vector<std::string> Hosts;
   P.Hosts([] { return false; }, [&](const std::string &H) { Hosts.push_back(H); });
   return Hosts;
-}
-
-// A loopback port where nothing listens (bound, then closed).
-int FreePort() {
-  int S = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(S, reinterpret_cast<sockaddr *>(&A), sizeof A);
-  socklen_t L = sizeof A;
-  getsockname(S, reinterpret_cast<sockaddr *>(&A), &L);
-  close(S);
-  return ntohs(A.sin_port);
 }
 
 // Offers no host until the search is stopped.
@@ -98,7 +86,7 @@ private slots:
   void realSearchOfSilentLoopbackHosts() {
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
-    Client.Port = FreePort();
+    Client.Port = zel::testing::FreeLoopbackPort();
     Client.ConnectTimeout = 200;
     TFBServerSearchOptions O;
     O.Providers.push_back(
@@ -123,7 +111,7 @@ private slots:
   void stoppingARealSearchKeepsTheList() {
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
-    Client.Port = FreePort();
+    Client.Port = zel::testing::FreeLoopbackPort();
     std::vector<TFBFoundServer> List{{"kept", {}}};
     TFBServerSearchOptions O;
     O.Providers.push_back(std::make_shared<TWaitingProvider>());
