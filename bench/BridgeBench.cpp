@@ -18,6 +18,7 @@
 #include "testing/dbschema/FirebirdServer.h"
 #include "testing/dbschema/TempDatabase.h"
 #include "testing/service/LinkServiceProcess.h"
+#include "testing/service/TestBridgeClient.h"
 #include "testing/service/TestLinkService.h"
 #include "testing/service/TestServiceClient.h"
 
@@ -97,17 +98,8 @@ int64_t RssKiB(pid_t Pid) {
 }
 
 // A bridge client whose main thread is the calling thread.
-struct TClient {
-  THeadlessMainThread Main;
-  TFBBridgeClient Client{Main};
-  TClient(int Port, const std::string &DatabaseID) {
-    Client.Host = "127.0.0.1";
-    Client.Port = Port;
-    Client.Version = BridgeProtocolVersion;
-    Client.ReconnectTimes = 0;
-    Client.SetActive(true);
-    Client.Login(DatabaseID, true);
-  }
+struct TClient : zel::testing::TTestBridgeClient {
+  TClient(int Port, const std::string &DatabaseID) : TTestBridgeClient(Port, DatabaseID) {}
   // One batch of Count keyed selects; returns the rows it got.
   int Batch(int Count, int Key) {
     int Got = 0;

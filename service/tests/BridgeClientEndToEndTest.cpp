@@ -5,6 +5,8 @@
 #include "testing/ExpectError.h"
 #include "testing/service/TestLinkService.h"
 
+#include "testing/service/TestBridgeClient.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,20 +31,9 @@ TTestLinkServiceOptions WithItems() {
 }
 
 // A bridge client on the calling thread, which is its main thread.
-struct TClient {
-  THeadlessMainThread Main;
-  TFBBridgeClient Client{Main};
-
-  TClient(TTestLinkService &Service, bool Login = true) {
-    Client.Host = "127.0.0.1";
-    Client.Port = Service.Port();
-    Client.Version = BridgeProtocolVersion;
-    Client.ReconnectTimes = 0;
-    Client.SetActive(true);
-    if (Login)
-      Client.Login(Service.DatabaseID(), true);
-  }
-  TFBPacketBuilder &B() { return Client.PacketBuilder(); }
+struct TClient : zel::testing::TTestBridgeClient {
+  TClient(TTestLinkService &Service, bool Login = true)
+      : TTestBridgeClient(Service.Port(), Login ? Service.DatabaseID() : std::string()) {}
   // Ids of the rows of a select, in order.
   std::vector<int> Ids(const std::string &SQL) {
     B().BeginPacket();

@@ -5,6 +5,8 @@
 #include "testing/dbschema/FirebirdServer.h"
 #include "testing/service/LinkServiceProcess.h"
 
+#include "testing/service/TestBridgeClient.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,19 +22,9 @@ using namespace protocol;
 using testing::TLinkServiceProcess;
 
 // A bridge client on the calling thread, which is its main thread.
-struct TClient {
-  THeadlessMainThread Main;
-  TFBBridgeClient Client{Main};
-
-  explicit TClient(const TLinkServiceProcess &Service) {
-    Client.Host = "127.0.0.1";
-    Client.Port = Service.Port();
-    Client.Version = BridgeProtocolVersion;
-    Client.ReconnectTimes = 0;
-    Client.SetActive(true);
-    Client.Login(Service.DatabaseID(), true);
-  }
-  TFBPacketBuilder &B() { return Client.PacketBuilder(); }
+struct TClient : zel::testing::TTestBridgeClient {
+  explicit TClient(const TLinkServiceProcess &Service)
+      : TTestBridgeClient(Service.Port(), Service.DatabaseID()) {}
   // One batch: two rows of Owner inserted, then Owner's rows counted in the
   // same transaction.
   int InsertTwo(int Owner, int Id) {

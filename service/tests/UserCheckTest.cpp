@@ -6,6 +6,8 @@
 #include "testing/ExpectError.h"
 #include "testing/service/TestLinkService.h"
 
+#include "testing/service/TestBridgeClient.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,19 +42,9 @@ TTestLinkServiceOptions Users() {
   return O;
 }
 
-struct TClient {
-  THeadlessMainThread Main;
-  TFBBridgeClient Client{Main};
-
-  TClient(TTestLinkService &Service, bool Login = true) {
-    Client.Host = "127.0.0.1";
-    Client.Port = Service.Port();
-    Client.Version = BridgeProtocolVersion;
-    Client.ReconnectTimes = 0;
-    Client.SetActive(true);
-    if (Login)
-      Client.Login(Service.DatabaseID(), true);
-  }
+struct TClient : zel::testing::TTestBridgeClient {
+  TClient(TTestLinkService &Service, bool Login = true)
+      : TTestBridgeClient(Service.Port(), Login ? Service.DatabaseID() : std::string()) {}
   std::string Pswd(int ID) {
     TFBPacketBuilder &B = Client.PacketBuilder();
     B.BeginPacket();
