@@ -20,3 +20,4 @@
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
 #include "client/filters/FilterStruct.h"
+#include "client/filters/FilteredView.h"
