@@ -26,6 +26,47 @@ using zel::testing::ReadTextFile;
 using zel::testing::TTempDir;
 using zel::testing::WriteTextFile;
 
+namespace {
+
+// A mono 16-bit PCM WAV file of Seconds of a quiet tone.
+std::string WavFile(int Seconds) {
+  const std::uint32_t Rate = 8000, Bytes = Rate * 2 * Seconds;
+  std::string W;
+  auto U32 = [&](std::uint32_t V) {
+    for (int I = 0; I < 4; ++I)
+      W += char((V >> (8 * I)) & 0xFF);
+  };
+  auto U16 = [&](std::uint16_t V) {
+    W += char(V & 0xFF);
+    W += char(V >> 8);
+  };
+  W += "RIFF";
+  U32(36 + Bytes);
+  W += "WAVEfmt ";
+  U32(16);
+  U16(1); // PCM
+  U16(1); // mono
+  U32(Rate);
+  U32(Rate * 2);
+  U16(2);
+  U16(16);
+  W += "data";
+  U32(Bytes);
+  for (std::uint32_t I = 0; I < Bytes / 2; ++I)
+    U16((I / 8) % 2 ? 0x0400 : 0xFC00);
+  return W;
+}
+
+// The dialog's sound effect, once it has made one.
+QObject *SoundOf(QObject &Dialog) {
+  for (QObject *C : Dialog.findChildren<QObject *>())
+    if (C->inherits("QSoundEffect"))
+      return C;
+  return nullptr;
+}
+
+} // namespace
+
 class TFrmOptionsTest : public QObject {
   Q_OBJECT
   std::unique_ptr<TTempDir> Dir;
@@ -189,6 +230,38 @@ private slots:
       QCOMPARE(F.lCaption->text(), QStringLiteral(" ") + Names[I]);
       QVERIFY(!zel::testing::GrabToPng(F, Files[I]).isEmpty());
     }
+  }
+
+  // A preview still playing ends with the dialog, however it closes.
+  void closingStopsTheSound_data() {
+    QTest::addColumn<QString>("How");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Ok after a change") << "ok";
+  }
+  void closingStopsTheSound() {
+    QFETCH(QString, How);
+    Open();
+    const std::string Wav = Dir->File("long.wav");
+    WriteTextFile(Wav, WavFile(20));
+    TFrmOptions F;
+    F.SetProperties(P.get());
+    F.show();
+    F.eReminderSoundFile->setText(QString::fromStdString(Wav));
+    F.bReminderPlay->click();
+    QObject *Sound = SoundOf(F);
+    if (!Sound)
+      QSKIP("built without Qt Multimedia");
+    if (!QTest::qWaitFor([&] { return Sound->property("playing").toBool(); }, 5000))
+      QSKIP("this machine plays no sound");
+    if (How == "cancel")
+      F.bCancel->click();
+    else if (How == "escape")
+      QTest::keyClick(&F, Qt::Key_Escape);
+    else
+      F.bOk->click();
+    QVERIFY(!F.isVisible());
+    QVERIFY(!Sound->property("playing").toBool());
   }
 
   void overdueAndGroupBoxesEnableTheirEditors() {
