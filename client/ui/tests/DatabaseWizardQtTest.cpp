@@ -146,6 +146,7 @@ private slots:
     QCOMPARE(Errors.size(), std::size_t(2));
     QVERIFY(Errors[1].starts_with(
         "It is impossible to connect to the server on computer 127.0.0.1 because of the error:"));
+    QVERIFY(Errors[1].ends_with("please, check your Firewall settings"));
   }
 
   void emptyServiceAsksForANewDatabaseName() {

@@ -2,6 +2,7 @@
 // folder: what Cancel and Ok write, the enabling rules, the editors' limits
 // and the hot-key rows.
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/Settings.h"
 #include "client/ui/DurationEdit.h"
 #include "client/ui/FrmOptions.h"
 #include "client/ui/SmallControls.h"
@@ -130,6 +131,38 @@ private slots:
       QVERIFY2(Text.find(Line) != std::string::npos, Line);
   }
 
+  // The one box ticked, Ok writes it and every other option in its section,
+  // keeping what the file held (the server password is never written).
+  void runMinimizedRewritesTheWholeFile() {
+    Open();
+    WriteTextFile(P->SettingsFile(), "[General]\nRowHeight=30\nServerPassword=kept\n"
+                                     "[Connection]\nSearchHosts=alpha, beta\n");
+    P->Load();
+    TFrmOptions F;
+    F.SetProperties(P.get());
+    F.show();
+    QCOMPARE(F.cbStartupMinimize->text(), QStringLiteral("Run program minimized"));
+    F.cbStartupMinimize->click();
+    F.bOk->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    TSettings S(P->SettingsFile());
+    const struct {
+      const char *Section, *Key, *Value;
+    } Cases[] = {{"General", "StartupMinimize", "Y"},
+                 {"General", "RowHeight", "30"},
+                 {"General", "ServerPassword", "kept"},
+                 {"General", "MinimizeToTray", "N"},
+                 {"General", "AutoStart", "N"},
+                 {"Connection", "SearchHosts", "alpha, beta"},
+                 {"Connection", "SearchSubnets", "N"},
+                 {"Database", "server_port", "6725"},
+                 {"TaskList", "ViewNoteAsPlainText", "N"},
+                 {"Attachment", "MaxFileSize", "20"}};
+    for (const auto &C : Cases)
+      QVERIFY2(S.ReadString(C.Section, C.Key, "(missing)") == C.Value,
+               qPrintable(QStringLiteral("[%1] %2").arg(C.Section, C.Key)));
+  }
+
   void aChangeBackStillEnablesOk() {
     Open();
     TFrmOptions F;
@@ -144,6 +177,7 @@ private slots:
     TFrmOptions F;
     F.SetProperties(P.get());
     auto &Row = F.HotKeyRows[0];
+    QCOMPARE(Row.Enabled->text(), QStringLiteral("Restore from tray"));
     QVERIFY(Row.Enabled->isChecked() && Row.Ctrl->isChecked() && Row.Alt->isChecked());
     QVERIFY(Row.Key->isEnabled());
     Row.Enabled->click();
