@@ -119,6 +119,30 @@ private slots:
     QCOMPARE(D.result(), int(QDialog::Rejected));
   }
 
+  void cancelOnFinishIsNotAFinishedWizard() {
+    zel::testing::TTestLinkService Service;
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = Service.Port();
+    int Page = -1;
+    QTimer::singleShot(0, [&] {
+      for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *D = qobject_cast<TSelectServerDialog *>(W); D && D->isVisible()) {
+          D->OnError = [](const std::string &T) { QFAIL(T.c_str()); };
+          for (int I = 0; I < 3; ++I)
+            D->ActionNext();
+          Page = D->Page();
+          D->cbRememberSettings->setChecked(true);
+          D->bCancel->click();
+        }
+    });
+    bool Remember = false;
+    QVERIFY(!ShowDatabaseWizard(Client, Remember, {}));
+    QCOMPARE(Page, int(TSelectServerDialog::PageFinish));
+    QVERIFY2(!Remember, "the box counts only on Finish");
+    QCOMPARE(Client.GetCurrentDatabaseID(), Service.DatabaseID());
+  }
+
   void withoutLocalServiceAutoSearchIsChosen() {
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
