@@ -206,6 +206,8 @@ QWidget *TFrmOptions::MakeAttachmentsPage() {
   auto *Page = new QWidget(this);
   seMaxFileSize = MakeSpin(1, 100, tr("File size limit (MBytes):"), Page);
   auto *L = new QFormLayout(Page);
+  // A number of at most three digits: the box keeps its own width.
+  L->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   L->addRow(tr("File size limit (MBytes):"), seMaxFileSize);
   connect(seMaxFileSize, &QSpinBox::valueChanged, this, [this] { SetModified(true); });
   return Page;

@@ -1,5 +1,7 @@
 #include "client/ui/GlobalHotKeys.h"
 
+#include "client/core/AppPropertiesMng.h"
+
 #include <QGuiApplication>
 
 #include <X11/keysym.h>
@@ -157,6 +159,17 @@ bool TGlobalHotKeys::nativeEventFilter(const QByteArray &EventType, void *Messag
     return true;
   }
   return false;
+}
+
+bool RegisterGlobalHotKeys(TOVAppPropertiesMng &Props, TGlobalHotKeys &Keys,
+                           std::function<void()> OnRestore, std::function<void()> OnHide,
+                           std::function<void()> OnNewTask) {
+  // The callbacks first: the items are bound to them as the set loads.
+  Props.SetHotKeyOnRestore(std::move(OnRestore));
+  Props.SetHotKeyOnHide(std::move(OnHide));
+  Props.SetHotKeyOnNewTask(std::move(OnNewTask));
+  Props.SetAMHotKeys(&Keys);
+  return Keys.Available();
 }
 
 } // namespace zel::client

@@ -10,12 +10,15 @@
 #include <QAbstractNativeEventFilter>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 struct xcb_connection_t;
 struct _XCBKeySymbols;
 
 namespace zel::client {
+
+class TOVAppPropertiesMng;
 
 class TGlobalHotKeys : public THotKeySet, public QAbstractNativeEventFilter {
 public:
@@ -49,5 +52,19 @@ private:
   _XCBKeySymbols *FKeySymbols = nullptr;
   std::map<std::size_t, TGrab> FGrabs;
 };
+
+// The main window's global hot keys in one call: sets Props's restore, hide
+// and new-task callbacks and makes Keys its hot-key set, which loads
+// HotKeyFile (the Ctrl+Alt+S, H and T defaults when it holds fewer than
+// three items) and grabs every enabled item. Returns false when global hot
+// keys are off here (no X11 display): the items are still loaded, and the
+// options dialog still saves them, so the caller only says once that they
+// are off. An item another program holds is not grabbed (IsGrabbed tells)
+// and does not make the keys off. Both objects must outlive the hot keys'
+// use (Keys is watched, so freeing it first is safe). Throws
+// platform::EIniError when HotKeyFile exists but cannot be read.
+bool RegisterGlobalHotKeys(TOVAppPropertiesMng &Props, TGlobalHotKeys &Keys,
+                           std::function<void()> OnRestore, std::function<void()> OnHide,
+                           std::function<void()> OnNewTask);
 
 } // namespace zel::client

@@ -1,7 +1,8 @@
 // The database wizard: its connection step against hosts where nothing
-// listens, and its pages against a loopback service.
+// listens, and its pages against loopback services.
 #include "client/connection/QtMainThread.h"
 #include "client/ui/DatabaseWizard.h"
+#include "client/ui/FindServers.h"
 #include "testing/Loopback.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
@@ -24,6 +25,22 @@
 using namespace zel;
 using namespace zel::client;
 using namespace zel::protocol;
+
+namespace {
+
+// The name of the database's root task group, read through Client's login.
+std::string RootGroupName(TFBBridgeClient &Client) {
+  TFBPacketBuilder &B = Client.PacketBuilder();
+  B.BeginPacket();
+  B.GetCurrentCommand()->AddSQL("select name from tasks where id_parent is null", nullptr, "Root");
+  B.SendPacket();
+  TMemData *DS = B.GetCurrentResults().ItemByName("Root")->GetDataSet();
+  const std::string Name = DS->RecordCount() == 1 ? DS->FieldByName("NAME").AsString() : "";
+  B.EndPacket();
+  return Name;
+}
+
+} // namespace
 
 class TDatabaseWizardTest : public QObject {
   Q_OBJECT
@@ -102,6 +119,30 @@ private slots:
     QCOMPARE(D.result(), int(QDialog::Rejected));
   }
 
+  void cancelOnFinishIsNotAFinishedWizard() {
+    zel::testing::TTestLinkService Service;
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = Service.Port();
+    int Page = -1;
+    QTimer::singleShot(0, [&] {
+      for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *D = qobject_cast<TSelectServerDialog *>(W); D && D->isVisible()) {
+          D->OnError = [](const std::string &T) { QFAIL(T.c_str()); };
+          for (int I = 0; I < 3; ++I)
+            D->ActionNext();
+          Page = D->Page();
+          D->cbRememberSettings->setChecked(true);
+          D->bCancel->click();
+        }
+    });
+    bool Remember = false;
+    QVERIFY(!ShowDatabaseWizard(Client, Remember, {}));
+    QCOMPARE(Page, int(TSelectServerDialog::PageFinish));
+    QVERIFY2(!Remember, "the box counts only on Finish");
+    QCOMPARE(Client.GetCurrentDatabaseID(), Service.DatabaseID());
+  }
+
   void withoutLocalServiceAutoSearchIsChosen() {
     TQtMainThread Main;
     TFBBridgeClient Client(Main);
@@ -129,6 +170,7 @@ private slots:
     QCOMPARE(Errors.size(), std::size_t(2));
     QVERIFY(Errors[1].starts_with(
         "It is impossible to connect to the server on computer 127.0.0.1 because of the error:"));
+    QVERIFY(Errors[1].ends_with("please, check your Firewall settings"));
   }
 
   void emptyServiceAsksForANewDatabaseName() {
@@ -159,6 +201,91 @@ private slots:
             "Automatically connect me to the database 'Journey DB' on the server '127.0.0.1'"));
     QVERIFY(!Client.GetCurrentDatabaseID().empty());
     QCOMPARE(Client.DatabaseCount(), 1);
+    // The wizard left the client logged in to a database named after it.
+    QCOMPARE(RootGroupName(Client), std::string("Journey DB"));
+  }
+
+  // Both hosts run a service on the same port behind the server password;
+  // only trusted hosts are given it, and an untrusted one refuses "run".
+  void searchOfTwoLoopbackHosts_data() {
+    QTest::addColumn<bool>("SecondTrusted");
+    QTest::addColumn<QString>("Found");
+    QTest::newRow("second untrusted: straight to its only database") << false << "1";
+    QTest::newRow("both trusted: a choice of two") << true << "2";
+  }
+  void searchOfTwoLoopbackHosts() {
+    QFETCH(bool, SecondTrusted);
+    QFETCH(QString, Found);
+    zel::testing::TTestLinkServiceOptions O;
+    O.Password = "loopback secret";
+    zel::testing::TTestLinkService First(O);
+    zel::testing::TTestLinkService Second(O);
+    // The second moves to 127.0.0.2 on the first one's port: the search
+    // probes every host on the client's one port.
+    Second.Server().SetActive(false);
+    Second.Server().ListenAddress = "127.0.0.2";
+    Second.Server().Port = First.Port();
+    try {
+      Second.Server().SetActive(true);
+    } catch (const std::exception &E) {
+      QSKIP(qPrintable(QStringLiteral("127.0.0.2 cannot be listened on: ") + E.what()));
+    }
+    TQtMainThread Main;
+    TFBBridgeClient Client(Main);
+    Client.Port = First.Port();
+    Client.AuthenticationPassword = O.Password;
+    TFBServerSearchOptions Search;
+    Search.Providers.push_back(
+        std::make_shared<TFBHostListProvider>(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
+    Search.TrustedHosts = {"127.0.0.1"};
+    if (SecondTrusted)
+      Search.TrustedHosts.push_back("127.0.0.2");
+    TSelectServerDialog D(Client, Search);
+    D.OnError = [](const std::string &T) { QFAIL(T.c_str()); };
+    QString Checked, Servers;
+    // Reads the search dialog's counters just before it closes.
+    auto Sub =
+        Client.OnStatus.Subscribe([&](TFBStatusCode Code, const std::string &, int64_t, int64_t) {
+          if (Code != fbsEndEnumServers)
+            return;
+          for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *F = qobject_cast<TFindServersDialog *>(W); F && F->isVisible()) {
+              Checked = F->LabelFoundComp->text();
+              Servers = F->LabelFoundServers->text();
+            }
+        });
+    D.ActionNext();
+    D.rbSearch->click();
+    D.ActionNext();
+    QCOMPARE(Checked, QStringLiteral("2"));
+    QCOMPARE(Servers, Found);
+    QCOMPARE(QString::number(D.ServerList().size()), Found);
+    if (!SecondTrusted) {
+      QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+      QCOMPARE(D.LabelServerName->text(), QStringLiteral("Server: [ 127.0.0.1 ]"));
+      QCOMPARE(D.DatabaseList->count(), 1);
+      QCOMPARE(D.DatabaseList->currentData().toString().toStdString(), First.DatabaseID());
+      D.ActionBack();
+      QCOMPARE(D.Page(), int(TSelectServerDialog::PageFindServer));
+      return;
+    }
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectServer));
+    QStringList Hosts;
+    int SecondRow = -1;
+    for (int Row = 0; Row < D.ServerListGrid->rowCount(); ++Row) {
+      Hosts << D.ServerListGrid->item(Row, 0)->text();
+      if (Hosts.back() == QStringLiteral("127.0.0.2"))
+        SecondRow = Row;
+      QCOMPARE(D.ServerListGrid->item(Row, 1)->text(), QStringLiteral("1"));
+    }
+    Hosts.sort();
+    QCOMPARE(Hosts, (QStringList{"127.0.0.1", "127.0.0.2"}));
+    // Choosing the second connects to it and lists its database.
+    D.ServerListGrid->setCurrentCell(SecondRow, 0);
+    D.ActionNext();
+    QCOMPARE(D.Page(), int(TSelectServerDialog::PageSelectDB));
+    QCOMPARE(D.LabelServerName->text(), QStringLiteral("Server: [ 127.0.0.2 ]"));
+    QCOMPARE(D.DatabaseList->currentData().toString().toStdString(), Second.DatabaseID());
   }
 
   void twoFoundServersAreListed() {

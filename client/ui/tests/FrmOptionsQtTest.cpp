@@ -2,6 +2,7 @@
 // folder: what Cancel and Ok write, the enabling rules, the editors' limits
 // and the hot-key rows.
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/Settings.h"
 #include "client/ui/DurationEdit.h"
 #include "client/ui/FrmOptions.h"
 #include "client/ui/SmallControls.h"
@@ -25,6 +26,47 @@ using namespace zel::client;
 using zel::testing::ReadTextFile;
 using zel::testing::TTempDir;
 using zel::testing::WriteTextFile;
+
+namespace {
+
+// A mono 16-bit PCM WAV file of Seconds of a quiet tone.
+std::string WavFile(int Seconds) {
+  const std::uint32_t Rate = 8000, Bytes = Rate * 2 * Seconds;
+  std::string W;
+  auto U32 = [&](std::uint32_t V) {
+    for (int I = 0; I < 4; ++I)
+      W += char((V >> (8 * I)) & 0xFF);
+  };
+  auto U16 = [&](std::uint16_t V) {
+    W += char(V & 0xFF);
+    W += char(V >> 8);
+  };
+  W += "RIFF";
+  U32(36 + Bytes);
+  W += "WAVEfmt ";
+  U32(16);
+  U16(1); // PCM
+  U16(1); // mono
+  U32(Rate);
+  U32(Rate * 2);
+  U16(2);
+  U16(16);
+  W += "data";
+  U32(Bytes);
+  for (std::uint32_t I = 0; I < Bytes / 2; ++I)
+    U16((I / 8) % 2 ? 0x0400 : 0xFC00);
+  return W;
+}
+
+// The dialog's sound effect, once it has made one.
+QObject *SoundOf(QObject &Dialog) {
+  for (QObject *C : Dialog.findChildren<QObject *>())
+    if (C->inherits("QSoundEffect"))
+      return C;
+  return nullptr;
+}
+
+} // namespace
 
 class TFrmOptionsTest : public QObject {
   Q_OBJECT
@@ -89,6 +131,38 @@ private slots:
       QVERIFY2(Text.find(Line) != std::string::npos, Line);
   }
 
+  // The one box ticked, Ok writes it and every other option in its section,
+  // keeping what the file held (the server password is never written).
+  void runMinimizedRewritesTheWholeFile() {
+    Open();
+    WriteTextFile(P->SettingsFile(), "[General]\nRowHeight=30\nServerPassword=kept\n"
+                                     "[Connection]\nSearchHosts=alpha, beta\n");
+    P->Load();
+    TFrmOptions F;
+    F.SetProperties(P.get());
+    F.show();
+    QCOMPARE(F.cbStartupMinimize->text(), QStringLiteral("Run program minimized"));
+    F.cbStartupMinimize->click();
+    F.bOk->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    TSettings S(P->SettingsFile());
+    const struct {
+      const char *Section, *Key, *Value;
+    } Cases[] = {{"General", "StartupMinimize", "Y"},
+                 {"General", "RowHeight", "30"},
+                 {"General", "ServerPassword", "kept"},
+                 {"General", "MinimizeToTray", "N"},
+                 {"General", "AutoStart", "N"},
+                 {"Connection", "SearchHosts", "alpha, beta"},
+                 {"Connection", "SearchSubnets", "N"},
+                 {"Database", "server_port", "6725"},
+                 {"TaskList", "ViewNoteAsPlainText", "N"},
+                 {"Attachment", "MaxFileSize", "20"}};
+    for (const auto &C : Cases)
+      QVERIFY2(S.ReadString(C.Section, C.Key, "(missing)") == C.Value,
+               qPrintable(QStringLiteral("[%1] %2").arg(C.Section, C.Key)));
+  }
+
   void aChangeBackStillEnablesOk() {
     Open();
     TFrmOptions F;
@@ -103,6 +177,7 @@ private slots:
     TFrmOptions F;
     F.SetProperties(P.get());
     auto &Row = F.HotKeyRows[0];
+    QCOMPARE(Row.Enabled->text(), QStringLiteral("Restore from tray"));
     QVERIFY(Row.Enabled->isChecked() && Row.Ctrl->isChecked() && Row.Alt->isChecked());
     QVERIFY(Row.Key->isEnabled());
     Row.Enabled->click();
@@ -189,6 +264,38 @@ private slots:
       QCOMPARE(F.lCaption->text(), QStringLiteral(" ") + Names[I]);
       QVERIFY(!zel::testing::GrabToPng(F, Files[I]).isEmpty());
     }
+  }
+
+  // A preview still playing ends with the dialog, however it closes.
+  void closingStopsTheSound_data() {
+    QTest::addColumn<QString>("How");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Ok after a change") << "ok";
+  }
+  void closingStopsTheSound() {
+    QFETCH(QString, How);
+    Open();
+    const std::string Wav = Dir->File("long.wav");
+    WriteTextFile(Wav, WavFile(20));
+    TFrmOptions F;
+    F.SetProperties(P.get());
+    F.show();
+    F.eReminderSoundFile->setText(QString::fromStdString(Wav));
+    F.bReminderPlay->click();
+    QObject *Sound = SoundOf(F);
+    if (!Sound)
+      QSKIP("built without Qt Multimedia");
+    if (!QTest::qWaitFor([&] { return Sound->property("playing").toBool(); }, 5000))
+      QSKIP("this machine plays no sound");
+    if (How == "cancel")
+      F.bCancel->click();
+    else if (How == "escape")
+      QTest::keyClick(&F, Qt::Key_Escape);
+    else
+      F.bOk->click();
+    QVERIFY(!F.isVisible());
+    QVERIFY(!Sound->property("playing").toBool());
   }
 
   void overdueAndGroupBoxesEnableTheirEditors() {

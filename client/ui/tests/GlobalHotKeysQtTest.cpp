@@ -1,9 +1,13 @@
 // Global hot keys without an X11 display: registering fails and nothing
 // else changes; the key table's X11 symbols.
+#include "client/core/AppPropertiesMng.h"
 #include "client/ui/GlobalHotKeys.h"
+#include "testing/TempDir.h"
 
 #include <QtTest>
 #include <X11/keysym.h>
+
+#include <filesystem>
 
 using namespace zel::client;
 
@@ -22,6 +26,40 @@ private slots:
     H.SetEnabled(0, true);
     H.Trigger(0);
     QCOMPARE(Runs, 1);
+  }
+
+  void mainWindowRegistrationSaysTheKeysAreOff() {
+    zel::testing::TTempDir Dir;
+    std::filesystem::create_directories(Dir.File("prog"));
+    qputenv("XDG_CONFIG_HOME", Dir.File("config").c_str());
+    TOVAppPropertiesMng P(Dir.File("prog/ovdesk"), Dir.File("user/"));
+    // A stored set: its combinations are kept although nothing is grabbed.
+    zel::testing::WriteTextFile(P.HotKeyFile(), "[HotKey0]\nKey=76\nModifiers=8\nEnabled=Y\n"
+                                                "[HotKey1]\nKey=77\nModifiers=1\nEnabled=N\n"
+                                                "[HotKey2]\nKey=53\nModifiers=6\nEnabled=Y\n");
+    TGlobalHotKeys H;
+    std::string Ran;
+    QVERIFY(!RegisterGlobalHotKeys(
+        P, H, [&] { Ran += "R"; }, [&] { Ran += "H"; }, [&] { Ran += "N"; }));
+    QCOMPARE(P.AMHotKeys(), &H);
+    QCOMPARE(H.Count(), std::size_t(3));
+    QCOMPARE(H.Item(0).Key, 76);
+    QCOMPARE(int(H.Item(0).Modifiers), int(HotKeyWin));
+    QVERIFY(!H.Item(1).Enabled);
+    QCOMPARE(HotKeyName(H.Item(2).Key), std::string("T"));
+    QCOMPARE(int(H.Item(2).Modifiers), HotKeyCtrl | HotKeyAlt);
+    for (std::size_t I = 0; I < 3; ++I)
+      QVERIFY(!H.IsGrabbed(I));
+    // Each item runs its own callback (restore, hide, new task); a disabled
+    // one runs nothing.
+    H.Trigger(2);
+    H.Trigger(0);
+    H.Trigger(1);
+    QCOMPARE(Ran, std::string("NR"));
+    H.SetEnabled(1, true);
+    H.Trigger(1);
+    QCOMPARE(Ran, std::string("NRH"));
+    P.SetAMHotKeys(nullptr);
   }
 
   void keySymbols_data() {

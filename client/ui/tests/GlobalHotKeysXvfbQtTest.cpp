@@ -127,6 +127,22 @@ private slots:
     QTRY_COMPARE(Ran, std::string("NRR"));
     P.SetAMHotKeys(nullptr);
   }
+
+  void mainWindowRegistrationGrabsTheThreeKeys() {
+    std::filesystem::create_directories(Dir.File("prog"));
+    qputenv("XDG_CONFIG_HOME", Dir.File("config").c_str());
+    TOVAppPropertiesMng P(Dir.File("prog/ovdesk"), Dir.File("user2/"));
+    TGlobalHotKeys H;
+    std::string Ran;
+    QVERIFY(RegisterGlobalHotKeys(
+        P, H, [&] { Ran += "R"; }, [&] { Ran += "H"; }, [&] { Ran += "N"; }));
+    QVERIFY(H.IsGrabbed(0) && H.IsGrabbed(1) && H.IsGrabbed(2));
+    SendKeys({XK_Control_L, XK_Alt_L, XK_h});
+    QTRY_COMPARE(Ran, std::string("H"));
+    SendKeys({XK_Control_L, XK_Alt_L, XK_t});
+    QTRY_COMPARE(Ran, std::string("HN"));
+    P.SetAMHotKeys(nullptr);
+  }
 };
 
 int main(int argc, char **argv) {
