@@ -51,6 +51,41 @@ bool ListStateChecked(const std::string &State, int Index) {
   return int(State.size()) < Index + 1 || State[size_t(Index)] == '1';
 }
 
+void FillReportSections(QListWidget &List, const TOVReportManager &Manager) {
+  QSignalBlocker Block(&List);
+  List.clear();
+  for (int I = 0; I < Manager.GetItemCount(); ++I) {
+    const TOVReportItem &Item = Manager.GetItem(I);
+    auto *W =
+        new QListWidgetItem(SectionIcon(Item.Key), QString::fromStdString(Item.Caption), &List);
+    W->setFlags(W->flags() | Qt::ItemIsUserCheckable);
+    W->setCheckState(Qt::Checked);
+    W->setData(Qt::UserRole, Item.Key);
+  }
+}
+
+std::vector<int> ReportSectionKeys(const QListWidget &List) {
+  std::vector<int> Keys;
+  for (int I = 0; I < List.count(); ++I) {
+    const QListWidgetItem *W = List.item(I);
+    Keys.push_back(W->checkState() == Qt::Checked ? W->data(Qt::UserRole).toInt() : -1);
+  }
+  return Keys;
+}
+
+std::string ReportListState(const QListWidget &List) {
+  std::string State;
+  for (int I = 0; I < List.count(); ++I)
+    State += List.item(I)->checkState() == Qt::Checked ? '1' : '0';
+  return State;
+}
+
+void ApplyReportListState(QListWidget &List, const std::string &State) {
+  QSignalBlocker Block(&List);
+  for (int I = 0; I < List.count(); ++I)
+    List.item(I)->setCheckState(ListStateChecked(State, I) ? Qt::Checked : Qt::Unchecked);
+}
+
 std::vector<std::string> FindReportTemplates(const std::string &Folder) {
   std::vector<std::string> List;
   if (!Folder.empty())
@@ -157,18 +192,7 @@ TFrmTaskReportOptions::~TFrmTaskReportOptions() = default;
 
 void TFrmTaskReportOptions::SetTasks(const TIDList &Tasks) { FTasks = Tasks; }
 
-void TFrmTaskReportOptions::FillSections() {
-  QSignalBlocker Block(lSections);
-  lSections->clear();
-  for (int I = 0; I < FManager.GetItemCount(); ++I) {
-    const TOVReportItem &Item = FManager.GetItem(I);
-    auto *W =
-        new QListWidgetItem(SectionIcon(Item.Key), QString::fromStdString(Item.Caption), lSections);
-    W->setFlags(W->flags() | Qt::ItemIsUserCheckable);
-    W->setCheckState(Qt::Checked);
-    W->setData(Qt::UserRole, Item.Key);
-  }
-}
+void TFrmTaskReportOptions::FillSections() { FillReportSections(*lSections, FManager); }
 
 void TFrmTaskReportOptions::FillTemplates() {
   eHtmlTmpl->clear();
@@ -212,11 +236,7 @@ void TFrmTaskReportOptions::RestoreState() {
     } catch (const std::exception &) {
       // An unreadable file gives the first-use state.
     }
-  {
-    QSignalBlocker Block(lSections);
-    for (int I = 0; I < lSections->count(); ++I)
-      lSections->item(I)->setCheckState(ListStateChecked(State, I) ? Qt::Checked : Qt::Unchecked);
-  }
+  ApplyReportListState(*lSections, State);
   rRTF->setChecked(Rtf);
   rHTML->setChecked(!Rtf);
   UpdateControls();
@@ -225,9 +245,7 @@ void TFrmTaskReportOptions::RestoreState() {
 void TFrmTaskReportOptions::SaveState() {
   if (PlacementFile().empty())
     return;
-  std::string State;
-  for (int I = 0; I < lSections->count(); ++I)
-    State += lSections->item(I)->checkState() == Qt::Checked ? '1' : '0';
+  const std::string State = ReportListState(*lSections);
   try {
     TSettings S(PlacementFile());
     S.Write(Section, "ListState", TVariant(State));
@@ -245,11 +263,7 @@ void TFrmTaskReportOptions::ActionPreviewExecute() {
 void TFrmTaskReportOptions::BuildNow() {
   if (!FContext.Connected())
     return;
-  std::vector<int> Keys;
-  for (int I = 0; I < lSections->count(); ++I) {
-    const QListWidgetItem *W = lSections->item(I);
-    Keys.push_back(W->checkState() == Qt::Checked ? W->data(Qt::UserRole).toInt() : -1);
-  }
+  const std::vector<int> Keys = ReportSectionKeys(*lSections);
   FManager.ReportFormatKind = trfRtf;
   if (rHTML->isChecked()) {
     FManager.ReportFormatKind = trfHtml;

@@ -94,4 +94,12 @@ std::vector<std::string> FindReportTemplates(const std::string &Folder);
 // shorter than I + 1 or its character I is "1".
 bool ListStateChecked(const std::string &State, int Index);
 
+// The check list of a manager's sections (text Caption, tag Key), all
+// checked; the keys it gives a build (Key when checked, else -1); and its
+// "ListState" text and the reverse.
+void FillReportSections(QListWidget &List, const TOVReportManager &Manager);
+std::vector<int> ReportSectionKeys(const QListWidget &List);
+std::string ReportListState(const QListWidget &List);
+void ApplyReportListState(QListWidget &List, const std::string &State);
+
 } // namespace zel::client
