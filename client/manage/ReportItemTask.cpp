@@ -215,7 +215,7 @@ void TReportItem_Task_General::WriteXml(TXmlNode Task, int32_t TaskID) {
   TArchXML A(Task.AddElement("general"));
   A.WriteString("header", Owner ? Owner->HeaderText : std::string());
   A.WriteString("footer", Owner ? Owner->FooterText : std::string());
-  A.WriteString("task_url", "zelov:tid=" + std::to_string(R.Int("task_number")));
+  A.WriteString("task_url", "zelov:tid=" + R.Str("task_number"));
   A.WriteInteger("kind", R.Int("task_type"));
   A.WriteInteger("number", R.Int("task_number"));
   A.WriteString("name", R.Str("name"));
