@@ -8,6 +8,7 @@
 #include "platform/rtf/RtfReader.h"
 #include "widgets/RtfTextDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
@@ -302,13 +305,28 @@ void TFrmTaskReportOptions::ShowPreview() {
   const rtf::TRtfReadResult Read = rtf::TRtfReader().Read(FRich.SaveRtf());
   QTextDocument Doc;
   widgets::TRtfTextDocument::Load(Read.Document, Doc);
+  // The report's horizontal lines are bottom borders, which Qt's layout
+  // does not draw; its own rule after the block shows them.
+  for (QTextBlock B = Doc.begin(); B.isValid(); B = B.next())
+    if (B.blockFormat().boolProperty(widgets::rtpBorderBottom)) {
+      QTextCursor C(B);
+      QTextBlockFormat F = B.blockFormat();
+      F.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                    QTextLength(QTextLength::PercentageLength, 100));
+      C.setBlockFormat(F);
+    }
   QPrinter Printer(QPrinter::HighResolution);
   SetupPrinter(Printer);
   QPrintPreviewDialog Preview(&Printer, this);
   Preview.setWindowTitle(tr("Preview report"));
   Preview.setAccessibleName(tr("Preview report"));
-  connect(&Preview, &QPrintPreviewDialog::paintRequested, this,
-          [&Doc](QPrinter *P) { Doc.print(P); });
+  connect(&Preview, &QPrintPreviewDialog::paintRequested, this, [&Doc](QPrinter *P) {
+    // Laid out on the printer's page inside its margins, so that no
+    // margins of Qt's own are added.
+    Doc.documentLayout()->setPaintDevice(P);
+    Doc.setPageSize(P->pageLayout().paintRectPixels(P->resolution()).size());
+    Doc.print(P);
+  });
   if (OnPreview)
     OnPreview(Preview, Printer);
   Preview.exec();
