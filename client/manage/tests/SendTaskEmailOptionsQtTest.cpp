@@ -223,6 +223,24 @@ private slots:
     QCOMPARE(F.Events.UpdateCount(), 0);
   }
 
+  void aFailedBuildQueuesNothingAndClosesEverything() {
+    TFixture F;
+    TFrmSendTaskEmailOptions W(F.Ctx);
+    W.SetTasks({5}, {"2"});
+    W.show();
+    ToLastPage(W);
+    F.C.FailNext(3, "Report query failed");
+    W.bNextFinishClick();
+    QVERIFY(F.C.UI.Has("error Report query failed"));
+    QVERIFY(F.Messages() == nullptr);
+    QVERIFY(!F.C.Module.dbc.PacketBuilder().InPacket());
+    QCOMPARE(F.Events.UpdateCount(), 0);
+    QVERIFY(F.Heard.empty());
+    // The wizard stays usable: the next send goes through.
+    W.bNextFinishClick();
+    QCOMPARE(F.Param("bcc"), std::vector<std::string>{"ann@x"});
+  }
+
   void pageChecksRefuseBothDirections() {
     TFixture F;
     TFrmSendTaskEmailOptions W(F.Ctx);
