@@ -65,7 +65,7 @@ bool IsNetworkUri(const xmlChar *URI) {
 
 // The loader of templates and of document(): local files only, no DTD
 // loading, no entity expansion, no network.
-xmlDocPtr SafeLoader(const xmlChar *URI, xmlDictPtr Dict, int, void *, xsltLoadType Type) {
+xmlDocPtr SafeLoader(const xmlChar *URI, xmlDictPtr Dict, int, void *, xsltLoadType) {
   if (IsNetworkUri(URI)) {
     Refuse(nullptr, nullptr, reinterpret_cast<const char *>(URI));
     return nullptr;
@@ -73,8 +73,9 @@ xmlDocPtr SafeLoader(const xmlChar *URI, xmlDictPtr Dict, int, void *, xsltLoadT
   xmlParserCtxtPtr P = xmlNewParserCtxt();
   if (!P)
     return nullptr;
-  if (Dict && Type == XSLT_LOAD_STYLESHEET) {
-    // Templates share the dictionary of the template that includes them.
+  if (Dict) {
+    // Included templates and loaded documents share the dictionary of the
+    // template or transform that loads them, as libxslt expects.
     if (P->dict)
       xmlDictFree(P->dict);
     P->dict = Dict;
@@ -111,19 +112,25 @@ void InitOnce() {
 // Routes libxml2's and libxslt's messages into Errors while it lives.
 class TErrorScope {
 public:
-  explicit TErrorScope(TXsltErrors &Errors) : FOld(CurrentErrors) {
+  explicit TErrorScope(TXsltErrors &Errors)
+      : FOld(CurrentErrors), FXmlFunc(xmlGenericError), FXmlContext(xmlGenericErrorContext),
+        FXsltFunc(xsltGenericError), FXsltContext(xsltGenericErrorContext) {
     CurrentErrors = &Errors;
     xmlSetGenericErrorFunc(&Errors, CollectError);
     xsltSetGenericErrorFunc(&Errors, CollectError);
   }
   ~TErrorScope() {
-    xmlSetGenericErrorFunc(nullptr, nullptr);
-    xsltSetGenericErrorFunc(nullptr, nullptr);
+    xmlSetGenericErrorFunc(FXmlContext, FXmlFunc);
+    xsltSetGenericErrorFunc(FXsltContext, FXsltFunc);
     CurrentErrors = FOld;
   }
 
 private:
   TXsltErrors *FOld;
+  xmlGenericErrorFunc FXmlFunc;
+  void *FXmlContext;
+  xmlGenericErrorFunc FXsltFunc;
+  void *FXsltContext;
 };
 
 std::string Trimmed(std::string S) {
