@@ -162,6 +162,23 @@ bool FindEntryID(const TEntryIDMap &Map, const std::string &EntryID, int64_t &ID
   return It != Map.end();
 }
 
+TMailItemsImportSession MailItemsImportSession(Tdm_bridge_client &Module, TConnectionUI &UI,
+                                               TOVEventManager &EventManager,
+                                               const TOVStatusManager *Statuses,
+                                               int32_t CurrentUserID,
+                                               const TOVAppPropertiesMng &Props) {
+  TMailItemsImportSession S;
+  S.Module = &Module;
+  S.UI = &UI;
+  S.EventManager = &EventManager;
+  S.Statuses = Statuses;
+  S.CurrentUserID = CurrentUserID;
+  S.LogFolder = Props.BaseFolder();
+  S.MaxAttachmentSize = static_cast<int64_t>(Props.MaxFileSize()) * 1024 * 1024;
+  S.FileIcon = Module.Hooks.GetFileIcon;
+  return S;
+}
+
 TOvnOutlookImport::TOvnOutlookImport(const TOutlookImportOptions &Options,
                                      TMailItemsImportSession Session)
     : FOptions(Options), FSession(std::move(Session)),

@@ -59,13 +59,22 @@ struct TMailItemsImportSession {
   // The client's status model; none or empty: tasks get no status.
   const TOVStatusManager *Statuses = nullptr;
   int32_t CurrentUserID = -1;
-  // Where the log goes, with a trailing "/".
+  // Where the log goes, with a trailing "/": the user's data folder.
   std::string LogFolder;
-  // Attachments above this size are logged and skipped (bytes).
+  // Attachments above this size are logged and skipped (bytes): the
+  // [Attachment] MaxFileSize setting.
   int64_t MaxAttachmentSize = 0;
   // The small icon of a file as image bytes; none gives no icon.
   std::function<std::string(const std::string &Path)> FileIcon;
 };
+
+// The session of a running client: the module's UI hooks and file icons,
+// the user's data folder and the attachment size limit of Props.
+TMailItemsImportSession MailItemsImportSession(Tdm_bridge_client &Module, TConnectionUI &UI,
+                                               TOVEventManager &EventManager,
+                                               const TOVStatusManager *Statuses,
+                                               int32_t CurrentUserID,
+                                               const TOVAppPropertiesMng &Props);
 
 using TEntryIDMap = std::map<std::string, int64_t>;
 
