@@ -267,6 +267,10 @@ bool RecurrenceOf(const icalrecurrencetype &R, const icaltimetype &Start, TRecur
     Reason = "no occurrence";
     return false;
   }
+  if (Count >= MaxOccurrencesCounted) {
+    Reason = "more than " + std::to_string(MaxOccurrencesCounted - 1) + " occurrences";
+    return false;
+  }
   M.Range().SetKind(trrEndAfterNOccurrences);
   M.Range().SetCount(Count);
   M.Range().SetEndDate(std::floor(LocalDays(Last)));
@@ -313,9 +317,11 @@ void ReadAttachments(icalcomponent *C, TBrnOutlookTask &Item, const TMailItemsRe
     if (Name.empty())
       Name = ParamValue(P, "X-FILENAME");
     const std::string File = BaseName(Name);
-    const std::string Data =
-        DecodeBase64(Text(reinterpret_cast<const char *>(icalattach_get_data(A))));
-    if (static_cast<int64_t>(Data.size()) > X.MaxAttachmentSize) {
+    const std::string Encoded = Text(reinterpret_cast<const char *>(icalattach_get_data(A)));
+    // The size shows in the text already: nothing too large is decoded.
+    const bool TooLarge = static_cast<int64_t>(Encoded.size() / 4 * 3) > X.MaxAttachmentSize + 3;
+    const std::string Data = TooLarge ? std::string() : DecodeBase64(Encoded);
+    if (TooLarge || static_cast<int64_t>(Data.size()) > X.MaxAttachmentSize) {
       if (X.Log)
         X.Log("Attachment \"" + File + "\" is larger than the file size limit; skipped");
       continue;

@@ -199,6 +199,18 @@ private slots:
     QVERIFY(!F.C.Module.dbc.PacketBuilder().InPacket());
   }
 
+  // A query without parameter lists would run once with no parameters.
+  void listsWithoutTheirItemsAddNoQuery() {
+    TFake F;
+    F.Import.ImportFile(
+        F.File("<TLXML><Body><ResourceManager><Resources><Comment/></Resources></ResourceManager>"
+               "<AssignmentManager><Assignments><Note/></Assignments></AssignmentManager>"
+               "<TaskManager><Tasks/></TaskManager></Body></TLXML>"));
+    QCOMPARE(F.C.Batches.size(), size_t(0));
+    QVERIFY(F.C.UI.WaitLevels.empty());
+    QVERIFY(F.C.UI.Has("wait= Importing resources 100%"));
+  }
+
   void missingPreconditionsDoNothing() {
     for (int Case = 0; Case < 4; ++Case) {
       TFake F;

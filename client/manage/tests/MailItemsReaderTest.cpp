@@ -89,6 +89,11 @@ TEST(VCardReader, FoldingParametersEscapesAndQuotedPrintable) {
        "ADR;TYPE=\"home,postal\":;;5 Elm St;Dover;;;\nTEL;VALUE=uri;TYPE=\"voice,home\":tel:+1\n"
        "ORG:Stone\\; Sons\nTITLE:Line\\none\nUID:u3\nEND:VCARD\n",
        "Bob", "p@x.org", "5 Elm St, Dover", "", "Line\none", "tel:+1", "u3"},
+      // Grouped properties and several TYPE parameters in lower case.
+      {"BEGIN:VCARD\nVERSION:3.0\nFN:Grouped\nitem1.EMAIL;type=INTERNET:a@x.org\n"
+       "item2.EMAIL;type=INTERNET;type=pref:b@x.org\nitem3.ADR;type=HOME;type=pref:;;7 Rd;;;;\n"
+       "item3.X-ABLabel:home\nTEL;type=CELL:9\nEND:VCARD\n",
+       "Grouped", "b@x.org", "7 Rd", "", "", "", nullptr},
       {"BEGIN:VCARD\nFN:Plain\nEMAIL:a@x.org\nEMAIL:b@x.org\nEND:VCARD\n", "Plain", "a@x.org", "",
        "", "", "", nullptr},
   };
@@ -217,7 +222,7 @@ TEST(RecurrenceTable, RulesTheModelCannotHoldAreRefused) {
        {"FREQ=HOURLY", "FREQ=MINUTELY;COUNT=3", "FREQ=SECONDLY", "FREQ=MONTHLY;BYDAY=5MO",
         "FREQ=MONTHLY;BYDAY=MO,WE;BYSETPOS=1", "FREQ=MONTHLY;BYDAY=MO", "FREQ=YEARLY;INTERVAL=2",
         "FREQ=DAILY;BYDAY=MO", "FREQ=MONTHLY;BYMONTHDAY=-1", "FREQ=MONTHLY;BYMONTHDAY=1,15",
-        "FREQ=WEEKLY;BYDAY=1MO", "not a rule"}) {
+        "FREQ=WEEKLY;BYDAY=1MO", "FREQ=DAILY;COUNT=200000", "not a rule"}) {
     TRecurrenceManager M;
     std::string Reason;
     EXPECT_FALSE(RecurrenceFromRRule(Rule, "20240105T090000", M, Reason)) << Rule;
@@ -426,4 +431,22 @@ TEST_F(TMailItemsReader, AttachmentCopiesGoWithTheirItems) {
   Reader->Reset();
   EXPECT_FALSE(std::ifstream(Copy).good());
   Reader.reset();
+}
+
+TEST_F(TMailItemsReader, AnItemThatFailsIsLoggedAndSkipped) {
+  const std::string File = Dir.File("broken.ics");
+  std::ofstream(File) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:bad\r\n"
+                         "SUMMARY:Bad file\r\nATTACH;VALUE=BINARY;ENCODING=BASE64;FILENAME=x:"
+                         "!!!!\r\nEND:VTODO\r\nBEGIN:VTODO\r\nUID:good\r\nSUMMARY:Good\r\n"
+                         "END:VTODO\r\nEND:VCALENDAR\r\n";
+  Reader->Sources = {File};
+  Reader->ReadOutlook();
+  ASSERT_EQ(Reader->TaskItems().size(), 1u);
+  EXPECT_EQ(Reader->TaskItems()[0]->Subject, "Good");
+  const auto Log = LogLines(Reader->LogFileName());
+  const auto At = std::find(Log.begin(), Log.end(), "Creating TBrnOutlookTaskItem(Bad file)");
+  ASSERT_NE(At, Log.end());
+  ASSERT_LT(At + 2, Log.end());
+  EXPECT_EQ(At[1].rfind("ERROR: ", 0), 0u) << At[1];
+  EXPECT_EQ(At[2], "Skip Task item #1");
 }
