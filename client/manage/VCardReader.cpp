@@ -29,6 +29,48 @@ int HexValue(char C) {
   return -1;
 }
 
+// The code points of bytes 0x80..0x9F in Windows-1252 (0: unassigned,
+// kept as in Latin-1).
+constexpr uint16_t Cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string &Out, uint32_t Code) {
+  if (Code < 0x80) {
+    Out += static_cast<char>(Code);
+  } else if (Code < 0x800) {
+    Out += static_cast<char>(0xC0 | Code >> 6);
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  } else {
+    Out += static_cast<char>(0xE0 | Code >> 12);
+    Out += static_cast<char>(0x80 | (Code >> 6 & 0x3F));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  }
+}
+
+// Texts are kept as UTF-8: a value in one of the Western single-byte
+// character sets that older cards name is converted.
+std::string ToUtf8(const std::string &Value,
+                   const std::vector<std::pair<std::string, std::string>> &Params) {
+  std::string Charset;
+  for (const auto &[Name, V] : Params)
+    if (Name == "CHARSET")
+      Charset = Upper(V);
+  const bool Latin1 = Charset == "ISO-8859-1" || Charset == "LATIN1";
+  const bool Cp1252 = Charset == "WINDOWS-1252" || Charset == "CP1252";
+  if (!Latin1 && !Cp1252)
+    return Value;
+  std::string Out;
+  for (unsigned char C : Value) {
+    uint32_t Code = C;
+    if (Cp1252 && C >= 0x80 && C < 0xA0 && Cp1252High[C - 0x80])
+      Code = Cp1252High[C - 0x80];
+    AppendUtf8(Out, Code);
+  }
+  return Out;
+}
+
 std::string DecodeQuotedPrintable(const std::string &Text) {
   std::string Out;
   for (size_t I = 0; I < Text.size(); ++I) {
@@ -127,6 +169,7 @@ bool ParseLine(const std::string &Line, TVCardProperty &P) {
   P.Value = Line.substr(Colon + 1);
   if (IsQuotedPrintable(P.Params))
     P.Value = DecodeQuotedPrintable(P.Value);
+  P.Value = ToUtf8(P.Value, P.Params);
   return true;
 }
 

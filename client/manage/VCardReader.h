@@ -17,7 +17,8 @@ struct TVCardProperty {
   std::string Name; // upper case
   // Parameter names upper case; a bare 2.1 parameter ("HOME") is TYPE.
   std::vector<std::pair<std::string, std::string>> Params;
-  // Decoded from quoted-printable, still escaped.
+  // Decoded from quoted-printable and, from a Latin-1 or Windows-1252
+  // CHARSET, to UTF-8; still escaped.
   std::string Value;
 
   // Whether a TYPE parameter (any of its comma-separated values, without

@@ -89,6 +89,10 @@ TEST(VCardReader, FoldingParametersEscapesAndQuotedPrintable) {
        "ADR;TYPE=\"home,postal\":;;5 Elm St;Dover;;;\nTEL;VALUE=uri;TYPE=\"voice,home\":tel:+1\n"
        "ORG:Stone\\; Sons\nTITLE:Line\\none\nUID:u3\nEND:VCARD\n",
        "Bob", "p@x.org", "5 Elm St, Dover", "", "Line\none", "tel:+1", "u3"},
+      // Older cards in a Western single-byte character set.
+      {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:J=FCrgen\n"
+       "TITLE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:=80 =96 Chef\nEND:VCARD\n",
+       "Jürgen", "", "", "", "€ – Chef", "", nullptr},
       // Grouped properties and several TYPE parameters in lower case.
       {"BEGIN:VCARD\nVERSION:3.0\nFN:Grouped\nitem1.EMAIL;type=INTERNET:a@x.org\n"
        "item2.EMAIL;type=INTERNET;type=pref:b@x.org\nitem3.ADR;type=HOME;type=pref:;;7 Rd;;;;\n"
