@@ -117,9 +117,12 @@ TFrmOutlookImportOptions::TFrmOutlookImportOptions(QWidget *Parent) : TFrmBase(P
 }
 
 TFrmOutlookImportOptions::~TFrmOutlookImportOptions() {
-  // The picker's control is a child of the dialog and goes with it.
-  if (FPicker)
+  // The picker's control belongs to the dialog: it goes before the picker,
+  // so that nothing it signals on the way out reaches a freed picker.
+  if (FPicker) {
     FPicker->OnChange = nullptr;
+    delete FPicker->Widget();
+  }
 }
 
 void TFrmOutlookImportOptions::LoadChoices(const TSettings &S) { ApplyChoices(&S); }
