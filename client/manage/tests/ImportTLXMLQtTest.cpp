@@ -2,6 +2,7 @@
 // connection module, and what a real LinkService stores from it.
 #include "client/manage/ImportTLXML.h"
 
+#include "client/core/EventListener.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/service/TestLinkService.h"
 
@@ -88,7 +89,17 @@ class TImportTLXMLTest : public QObject {
 private slots:
   void theFixtureGivesOneBatchInFileOrder() {
     TFake F;
+    // A view that hears of the change adds its refresh to the open batch.
+    std::vector<int> Heard;
+    TOVEventListener View;
+    View.SetManager(&F.Bus);
+    View.OnEventAdded = [&](const TOVEvent &E) { Heard.push_back(E.Kind); };
+    View.RegisterHandler(ekTaskEdited, [&](auto, auto &, auto &) {
+      F.C.Module.GetCurrentCommand().AddSQL("select 1 from rdb$database", nullptr, "refresh");
+    });
     F.Import.ImportFile(Fixture("data/sample.tlxml"));
+    QCOMPARE(Heard, (std::vector<int>{ekTaskEdited, ekTaskRescheduled, ekResourceEdited,
+                                      ekAssignmentChanged, ekTaskGroupEdited}));
     QCOMPARE(F.C.Batches.size(), size_t(1));
     const TRecordedBatch &B = F.C.Batches[0];
     std::vector<std::string> SQL;
@@ -98,7 +109,8 @@ private slots:
     QVERIFY(Calendar.find("calendar_events_u") != std::string::npos);
     QCOMPARE(SQL, (std::vector<std::string>{TLXMLCategorySQL, TLXMLCategorySQL, TLXMLTaskSQL,
                                             TLXMLTaskSQL, TLXMLTaskDatesSQL, Calendar,
-                                            TLXMLResourceSQL, TLXMLAssignmentSQL, RecalcTaskSQL}));
+                                            TLXMLResourceSQL, TLXMLAssignmentSQL,
+                                            "select 1 from rdb$database", RecalcTaskSQL}));
     // Each top-level category with its subtree, parent before child.
     QCOMPARE(B[0].Params.size(), size_t(3));
     QCOMPARE(B[0].ParamText(0), std::string("guid=c-home, name=Home, guide_parent=, id_owner=2"));

@@ -2,6 +2,7 @@
 // fake of the connection module, and what a real LinkService stores.
 #include "client/manage/MailItemsImportWriter.h"
 
+#include "client/core/EventListener.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/service/TestLinkService.h"
 
@@ -135,8 +136,17 @@ private slots:
 
   void oneBatchPerKindThenAssignmentsAndAttachments() {
     TFake F;
+    std::vector<int> Heard;
+    TOVEventListener View;
+    View.SetManager(&F.Bus);
+    View.OnEventAdded = [&](const TOVEvent &E) { Heard.push_back(E.Kind); };
+    View.RegisterHandler(ekResourceEdited, [&](auto, auto &, auto &) {
+      F.C.Module.GetCurrentCommand().AddSQL("select 1 from rdb$database", nullptr, "refresh");
+    });
     F.Run(&F.Statuses);
-    QCOMPARE(F.C.Batches.size(), size_t(6));
+    QCOMPARE(F.C.Batches.size(), size_t(7));
+    QCOMPARE(Heard, (std::vector<int>{ekTaskEdited, ekResourceEdited}));
+    QCOMPARE(F.C.Names(6), (std::vector<std::string>{"refresh", RecalcTaskQueryName}));
     QCOMPARE(F.C.Names(0), (std::vector<std::string>{"contacts", RecalcTaskQueryName}));
     QCOMPARE(F.Query(0).SQL, std::string(MailResourceSQL));
     QCOMPARE(F.Query(0).Params.size(), size_t(4));
