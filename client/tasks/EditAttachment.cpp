@@ -186,8 +186,7 @@ int64_t TFrmEditAttachmentDB::CurrentUserID() const {
 }
 
 void TFrmEditAttachmentDB::AddLoadCommands() {
-  // One identifier more than the record needs, as the attachment panel's
-  // new command expects to find.
+  // One identifier beyond the record's own is reserved with every load.
   BridgeClient->PrepareIDs(1);
 }
 

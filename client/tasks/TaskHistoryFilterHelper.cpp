@@ -97,15 +97,22 @@ TOVTaskHistoryFilterHelper::TOVTaskHistoryFilterHelper(QObject *Parent) : QObjec
 TOVTaskHistoryFilterHelper::~TOVTaskHistoryFilterHelper() {
   for (const auto &C : FViewConnections)
     disconnect(C);
+  if (FGrid)
+    FGrid->SetRecordFilter(nullptr);
+}
+
+const protocol::TMemData *TOVTaskHistoryFilterHelper::DataSet() const {
+  return FGrid ? FGrid->Model()->DataSet() : nullptr;
 }
 
 void TOVTaskHistoryFilterHelper::SetGridView(widgets::TGridView *View) {
   for (const auto &C : FViewConnections)
     disconnect(C);
   FViewConnections.clear();
-  if (FView && FView != View)
-    FView->Controller()->SetRecordFilter(nullptr);
+  if (FGrid && (!View || FGrid != View->Controller()))
+    FGrid->SetRecordFilter(nullptr);
   FView = View;
+  FGrid = View ? View->Controller() : nullptr;
   if (View) {
     widgets::TDataSetTableModel *M = View->Model();
     const auto Changed = [this] { DataChanged(); };
@@ -172,7 +179,7 @@ void TOVTaskHistoryFilterHelper::RebuildFields() {
 void TOVTaskHistoryFilterHelper::RebuildAuthors() {
   FAuthors.clear();
   FCheckedAuthors.clear();
-  const protocol::TMemData *D = FView ? FView->Model()->DataSet() : nullptr;
+  const protocol::TMemData *D = DataSet();
   const protocol::TField *Id = D ? D->FindField(AuthorField) : nullptr;
   const protocol::TField *Name = D ? D->FindField(AuthorNameField) : nullptr;
   if (Id && D->Active())
@@ -201,7 +208,7 @@ bool TOVTaskHistoryFilterHelper::CanClear() const {
 }
 
 bool TOVTaskHistoryFilterHelper::Passes(int Record) const {
-  const protocol::TMemData *D = FView ? FView->Model()->DataSet() : nullptr;
+  const protocol::TMemData *D = DataSet();
   if (!D)
     return true;
   if (FPeriod != dpAll) {
@@ -228,13 +235,13 @@ bool TOVTaskHistoryFilterHelper::Passes(int Record) const {
 }
 
 void TOVTaskHistoryFilterHelper::ApplyFilter() {
-  if (!FView)
+  if (!FGrid)
     return;
   FApplying = true;
   if (CanClear())
-    FView->Controller()->SetRecordFilter([this](int Record) { return Passes(Record); });
+    FGrid->SetRecordFilter([this](int Record) { return Passes(Record); });
   else
-    FView->Controller()->SetRecordFilter(nullptr);
+    FGrid->SetRecordFilter(nullptr);
   FApplying = false;
 }
 

@@ -53,7 +53,8 @@ QString TaskLogGroupCaption(const QString &Author, double DateModified,
 
 // Works on any grid over the change-log columns FIELD_NAME, ID_RESOURCE,
 // DISP_RESOURCE and DATE_MODIFIED of its dataset. The view, menus and combo
-// are not owned; one destroyed first is forgotten.
+// are not owned; one destroyed first is forgotten. The helper's record
+// filter is taken off the grid when the helper goes or the view changes.
 class TOVTaskHistoryFilterHelper : public QObject {
   Q_OBJECT
 public:
@@ -116,6 +117,7 @@ public:
 
 private:
   void DataChanged();
+  const protocol::TMemData *DataSet() const;
   void FillFieldsMenu();
   void FillAuthorsMenu();
   bool AllFieldsChecked() const { return FCheckedFields.size() == FFields.size(); }
@@ -124,6 +126,8 @@ private:
 
   const TCFManager *FCFManager = nullptr;
   QPointer<widgets::TGridView> FView;
+  // The view's controller holds our record filter; it may outlive the view.
+  QPointer<widgets::TGridDataController> FGrid;
   std::vector<QMetaObject::Connection> FViewConnections;
   QPointer<QMenu> FFieldsMenu, FAuthorsMenu;
   QMetaObject::Connection FFieldsConnection, FAuthorsConnection;

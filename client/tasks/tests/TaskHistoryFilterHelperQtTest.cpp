@@ -302,6 +302,25 @@ private slots:
     QCOMPARE(F.Shown().size(), size_t(6));
   }
 
+  // The grid must not keep a filter that asks a helper no longer there.
+  void theFilterGoesWithTheHelper() {
+    TFixture F;
+    F.Helper.ToggleAuthor(2);
+    QVERIFY(F.Grid->HasRecordFilter());
+    F.Helper.SetGridView(nullptr);
+    QVERIFY(!F.Grid->HasRecordFilter());
+    QCOMPARE(F.Shown().size(), size_t(6));
+    {
+      TOVTaskHistoryFilterHelper Second;
+      Second.SetGridView(F.View.get());
+      Second.ToggleField("name");
+      // It knows no custom fields: their rows go with any field choice.
+      QCOMPARE(F.Shown(), (Ids{2, 5, 6}));
+    }
+    QVERIFY(!F.Grid->HasRecordFilter());
+    QCOMPARE(F.Shown().size(), size_t(6));
+  }
+
   void filteredHistoryPicture() {
     TFixture F;
     F.Grid->SetGroupIndex(0, 0);
