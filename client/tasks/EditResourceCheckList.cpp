@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace zel::client {
@@ -60,6 +61,25 @@ std::string TEditResourceCheckListDataObject::ToString() const {
     if (I.Checked)
       Text += (Text.empty() ? "" : ",") + I.Name;
   return Text;
+}
+
+void TEditResourceCheckListDataObject::SyncWithAssignments(
+    const protocol::TTableCheckData &Assignments, int64_t Owner, int64_t CurrentUser) {
+  for (int R = 0; R < Assignments.RowCount(); ++R) {
+    const bool Assigned = Assignments.IsChecked(R);
+    if (R < Count()) {
+      FItems[size_t(R)].IsAssigned = Assigned;
+      continue;
+    }
+    const std::string Cell = Assignments.GetCell(R, 2);
+    int64_t Id = -1;
+    const auto [End, Error] = std::from_chars(Cell.data(), Cell.data() + Cell.size(), Id);
+    if (Error != std::errc() || End != Cell.data() + Cell.size())
+      Id = -1;
+    AddItem(Id, Assignments.GetCell(R, 1), Assigned);
+  }
+  OwnerID = Owner;
+  CurrentUserID = CurrentUser;
 }
 
 TFrmEditResourceCheckList::TFrmEditResourceCheckList(QWidget *Parent) : TFrmBaseEdit(Parent) {

@@ -5,6 +5,7 @@
 
 #include "client/filters/FilterDataObjects.h"
 #include "client/ui/FrmBaseEdit.h"
+#include "protocol/TableCheckData.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,14 @@ public:
   void SetChecked(int64_t Id, bool Checked);
   void SetAssigned(int64_t Id, bool Assigned);
   std::string ToString() const override;
+
+  // Brings the items in line with the task editor's assignments table
+  // (cell 1 the name, cell 2 the id, the check: assigned) before the
+  // picker opens: a row past the items adds one (an id that is not a
+  // number gives -1), the row of an existing item updates only its
+  // IsAssigned; then the owner and the current user are set.
+  void SyncWithAssignments(const protocol::TTableCheckData &Assignments, int64_t Owner,
+                           int64_t CurrentUser);
 
 private:
   std::vector<TResourceCheckListItem> FItems;

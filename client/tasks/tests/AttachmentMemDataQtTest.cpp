@@ -6,6 +6,7 @@
 #include "testing/qt/GrabWidget.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <fstream>
@@ -152,6 +153,12 @@ private slots:
             (std::vector<TFieldValue>{std::string("https://example.org/a?b=c"), int64_t(1),
                                       std::string(), int64_t(-1), TFieldValue()}));
     QVERIFY(zel::protocol::VarIsNull(S.ItemValue(2, aiId)));
+    // An item changed in place is read again at DataChanged.
+    QSignalSpy Resets(&S, &QAbstractItemModel::modelReset);
+    File.SetDescription("the new plan");
+    S.DataChanged();
+    QCOMPARE(Resets.count(), 1);
+    QVERIFY(S.Value(0, 2) == TFieldValue(std::string("the new plan")));
     // The grid edits nothing.
     QVERIFY(!S.setData(S.index(0, 0), QStringLiteral("x")));
     QCOMPARE(File.Name(), std::string("/home/ann/docs/plan.odt"));

@@ -162,6 +162,30 @@ private slots:
     }
   }
 
+  void theUrlButtonPutsTheChosenFileIn() {
+    struct TChooser : TDialog {
+      QString Answer;
+      int Asked = 0;
+      QString ChooseFile() override {
+        ++Asked;
+        return Answer;
+      }
+    };
+    TAttachmentDataObject Object{1, "/old/path.txt", ""};
+    TChooser D;
+    D.SetDataObject(&Object);
+    D.bUrl->click(); // cancelled: nothing changes
+    QCOMPARE(D.Asked, 1);
+    QCOMPARE(D.eUrl->text(), QStringLiteral("/old/path.txt"));
+    QVERIFY(!D.Modified);
+    D.Answer = QStringLiteral("/home/ann/new plan.odt");
+    D.bUrl->click();
+    QCOMPARE(D.eUrl->text(), D.Answer);
+    QVERIFY(D.Modified);
+    D.SetKindLocked(true);
+    QVERIFY(!D.bUrl->isEnabled());
+  }
+
   void theDialogHandsBackItsValues() {
     int Kind = 0;
     std::string Url, Description;

@@ -58,6 +58,43 @@ private slots:
     QCOMPARE(O.Count(), 0);
   }
 
+  void theItemsFollowTheAssignmentsTable() {
+    zel::protocol::TTableCheckData Table;
+    const char *const Rows[][3] = {{"true", "Ann", "11"},
+                                   {"false", "Bob", "12"},
+                                   {"true", "Eve", "15"},
+                                   {"false", "Odd", "x1"}};
+    for (int R = 0; R < 4; ++R)
+      for (int C = 0; C < 3; ++C)
+        Table.SetCell(R, C, Rows[R][C]);
+    TEditResourceCheckListDataObject O;
+    O.AddItem(11, "Ann", false).Checked = true;
+    O.AddItem(12, "Bob", true);
+    O.SyncWithAssignments(Table, 12, 15);
+    QCOMPARE(O.Count(), 4);
+    struct TExpected {
+      int64_t Id;
+      const char *Name;
+      bool Assigned, Checked;
+    };
+    const TExpected Expected[] = {{11, "Ann", true, true},
+                                  {12, "Bob", false, false},
+                                  {15, "Eve", true, false},
+                                  {-1, "Odd", false, false}};
+    for (int I = 0; I < 4; ++I) {
+      const TResourceCheckListItem &Item = *O.Items(I);
+      QCOMPARE(Item.Id, Expected[I].Id);
+      QCOMPARE(Item.Name, std::string(Expected[I].Name));
+      QCOMPARE(Item.IsAssigned, Expected[I].Assigned);
+      QCOMPARE(Item.Checked, Expected[I].Checked);
+    }
+    QCOMPARE(O.OwnerID, int64_t(12));
+    QCOMPARE(O.CurrentUserID, int64_t(15));
+    // Again: nothing is added twice.
+    O.SyncWithAssignments(Table, 12, 15);
+    QCOMPARE(O.Count(), 4);
+  }
+
   void quickSelection() {
     struct TCase {
       const char *Name;
