@@ -251,14 +251,14 @@ private slots:
     QCOMPARE(F.D.eDescription->text(), QStringLiteral("draft"));
     QVERIFY(F.D.KindLocked());
     QVERIFY(!F.D.bOk->isEnabled());
-    F.D.eDescription->setText(QStringLiteral("final"));
+    F.D.eDescription->setText(QStringLiteral("it's final"));
     QVERIFY(F.D.bOk->isEnabled());
     zel::testing::GrabToPng(F.D, QStringLiteral("EditAttachmentDB_storedFile"));
     F.D.DoOk();
     QCOMPARE(F.D.Shown, QStringList());
     QCOMPARE(F.C.Batches.size(), size_t(2));
     QCOMPARE(F.SQL(1), (Strings{"execute procedure SP_ATTACHMENTS_EXISTS_CHECK(12)",
-                                "update attachments set note='final'  where id=12",
+                                "update attachments set note='it''s final'  where id=12",
                                 "execute procedure sp_attchment_logevent_create(:id_task,:id_user)",
                                 "execute procedure sp_recalc_task_by_tr"}));
     QCOMPARE(F.C.Batches[1][2].Params.size(), size_t(1));
