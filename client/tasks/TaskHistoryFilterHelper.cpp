@@ -3,6 +3,7 @@
 #include "client/core/AppConst.h"
 #include "client/filters/CustomField.h"
 #include "protocol/qt/QtDateTime.h"
+#include "widgets/GridValues.h"
 #include "widgets/GridView.h"
 
 #include <QComboBox>
@@ -80,6 +81,21 @@ bool DateInPeriod(TTaskLogPeriod Period, const QDate &Date, const QDate &Today,
 
 widgets::TSortOrder FlipSortOrder(widgets::TSortOrder Order) {
   return Order == widgets::soAscending ? widgets::soDescending : widgets::soAscending;
+}
+
+widgets::TGridDataController::TCompareHook TaskLogCompareHook(int EntryColumn) {
+  return [EntryColumn](const widgets::TCompareArgs &A) -> std::optional<int> {
+    if (A.Column != EntryColumn || A.Pick)
+      return std::nullopt;
+    const int Entries = widgets::CompareValues(A.Value1(), A.Value2());
+    if (Entries != 0)
+      return Entries;
+    const protocol::TMemData *D = A.Controller.Model()->DataSet();
+    const protocol::TField *Id = D ? D->FindField("ID") : nullptr;
+    if (!Id)
+      return 0;
+    return widgets::CompareValues(Id->ValueAt(A.Row1), Id->ValueAt(A.Row2));
+  };
 }
 
 QString TaskLogGroupCaption(const QString &Author, double DateModified, const QLocale &Locale) {

@@ -46,6 +46,12 @@ bool DateInPeriod(TTaskLogPeriod Period, const QDate &Date, const QDate &Today,
 // descending, anything else ascending.
 widgets::TSortOrder FlipSortOrder(widgets::TSortOrder Order);
 
+// The comparison of a change-log grid: two rows of the same entry (column
+// EntryColumn) compare by their dataset field "ID", so that the lines of an
+// entry follow the entry's direction in the order they were written. Other
+// columns, and header filter picks, compare as usual.
+widgets::TGridDataController::TCompareHook TaskLogCompareHook(int EntryColumn);
+
 // The group caption of a change-log entry: "'<author>' at <date> <time>"
 // with the locale's short date and time formats.
 QString TaskLogGroupCaption(const QString &Author, double DateModified,

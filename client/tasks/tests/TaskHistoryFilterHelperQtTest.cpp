@@ -160,6 +160,30 @@ private slots:
                  QLatin1Char(' ') + L.toString(When.time(), QLocale::ShortFormat));
   }
 
+  // Lines of one entry stay in the order they were written, each way.
+  void entryLinesSortByTheirId() {
+    TFixture F;
+    const TLogRow Reversed[] = {{7, 20, Rows[0].When, 2, "Bob", "name", "third"},
+                                {3, 20, Rows[0].When, 2, "Bob", "priority", "first"},
+                                {5, 20, Rows[0].When, 2, "Bob", "note", "second"},
+                                {9, 21, Rows[0].When, 1, "Ann", "name", "later"}};
+    F.Load(Reversed);
+    F.Grid->SetCompareHook(TaskLogCompareHook(0));
+    const auto Order = [&F] {
+      std::vector<int> Out;
+      for (int R : F.Grid->SortedRecords())
+        Out.push_back(int(F.Model.KeyOfRow(R)));
+      return Out;
+    };
+    F.Grid->SetSortOrder(0, soAscending);
+    QCOMPARE(Order(), (Ids{3, 5, 7, 9}));
+    F.Grid->SetSortOrder(0, FlipSortOrder(F.Grid->SortOrderOf(0)));
+    QCOMPARE(Order(), (Ids{9, 7, 5, 3}));
+    // Other columns sort as usual.
+    F.Grid->SetSortOrder(3, soAscending);
+    QCOMPARE(Order(), (Ids{3, 9, 5, 7}));
+  }
+
   void choicesFilterTheGrid() {
     TFixture F;
     QCOMPARE(F.Helper.Fields().size(), size_t(18));
