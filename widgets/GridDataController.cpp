@@ -353,6 +353,8 @@ bool TGridDataController::SameGroup(int A, int B, int Levels) const {
 }
 
 bool TGridDataController::Passes(int Record) const {
+  if (FRecordFilter && !FRecordFilter(Record))
+    return false;
   for (const auto &[Column, Value] : FFilters) {
     // Through the hook, so that a pick of a day keeps every time of it.
     std::optional<int> C;
@@ -371,7 +373,7 @@ void TGridDataController::Sort() {
   FOrder.clear();
   FOrder.reserve(size_t(N));
   for (int R = 0; R < N; ++R)
-    if (FFilters.empty() || Passes(R))
+    if ((FFilters.empty() && !FRecordFilter) || Passes(R))
       FOrder.push_back(R);
   // The caches are filled before sorting, not lazily inside it.
   MakePlan();
@@ -821,6 +823,11 @@ bool TGridDataController::IsFiltered(int Column) const {
 
 void TGridDataController::ClearFilters() {
   FFilters.clear();
+  Changed();
+}
+
+void TGridDataController::SetRecordFilter(TRecordFilter Filter) {
+  FRecordFilter = std::move(Filter);
   Changed();
 }
 

@@ -198,6 +198,16 @@ public:
   bool IsFiltered(int Column) const;
   void ClearFilters();
 
+  // --- record filter ---
+  // A predicate over dataset rows besides the header picks: records for
+  // which it answers false are not shown. Setting one (nullptr: none)
+  // filters again at once; ClearFilters leaves it alone. The predicate is
+  // asked again at every rebuild, so one that reads state of its own calls
+  // Refresh after that state changed.
+  using TRecordFilter = std::function<bool(int Record)>;
+  void SetRecordFilter(TRecordFilter Filter);
+  bool HasRecordFilter() const { return bool(FRecordFilter); }
+
   // --- focus and selection, by key ---
   void SetFocusedRecord(int Record);
   int FocusedRecord() const;
@@ -280,6 +290,7 @@ private:
   TAfterSummaryHook FOnAfterSummary;
   TFilterValuesHook FOnFilterValues;
   TUserFilteringHook FOnUserFiltering;
+  TRecordFilter FRecordFilter;
   mutable std::vector<std::unique_ptr<TValueCache>> FCaches; // by column, made on use
   std::vector<TPlanKey> FPlan;                               // the order's keys, groups first
 

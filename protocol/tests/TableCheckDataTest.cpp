@@ -37,6 +37,21 @@ TEST(TableCheckData, CellTextsReadBackExactly) {
   EXPECT_EQ(JoinCommaText({}), "");
 }
 
+// A row as it is stored: a check, a quoted comma, a doubled quote, a lead
+// blank and a trailing comma's empty cell; it joins back to the same text.
+TEST(TableCheckData, StoredRowSplitsIntoItsCellsAndJoinsBack) {
+  const std::string Row = "true,\"a,b\",\"c\"\"d\",\" lead\",";
+  const std::vector<std::string> Cells = SplitCommaText(Row);
+  EXPECT_EQ(Cells, (std::vector<std::string>{"true", "a,b", "c\"d", " lead", ""}));
+  EXPECT_EQ(JoinCommaText(Cells), Row);
+  TTableCheckData T;
+  T.SetCell(0, 4, "");
+  for (int C = 0; C < 4; ++C)
+    T.SetCell(0, C, Cells[size_t(C)]);
+  EXPECT_EQ(T.Rows()[0], Row);
+  EXPECT_TRUE(T.IsChecked(0));
+}
+
 TEST(TableCheckData, OnlyTheExactTextTrueIsChecked) {
   TTableCheckData T;
   EXPECT_FALSE(T.IsAnyChecked());

@@ -146,6 +146,7 @@ private slots:
   void GroupFooterModes_data();
   void GroupFooterModes();
   void HeaderFilter();
+  void RecordFilter();
   void SortMatchesPlainComparison_data();
   void SortMatchesPlainComparison();
   void ChangesKeepState_data();
@@ -409,6 +410,40 @@ void GridModelQtTest::HeaderFilter() {
   QCOMPARE(Own.size(), size_t(2));
   QCOMPARE(Own[0].Text, QString("(All)"));
   QCOMPARE(Own[1].Text, QString("This Week"));
+}
+
+// The owner's predicate: combined with header picks, followed by a changed
+// row entering and leaving it, kept by ClearFilters.
+void GridModelQtTest::RecordFilter() {
+  TFixture F;
+  F.Grid->SetSortOrder(cId, soAscending);
+  F.Grid->SetGroupIndex(cStatus, 0);
+  const TMemData &D = F.Data;
+  F.Grid->SetRecordFilter(
+      [&D](int Record) { return D.FieldByName("status").ValueAt(Record) == TFieldValue(1LL); });
+  QVERIFY(F.Grid->HasRecordFilter());
+  QCOMPARE(F.OrderIds(), (std::vector<int>{1, 3, 5, 6}));
+  QCOMPARE(F.Grid->Groups().size(), size_t(1));
+  F.Grid->PickFilterValue(cName, {TFieldValue(std::string("alpha")), "alpha"});
+  QCOMPARE(F.OrderIds(), (std::vector<int>{6}));
+  F.Grid->ClearFilters();
+  QCOMPARE(F.OrderIds(), (std::vector<int>{1, 3, 5, 6}));
+  // A row that starts to pass is shown, one that stops is hidden.
+  QVERIFY(F.Locate(2));
+  F.Data.Edit();
+  F.Data.FieldByName("status").SetAsInteger(1);
+  F.Data.Post();
+  QCOMPARE(F.OrderIds(), (std::vector<int>{1, 2, 3, 5, 6}));
+  QVERIFY(F.Locate(5));
+  F.Data.Edit();
+  F.Data.FieldByName("status").SetAsInteger(2);
+  F.Data.Post();
+  QCOMPARE(F.OrderIds(), (std::vector<int>{1, 2, 3, 6}));
+  QCOMPARE(F.Grid->RowOfRecord(4), -1);
+  F.Grid->SetRecordFilter(nullptr);
+  QVERIFY(!F.Grid->HasRecordFilter());
+  QCOMPARE(F.OrderIds().size(), size_t(6));
+  QCOMPARE(F.Grid->Groups().size(), size_t(2));
 }
 
 void GridModelQtTest::SortMatchesPlainComparison_data() {

@@ -268,9 +268,12 @@ private slots:
       int Focus; // record, -1 for none
       bool Toggles;
       bool ButtonHeld = false;
+      TSortOrder Order = soDescending; // by name
     };
     const TCase Cases[] = {
         {"plain space", Qt::NoModifier, 2, true},
+        {"plain space, unsorted", Qt::NoModifier, 2, true, false, soNone},
+        {"plain space, ascending", Qt::NoModifier, 2, true, false, soAscending},
         {"shift", Qt::ShiftModifier, 2, false},
         {"ctrl", Qt::ControlModifier, 2, false},
         {"alt", Qt::AltModifier, 2, false},
@@ -279,7 +282,7 @@ private slots:
     };
     for (const TCase &C : Cases) {
       TFixture F;
-      F.SortByNameDescending();
+      F.Grid->SetSortOrder(cName, C.Order);
       F.Grid->SetFocusedRecord(C.Focus);
       QSignalSpy Changed(&F.Controller, &TTableCheckController::OnDataChanged);
       const std::vector<std::string> Before = F.Data.Rows();
@@ -325,6 +328,7 @@ private slots:
     F.Controller.SetTableView(F.View.get());
     QVERIFY(CheckAll.isEnabled());
     QVERIFY(UnCheckAll.isEnabled());
+    QVERIFY(!Old.isEnabled()); // its enabling rule went with it
 
     QSignalSpy Changed(&F.Controller, &TTableCheckController::OnDataChanged);
     Old.trigger(); // let go of: checks nothing
@@ -341,6 +345,11 @@ private slots:
     F.Data.Clear();
     QVERIFY(!CheckAll.isEnabled());
     QVERIFY(!UnCheckAll.isEnabled());
+    // Checking all of an empty table changes and raises nothing.
+    F.Controller.CheckAll();
+    F.Controller.UnCheckAll();
+    QCOMPARE(Changed.count(), 2);
+    QCOMPARE(F.Data.RowCount(), 0);
     F.Data.SetChecked(0, false);
     QVERIFY(CheckAll.isEnabled());
     F.Controller.SetTableView(nullptr);

@@ -1,0 +1,18 @@
+// Task editing and collaboration: start here.
+//
+//   AttachmentMemData.h      a task's attachments while its editor is open
+//   EditAttachment.h         the attachment dialogs, in memory and on the
+//                            server
+//   AttachmentDrop.h         files dropped on a task's attachments
+//   TaskHistoryFilterHelper.h the change-log grid's filter, caption and sort
+//   EditResourceCheckList.h  the resource picker
+//
+// Not for: the view controllers' framework (client/views), nor code off the
+// GUI thread.
+#pragma once
+
+#include "client/tasks/AttachmentDrop.h"
+#include "client/tasks/AttachmentMemData.h"
+#include "client/tasks/EditAttachment.h"
+#include "client/tasks/EditResourceCheckList.h"
+#include "client/tasks/TaskHistoryFilterHelper.h"
