@@ -64,10 +64,19 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
   C.ExtendedStatus = false;
   C.OnRestoreConnectionAbortive.Add([this](bool &Continue) {
     Continue = false;
-    FUI.ShowMessage(ConnectionLostText);
-    if (OnConnectionLost)
-      OnConnectionLost();
+    ConnectionLost();
   });
+  // a service that stops closes its connections in order: lost all the same
+  C.OnDisconnect.Add([this](TFBBridgeClient &) {
+    if (!FClosing)
+      ConnectionLost();
+  });
+}
+
+void TDbKeeperMain::ConnectionLost() {
+  FUI.ShowMessage(ConnectionLostText);
+  if (OnConnectionLost)
+    OnConnectionLost();
 }
 
 TDbKeeperMain::~TDbKeeperMain() { Disconnect(); }
@@ -80,6 +89,7 @@ void TDbKeeperMain::SetRunStage(TRunStage Stage) {
 bool TDbKeeperMain::ConnectToService() {
   TFBBridgeClient &C = *FClient;
   FLastConnectError.clear();
+  FClosing = false;
   C.Host = "localhost";
   C.Port = FPort ? *FPort : protocol::TServiceSettings().Port;
   try {
@@ -152,6 +162,7 @@ void TDbKeeperMain::ApplySettings(const TKeeperSettings &S) {
 }
 
 void TDbKeeperMain::Disconnect() {
+  FClosing = true;
   try {
     FClient->SetActive(false);
   } catch (...) {
