@@ -80,6 +80,55 @@ TEST(DbKeeperRun, RefusedCommandLinesAndTheMissingWindowExitWithUsage) {
   EXPECT_EQ(RunKeeper(Service.Args({"/createdb:Sales:-"}), "").Exit, ExitUsage);
 }
 
+TEST(DbKeeperRun, TheWindowOpensForTheRunsThatAskForItWhereThereIsADisplay) {
+  TTestInstalledService Service; // never started: a run without window fails to connect
+  struct TCase {
+    std::vector<std::string> Args;
+    bool Display;
+    bool Window;
+    int Exit;
+  };
+  const std::vector<TCase> Cases = {
+      {{}, true, true, 7},
+      {{"/silent"}, true, true, 7},
+      {{"/update"}, true, true, 7},
+      {{"/update", "/silent"}, true, false, rsStarted},
+      {{"/update", "/createdb:X:y"}, true, false, rsStarted},
+      {{"/setlang:de:A"}, true, false, rsStarted},
+      {{}, false, false, ExitUsage},
+      {{"/silent"}, false, false, ExitUsage},
+      {{"/update"}, false, false, rsStarted},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE((C.Args.empty() ? std::string("(none)") : C.Args[0]) +
+                 (C.Display ? " with a display" : " without a display"));
+    int Windows = 0;
+    TDbKeeperSwitches Seen;
+    TWindowRuns Runs;
+    Runs.HasDisplay = [&] { return C.Display; };
+    Runs.Run = [&](const TDbKeeperSwitches &S) {
+      ++Windows;
+      Seen = S;
+      return 7;
+    };
+    std::vector<const char *> Argv{"dbkeeper"};
+    const std::vector<std::string> Args = Service.Args(C.Args);
+    for (const std::string &A : Args)
+      Argv.push_back(A.c_str());
+    std::istringstream In;
+    std::ostringstream Out, Err;
+    EXPECT_EQ(RunDbKeeper(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, &Runs), C.Exit)
+        << Err.str();
+    EXPECT_EQ(Windows, C.Window ? 1 : 0);
+    if (C.Window) {
+      EXPECT_EQ(Seen.DataDir, Service.DataDir());
+    }
+    if (C.Exit == ExitUsage) {
+      EXPECT_TRUE(Holds(Err.str(), NoDisplayText)) << Err.str();
+    }
+  }
+}
+
 #ifdef ZEL_DBKEEPER_PROGRAM
 // The program itself: its exit code and messages reach the shell. The
 // command line runs without a display.

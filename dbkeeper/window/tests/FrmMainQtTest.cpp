@@ -177,6 +177,37 @@ private slots:
     QVERIFY(F.Keeper->Client().GetDefaultDBHost() != "other");
   }
 
+  void anEditWithEmptyCredentialsKeepsTheStoredOnes() {
+    const auto UserInfoOf = [](testing::TTestInstalledService &S, const std::string &Name) {
+      const platform::TIniFile Ini(S.SettingsFile());
+      for (const std::string &Section : Ini.ReadSections())
+        if (Ini.ReadString(Section, "Name", "") == Name)
+          return Ini.ReadString(Section, "UserInfo", "");
+      return std::string("(no entry)");
+    };
+    std::string Before;
+    TFixture F([&](testing::TTestInstalledService &S) {
+      S.AddSchemaDatabase("Sales", db::kServerSchemaVersion);
+      Before = UserInfoOf(S, "Sales");
+    });
+    QVERIFY(!Before.empty());
+    F.Form->Pages->setCurrentIndex(spDatabases);
+    F.Form->SelectDatabase(F.Keeper->Client().GetDatabase(F.Row("Sales")).GetID());
+    F.Form->OnEditParams = [&](TDatabaseParams &P, const std::string &) {
+      P.Name = "Renamed";
+      P.User.clear();
+      P.Password.clear();
+      return true;
+    };
+    F.Form->Edit();
+    QVERIFY2(F.Messages.isEmpty(), qPrintable(F.Messages.join('|')));
+    QVERIFY(F.Row("Renamed") >= 0);
+    F.Form.reset();
+    F.Keeper.reset();
+    F.Service.Stop();
+    QCOMPARE(UserInfoOf(F.Service, "Renamed"), Before);
+  }
+
   void stoppingTheServiceShowsTheLossAndCloses() {
     TFixture F;
     F.Keeper->Client().ReconnectTimes = 1;

@@ -52,15 +52,20 @@ private slots:
     TKeeperWindows W(*F.Main, F.UI, S);
     QCOMPARE(W.MainForm->PlacementFileName, User.File("Main.dsk"));
     bool Seen = false;
+    QString Title;
+    int Rows = -1;
+    // what the running window shows is noted and checked once it is closed
     WhenShown(*W.MainForm, [&] {
       Seen = true;
-      QCOMPARE(W.MainForm->windowTitle(), QStringLiteral("Database Manager"));
-      QCOMPARE(W.MainForm->TableData.RowCount(), 1);
+      Title = W.MainForm->windowTitle();
+      Rows = W.MainForm->TableData.RowCount();
       zel::testing::GrabToPng(*W.MainForm, QStringLiteral("KeeperMainWindow"));
       W.MainForm->bClose->click();
     });
     QCOMPARE(W.Run(), 0);
     QVERIFY(Seen);
+    QCOMPARE(Title, QStringLiteral("Database Manager"));
+    QCOMPARE(Rows, 1);
     QVERIFY2(F.Messages.isEmpty(), qPrintable(F.Messages.join('|')));
     QVERIFY(QFile::exists(QString::fromStdString(User.File("Main.dsk"))));
     qunsetenv("OVDESK_USER_DIR");
@@ -98,19 +103,23 @@ private slots:
     S.Update = true;
     TKeeperWindows W(*F.Main, F.UI, S);
     W.MainForm->PlacementFileName.clear();
-    bool Shown = false;
+    bool Shown = false, MainShown = true;
+    std::vector<std::string> Listed;
     WhenShown(*W.BatchWindow, [&] {
       Shown = true;
-      QVERIFY(!W.MainForm->isVisible());
-      QCOMPARE(W.Batch.List.RowCount(), 2);
-      QCOMPARE(W.Batch.List.GetCell(1, ucName), std::string("Stock"));
-      W.Batch.List.SetChecked(1, true);
+      MainShown = W.MainForm->isVisible();
+      for (int Row = 0; Row < W.Batch.List.RowCount(); ++Row)
+        Listed.push_back(W.Batch.List.GetCell(Row, ucName));
+      if (!Listed.empty())
+        W.Batch.List.SetChecked(static_cast<int>(Listed.size()) - 1, true);
       W.Batch.List.DataChanged();
       zel::testing::GrabToPng(*W.BatchWindow, QStringLiteral("KeeperUpdateRun"));
       W.BatchWindow->close(); // the close box, not "Update"
     });
     QCOMPARE(W.Run(), 0);
     QVERIFY(Shown);
+    QVERIFY(!MainShown);
+    QCOMPARE(Listed, (std::vector<std::string>{"Sales", "Stock"}));
     QCOMPARE(W.Keeper.RunStage, rsBatchUpdate);
     QVERIFY2(F.Messages.isEmpty(), qPrintable(F.Messages.join('|')));
     F.Service.Stop();

@@ -9,6 +9,7 @@
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QtTest>
 
@@ -91,6 +92,15 @@ private slots:
     QCOMPARE(testing::TTestInstalledService::SchemaVersion(SalesFile), db::kServerSchemaVersion);
     QCOMPARE(testing::TTestInstalledService::SchemaVersion(HeldFile), Old);
     QCOMPARE(testing::TTestInstalledService::SchemaVersion(DamagedFile), Old);
+    // the service's log names every database a login was tried on: the
+    // blocked and the damaged entry got none
+    QFile Log(QString::fromStdString(F.Service.DataDir() + "BridgeServer.log"));
+    QVERIFY(Log.open(QIODevice::ReadOnly));
+    const QByteArray Logged = Log.readAll();
+    QVERIFY(Logged.contains("Login to database 'Sales' FAIL! (Need update database)"));
+    QVERIFY(Logged.contains("Login to database 'Current' success"));
+    QVERIFY(!Logged.contains("Login to database 'Held'"));
+    QVERIFY(!Logged.contains("Login to database 'Damaged'"));
   }
 };
 
