@@ -51,7 +51,8 @@ template <class T> T *Named(T *W, const QString &Name) {
 void FillLanguageCombo(QComboBox &Combo) {
   Combo.clear();
   for (const TDatabaseLanguage &L : DatabaseLanguages)
-    Combo.addItem(QCoreApplication::translate("TFrmMain", L.Name), QString::fromLatin1(L.Code));
+    Combo.addItem(QCoreApplication::translate(MainWindowContext, L.Name),
+                  QString::fromLatin1(L.Code));
 }
 
 } // namespace
@@ -413,6 +414,9 @@ void TFrmMain::LoadDatabaseList() {
       TableData.SetCell(I, dcDeleted, "0");
   }
   TableData.DataChanged();
+  // as a list opens: on its first entry, so that Edit and Remove apply
+  if (GridData->FocusedRecord() < 0 && TableData.RowCount() > 0)
+    GridData->SetFocusedRecord(0);
 }
 
 std::string TFrmMain::GetSelectedDatabaseId() const {

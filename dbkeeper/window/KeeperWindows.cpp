@@ -137,22 +137,22 @@ int TKeeperWindows::Run() {
   return Exit;
 }
 
+bool LoadKeeperTranslation(QTranslator &Translator, const std::string &ProgramFolder,
+                           const std::optional<std::string> &DataDir) {
+  const std::string Folder = LanguageFolder(ProgramFolder, ReadInterfaceLanguage(DataDir));
+  return Translator.load(QString::fromLatin1(LanguageFileName), QString::fromStdString(Folder));
+}
+
 int RunDbKeeperWindow(int &Argc, char **Argv, const TDbKeeperSwitches &S) {
   QApplication App(Argc, Argv);
   QApplication::setApplicationName(QStringLiteral("dbkeeper"));
-  QApplication::setApplicationDisplayName(
-      QCoreApplication::translate("TFrmMain", ApplicationTitle));
-
   QTranslator Translator;
-  const std::string Folder = LanguageFolder(QCoreApplication::applicationDirPath().toStdString(),
-                                            ReadInterfaceLanguage(S.DataDir));
-  // a missing translation leaves the English texts
   const bool Translated =
-      Translator.load(QStringLiteral("dbkeeper.lng"), QString::fromStdString(Folder)) &&
+      LoadKeeperTranslation(Translator, QCoreApplication::applicationDirPath().toStdString(),
+                            S.DataDir) &&
       QCoreApplication::installTranslator(&Translator);
-  if (Translated)
-    QApplication::setApplicationDisplayName(
-        QCoreApplication::translate("TFrmMain", ApplicationTitle));
+  QApplication::setApplicationDisplayName(
+      QCoreApplication::translate(MainWindowContext, ApplicationTitle));
 
   int Exit = 0;
   {

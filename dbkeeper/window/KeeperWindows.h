@@ -13,7 +13,10 @@
 #include "dbkeeper/window/WindowUI.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+class QTranslator;
 
 namespace zel::dbkeeper {
 
@@ -57,9 +60,17 @@ private:
   bool FStopped = false;
 };
 
+// The interface language's file in its folder: Qt's translations.
+inline constexpr const char *LanguageFileName = "dbkeeper.lng";
+
+// Loads the translations of the interface language ([Language] Name of the
+// service's settings file in DataDir) from LanguageFolder(ProgramFolder,
+// ...) into Translator. False when there are none: the texts stay English.
+bool LoadKeeperTranslation(QTranslator &Translator, const std::string &ProgramFolder,
+                           const std::optional<std::string> &DataDir);
+
 // The program's window run: a QApplication titled "Database Manager", the
-// translations of [Language] Name ("dbkeeper.lng", a Qt translation file,
-// in LanguageFolder beside the program), then TKeeperWindows::Run, during
+// translations (LoadKeeperTranslation beside the program), then TKeeperWindows::Run, during
 // which SIGTERM and SIGINT call Stop (the session's end closes the window
 // in order). Returns its exit code.
 int RunDbKeeperWindow(int &Argc, char **Argv, const TDbKeeperSwitches &Switches);

@@ -227,6 +227,8 @@ private slots:
     F.Form->Pages->setCurrentIndex(spDatabases);
     F.Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(F.Form.get()));
+    QCOMPARE(F.Form->GridData->FocusedRecord(), 0); // Edit and Remove apply at once
+    QVERIFY(F.Form->ActionDBEdit->isEnabled());
     const QAbstractItemModel *Model = F.Form->Grid->Model();
     for (int C = 0; C < Model->columnCount(); ++C)
       QVERIFY2(!(Model->flags(Model->index(0, C)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)),

@@ -4,13 +4,17 @@
 #include "KeeperFixture.h"
 #include "dbkeeper/window/KeeperWindows.h"
 #include "dbschema/SchemaUpdate.h"
+#include "platform/DataFolders.h"
+#include "platform/IniFile.h"
 #include "testing/TempDir.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -125,6 +129,40 @@ private slots:
     F.Service.Stop();
     QCOMPARE(testing::TTestInstalledService::SchemaVersion(StockFile), db::kServerSchemaVersion);
     QCOMPARE(testing::TTestInstalledService::SchemaVersion(SalesFile), Old);
+  }
+
+  void theInterfaceLanguageTranslatesTheWindows() {
+    zel::testing::TTempDir Dir;
+    const std::string Program = Dir.File("bin/"), Data = Dir.File("data/");
+    QVERIFY(platform::ForceDirectories(Program + "Localizations/German"));
+    QVERIFY(platform::ForceDirectories(Data));
+    QTranslator Translator;
+    QVERIFY(!LoadKeeperTranslation(Translator, Program, Data)); // English: none
+    platform::TIniFile Ini(Data + "DBRegInfo.ini");
+    Ini.WriteString("Language", "Name", "German");
+    Ini.UpdateFile(0600);
+    QVERIFY(!LoadKeeperTranslation(Translator, Program, Data)); // no file yet
+    // data/German.qm is lrelease's output of data/German.ts
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/German.qm"),
+                        QString::fromStdString(Program + "Localizations/German/dbkeeper.lng")));
+    QVERIFY(LoadKeeperTranslation(Translator, Program, Data));
+
+    QVERIFY(QCoreApplication::installTranslator(&Translator));
+    QString Title, FirstPage;
+    {
+      client::TQtMainThread Main;
+      TWindowUI UI;
+      {
+        TDbKeeperMain Keeper(Main, UI, Data);
+        TFrmMain Form(Keeper, UI);
+        Title = Form.windowTitle();
+        FirstPage = Form.Pages->tabText(0);
+      }
+      Main.Shutdown();
+    }
+    QCoreApplication::removeTranslator(&Translator);
+    QCOMPARE(Title, QStringLiteral("Datenbankverwaltung"));
+    QCOMPARE(FirstPage, QStringLiteral("Allgemein"));
   }
 
   void aStartWithoutTheServiceSaysSoAndEnds() {
