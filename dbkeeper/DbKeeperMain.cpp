@@ -74,6 +74,11 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
 }
 
 void TDbKeeperMain::ConnectionLost() {
+  // the end of a connection may be told more than once (the box's own loop
+  // lets the next notice in): one box per connection
+  if (FLostShown)
+    return;
+  FLostShown = true;
   FUI.ShowMessage(ConnectionLostText);
   if (OnConnectionLost)
     OnConnectionLost();
@@ -90,6 +95,7 @@ bool TDbKeeperMain::ConnectToService() {
   TFBBridgeClient &C = *FClient;
   FLastConnectError.clear();
   FClosing = false;
+  FLostShown = false;
   C.Host = "localhost";
   C.Port = FPort ? *FPort : protocol::TServiceSettings().Port;
   try {

@@ -106,7 +106,7 @@ public:
   static void DenyDatabaseUpdate(protocol::TFBBridgeClient &Sender, bool &Allow);
 
 private:
-  // Shows ConnectionLostText, then OnConnectionLost.
+  // Shows ConnectionLostText, then OnConnectionLost; once a connection.
   void ConnectionLost();
   // Logs in with updates refused, runs Work, and leaves the database with
   // "close"; the update handler is put back in any case.
@@ -120,6 +120,8 @@ private:
   std::string FLastConnectError;
   // Disconnect was called: the close that follows is ours.
   bool FClosing = false;
+  // ConnectionLostText was shown for this connection.
+  bool FLostShown = false;
 };
 
 } // namespace zel::dbkeeper

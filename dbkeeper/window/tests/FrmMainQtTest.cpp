@@ -212,6 +212,11 @@ private slots:
     TFixture F;
     F.Keeper->Client().ReconnectTimes = 1;
     F.Keeper->Client().ReconnectInterval = 100;
+    // a box runs its own loop, in which further notices of the end arrive
+    F.UI.OnMessage = [&](const QString &T) {
+      F.Messages << T;
+      QTest::qWait(300);
+    };
     F.Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(F.Form.get()));
     F.Service.Stop();
