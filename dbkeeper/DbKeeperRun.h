@@ -1,5 +1,5 @@
-// One start of dbkeeper without a window: the command line, the run it
-// asks for and its exit code.
+// One start of dbkeeper: the command line, the run it asks for (a window
+// run handed to the program's TWindowRuns) and its exit code.
 #pragma once
 
 #include "dbkeeper/CommandLine.h"

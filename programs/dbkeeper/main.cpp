@@ -5,7 +5,7 @@
 
 #include "dbkeeper/DbKeeperRun.h"
 #ifdef ZEL_DBKEEPER_WINDOW
-#include "dbkeeper/window/KeeperWindows.h"
+#include "dbkeeper/window/DbKeeperWindow.h"
 #endif
 
 int main(int Argc, char **Argv) {
