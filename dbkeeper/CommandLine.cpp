@@ -119,7 +119,8 @@ std::string DbKeeperUsage(const std::string &ProgramName) {
          "Administers the databases of the LinkService on this computer.\n"
          "\n"
          "  /update                   update every database that needs it\n"
-         "  /update /silent           the same, showing only errors\n"
+         "                            (in a window to choose from, where there is a display)\n"
+         "  /update /silent           the same without a window, showing only errors\n"
          "  /createdb:NAME:PASSWORD   create the database NAME and give its administrator\n"
          "                            PASSWORD (everything after the second \":\")\n"
          "  /createdb:NAME:-          the same, reading the password from standard input\n"
@@ -131,8 +132,8 @@ std::string DbKeeperUsage(const std::string &ProgramName) {
          "\n"
          "Exit codes: 0 done; 1 connecting or loading failed; 2 creating failed;\n"
          "3 storing the password failed; 4 setting a language failed; 5 updating failed;\n"
-         "64 a command line that cannot run.\n"
-         "Without a switch the window opens; this build has no window.\n";
+         "64 a command line that cannot run, or a window without a display.\n"
+         "Without a switch (or with /silent alone) the window opens.\n";
 }
 
 } // namespace zel::dbkeeper

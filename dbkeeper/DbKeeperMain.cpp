@@ -64,10 +64,24 @@ TDbKeeperMain::TDbKeeperMain(TFBMainThread &MainThread, TKeeperUI &UI,
   C.ExtendedStatus = false;
   C.OnRestoreConnectionAbortive.Add([this](bool &Continue) {
     Continue = false;
-    FUI.ShowMessage(ConnectionLostText);
-    if (OnConnectionLost)
-      OnConnectionLost();
+    ConnectionLost();
   });
+  // a service that stops closes its connections in order: lost all the same
+  C.OnDisconnect.Add([this](TFBBridgeClient &) {
+    if (!FClosing)
+      ConnectionLost();
+  });
+}
+
+void TDbKeeperMain::ConnectionLost() {
+  // the end of a connection may be told more than once (the box's own loop
+  // lets the next notice in): one box per connection
+  if (FLostShown)
+    return;
+  FLostShown = true;
+  FUI.ShowMessage(ConnectionLostText);
+  if (OnConnectionLost)
+    OnConnectionLost();
 }
 
 TDbKeeperMain::~TDbKeeperMain() { Disconnect(); }
@@ -80,6 +94,8 @@ void TDbKeeperMain::SetRunStage(TRunStage Stage) {
 bool TDbKeeperMain::ConnectToService() {
   TFBBridgeClient &C = *FClient;
   FLastConnectError.clear();
+  FClosing = false;
+  FLostShown = false;
   C.Host = "localhost";
   C.Port = FPort ? *FPort : protocol::TServiceSettings().Port;
   try {
@@ -152,6 +168,7 @@ void TDbKeeperMain::ApplySettings(const TKeeperSettings &S) {
 }
 
 void TDbKeeperMain::Disconnect() {
+  FClosing = true;
   try {
     FClient->SetActive(false);
   } catch (...) {

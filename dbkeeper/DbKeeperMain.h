@@ -45,7 +45,9 @@ public:
   protocol::TFBBridgeClient &Client() { return *FClient; }
   TKeeperUI &UI() { return FUI; }
 
-  // Called after a lost connection was shown (the window closes).
+  // Called after a lost connection was shown (the window closes): the
+  // reconnection attempts ran out, or the service closed the connection
+  // (it stopped).
   std::function<void()> OnConnectionLost;
 
   // How far the run got; only grows.
@@ -104,6 +106,8 @@ public:
   static void DenyDatabaseUpdate(protocol::TFBBridgeClient &Sender, bool &Allow);
 
 private:
+  // Shows ConnectionLostText, then OnConnectionLost; once a connection.
+  void ConnectionLost();
   // Logs in with updates refused, runs Work, and leaves the database with
   // "close"; the update handler is put back in any case.
   void InDatabase(const std::string &DatabaseID, const std::function<void()> &Work);
@@ -114,6 +118,10 @@ private:
   std::optional<int> FPort;
   std::unique_ptr<protocol::TFBBridgeClient> FClient;
   std::string FLastConnectError;
+  // Disconnect was called: the close that follows is ours.
+  bool FClosing = false;
+  // ConnectionLostText was shown for this connection.
+  bool FLostShown = false;
 };
 
 } // namespace zel::dbkeeper

@@ -49,7 +49,7 @@ std::string ReadPassword(std::istream &In, std::ostream &Err) {
 } // namespace
 
 int RunDbKeeper(int Argc, const char *const *Argv, std::istream &In, std::ostream &Out,
-                std::ostream &Err) {
+                std::ostream &Err, const TWindowRuns *Windows) {
   TDbKeeperSwitches S;
   try {
     S = ParseCommandLine(Argc, Argv);
@@ -61,10 +61,22 @@ int RunDbKeeper(int Argc, const char *const *Argv, std::istream &In, std::ostrea
     Out << DbKeeperUsage(ProgramName);
     return 0;
   }
+  const bool Display = Windows && Windows->HasDisplay();
   if (OpensWindow(S)) {
-    Err << DbKeeperUsage(ProgramName);
-    return ExitUsage;
+    if (!Windows) {
+      Err << DbKeeperUsage(ProgramName);
+      return ExitUsage;
+    }
+    if (!Display) {
+      Err << ProgramName << ": " << NoDisplayText << "\n";
+      return ExitUsage;
+    }
+    return Windows->Run(S);
   }
+  // the batch window lets the user choose; without a display every
+  // database found is updated, as the run says on Err
+  if (S.Update && !S.Silent && !S.Create && Display)
+    return Windows->Run(S);
   if (S.Create && S.PasswordFromInput) {
     const std::string Line = ReadPassword(In, Err);
     if (Line.empty()) {

@@ -19,4 +19,10 @@ enum TRunStage : uint8_t {
 // error), and of a start without switches while there is no window.
 inline constexpr int ExitUsage = 64;
 
+// Said, with ExitUsage, by a start that would open the window where there
+// is no display.
+inline constexpr const char *NoDisplayText =
+    "no display to open the window on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not "
+    "set); give a run switch (see --help) or start it in a desktop session";
+
 } // namespace zel::dbkeeper

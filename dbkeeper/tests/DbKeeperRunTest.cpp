@@ -4,13 +4,19 @@
 #include "dbschema/SchemaUpdate.h"
 #include "protocol/CommandBodies.h"
 #include "protocol/PasswordDigest.h"
+#include "testing/TempDir.h"
 #include "testing/service/TestInstalledService.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zel::dbkeeper {
 namespace {
@@ -74,11 +80,62 @@ TEST(DbKeeperRun, RefusedCommandLinesAndTheMissingWindowExitWithUsage) {
   EXPECT_EQ(RunKeeper(Service.Args({"/createdb:Sales:-"}), "").Exit, ExitUsage);
 }
 
+TEST(DbKeeperRun, TheWindowOpensForTheRunsThatAskForItWhereThereIsADisplay) {
+  TTestInstalledService Service; // never started: a run without window fails to connect
+  struct TCase {
+    std::vector<std::string> Args;
+    bool Display;
+    bool Window;
+    int Exit;
+  };
+  const std::vector<TCase> Cases = {
+      {{}, true, true, 7},
+      {{"/silent"}, true, true, 7},
+      {{"/update"}, true, true, 7},
+      {{"/update", "/silent"}, true, false, rsStarted},
+      {{"/update", "/createdb:X:y"}, true, false, rsStarted},
+      {{"/setlang:de:A"}, true, false, rsStarted},
+      {{}, false, false, ExitUsage},
+      {{"/silent"}, false, false, ExitUsage},
+      {{"/update"}, false, false, rsStarted},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE((C.Args.empty() ? std::string("(none)") : C.Args[0]) +
+                 (C.Display ? " with a display" : " without a display"));
+    int Windows = 0;
+    TDbKeeperSwitches Seen;
+    TWindowRuns Runs;
+    Runs.HasDisplay = [&] { return C.Display; };
+    Runs.Run = [&](const TDbKeeperSwitches &S) {
+      ++Windows;
+      Seen = S;
+      return 7;
+    };
+    std::vector<const char *> Argv{"dbkeeper"};
+    const std::vector<std::string> Args = Service.Args(C.Args);
+    for (const std::string &A : Args)
+      Argv.push_back(A.c_str());
+    std::istringstream In;
+    std::ostringstream Out, Err;
+    EXPECT_EQ(RunDbKeeper(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, &Runs), C.Exit)
+        << Err.str();
+    EXPECT_EQ(Windows, C.Window ? 1 : 0);
+    if (C.Window) {
+      EXPECT_EQ(Seen.DataDir, Service.DataDir());
+    }
+    if (C.Exit == ExitUsage) {
+      EXPECT_TRUE(Holds(Err.str(), NoDisplayText)) << Err.str();
+    }
+  }
+}
+
 #ifdef ZEL_DBKEEPER_PROGRAM
-// The program itself: its exit code and messages reach the shell.
+// The program itself: its exit code and messages reach the shell. The
+// command line runs without a display.
 TRunResult RunProgram(const std::string &Arguments) {
   const std::string Command =
-      std::string("'") + ZEL_DBKEEPER_PROGRAM + "' " + Arguments + " 2>&1 </dev/null";
+      std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + ZEL_DBKEEPER_PROGRAM +
+      "' " + Arguments + " 2>&1 </dev/null";
   TRunResult R;
   FILE *P = ::popen(Command.c_str(), "r");
   if (!P)
@@ -97,13 +154,79 @@ TEST(DbKeeperProgram, ExitCodesReachTheShell) {
   const std::string DataDir = "--data-dir '" + Service.DataDir() + "' ";
   TRunResult R = RunProgram(DataDir);
   EXPECT_EQ(R.Exit, ExitUsage);
+#ifdef ZEL_DBKEEPER_PROGRAM_WINDOW
+  EXPECT_TRUE(Holds(R.Err, NoDisplayText)) << R.Err;
+#else
   EXPECT_TRUE(Holds(R.Err, "Usage")) << R.Err;
+#endif
   R = RunProgram(DataDir + "/update /silent");
   EXPECT_EQ(R.Exit, rsStarted);
   EXPECT_TRUE(Holds(R.Err, CannotConnectText)) << R.Err;
   R = RunProgram(DataDir + "/createdb:Sales:-"); // standard input is empty
   EXPECT_EQ(R.Exit, ExitUsage);
 }
+
+#ifdef ZEL_DBKEEPER_PROGRAM_WINDOW
+std::string ReadAll(const std::string &Path) {
+  std::ifstream In(Path);
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+// Whether some socket of this computer has an established connection to
+// 127.0.0.1:Port.
+bool ConnectedTo(int Port) {
+  std::ifstream Tcp("/proc/net/tcp");
+  std::string Line;
+  std::getline(Tcp, Line); // the header
+  char Wanted[32];
+  std::snprintf(Wanted, sizeof Wanted, "0100007F:%04X", Port);
+  while (std::getline(Tcp, Line)) {
+    std::istringstream Fields(Line);
+    std::string Slot, Local, Remote, State;
+    Fields >> Slot >> Local >> Remote >> State;
+    if (Remote == Wanted && State == "01")
+      return true;
+  }
+  return false;
+}
+
+TEST(DbKeeperProgram, WithoutSwitchesTheWindowOpensAndASignalClosesIt) {
+  TTestInstalledService Service;
+  Service.Start();
+  zel::testing::TTempDir User;
+  const std::string Out = User.File("out.txt");
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("OVDESK_USER_DIR", User.Path().c_str(), 1);
+    std::freopen(Out.c_str(), "w", stderr);
+    std::freopen(Out.c_str(), "a", stdout);
+    ::execl(ZEL_DBKEEPER_PROGRAM, ZEL_DBKEEPER_PROGRAM, "--data-dir", Service.DataDir().c_str(),
+            static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  // the window stands on a connection to the service: once it is there,
+  // the program is showing its window (a refused start would have ended)
+  bool Connected = false;
+  int Status = 0;
+  for (int I = 0; I < 400 && !Connected; ++I) {
+    ASSERT_EQ(::waitpid(Child, &Status, WNOHANG), 0) << ReadAll(Out);
+    Connected = ConnectedTo(Service.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(Connected);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(::waitpid(Child, &Status, WNOHANG), 0) << ReadAll(Out);
+  ::kill(Child, SIGTERM);
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << ReadAll(Out);
+  EXPECT_FALSE(Holds(ReadAll(Out), "Usage"));
+}
+#endif
 #endif
 
 class DbKeeperService : public ::testing::Test {

@@ -30,7 +30,7 @@ QLineEdit *Edit(QWidget *Parent, const QString &Name, const std::string &Value) 
 
 TFrmInputDBUrl::TFrmInputDBUrl(QWidget *Parent, const TDatabaseParams &Params,
                                const QString &StartFolder)
-    : QDialog(Parent), FStart(Params), FStartFolder(StartFolder) {
+    : client::TFrmBase(Parent), FStart(Params), FStartFolder(StartFolder) {
   setWindowTitle(tr("Input Database Params"));
   auto *Layout = new QVBoxLayout(this);
 
@@ -96,7 +96,7 @@ TFrmInputDBUrl::TFrmInputDBUrl(QWidget *Parent, const TDatabaseParams &Params,
 }
 
 void TFrmInputDBUrl::showEvent(QShowEvent *Event) {
-  QDialog::showEvent(Event);
+  client::TFrmBase::showEvent(Event);
   const QSignalBlocker Block(eLanguage);
   const QString Code =
       eLanguage->count() > 0 ? eLanguage->currentData().toString() : Q(FStart.Language);

@@ -2,7 +2,7 @@
 // language and the blocked flag.
 #pragma once
 
-#include <QDialog>
+#include "client/ui/FrmBase.h"
 
 #include <string>
 
@@ -29,7 +29,7 @@ struct TDatabaseParams {
 };
 
 // Thread rule: main thread.
-class TFrmInputDBUrl : public QDialog {
+class TFrmInputDBUrl : public client::TFrmBase {
   Q_OBJECT
 
 public:

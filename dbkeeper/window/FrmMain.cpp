@@ -1,6 +1,8 @@
 #include "dbkeeper/window/FrmMain.h"
 
 #include "dbkeeper/window/TestMail.h"
+#include "platform/DataFolders.h"
+#include "platform/IniFile.h"
 #include "protocol/ServiceSettings.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
@@ -49,13 +51,14 @@ template <class T> T *Named(T *W, const QString &Name) {
 void FillLanguageCombo(QComboBox &Combo) {
   Combo.clear();
   for (const TDatabaseLanguage &L : DatabaseLanguages)
-    Combo.addItem(QCoreApplication::translate("TFrmMain", L.Name), QString::fromLatin1(L.Code));
+    Combo.addItem(QCoreApplication::translate(MainWindowContext, L.Name),
+                  QString::fromLatin1(L.Code));
 }
 
 } // namespace
 
 TFrmMain::TFrmMain(TDbKeeperMain &Keeper, TWindowUI &UI, QWidget *Parent)
-    : QDialog(Parent), FKeeper(Keeper), FUI(UI),
+    : client::TFrmBase(Parent), FKeeper(Keeper), FUI(UI),
       FTableController(std::make_unique<widgets::TTableCheckController>()) {
   setWindowTitle(tr(ApplicationTitle));
   auto *Layout = new QVBoxLayout(this);
@@ -92,6 +95,53 @@ TFrmMain::TFrmMain(TDbKeeperMain &Keeper, TWindowUI &UI, QWidget *Parent)
 
 TFrmMain::~TFrmMain() { FKeeper.OnConnectionLost = nullptr; }
 
+namespace {
+constexpr const char *PlacementSection = "Default";
+constexpr const char *PlacementKey = "Placement";
+} // namespace
+
+void TFrmMain::RestoreMainPlacement() {
+  if (PlacementFileName.empty())
+    return;
+  try {
+    const platform::TIniFile Ini(PlacementFileName);
+    const std::string Text = Ini.ReadString(PlacementSection, PlacementKey, "");
+    if (!Text.empty())
+      restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(Text)));
+  } catch (const std::exception &) {
+    // an unreadable placement leaves the designed one
+  }
+}
+
+void TFrmMain::SaveMainPlacement() {
+  if (PlacementFileName.empty())
+    return;
+  try {
+    const std::string Folder = PlacementFileName.substr(0, PlacementFileName.rfind('/') + 1);
+    if (!Folder.empty())
+      platform::ForceDirectories(Folder, 0700);
+    platform::TIniFile Ini(PlacementFileName);
+    Ini.WriteString(PlacementSection, PlacementKey, saveGeometry().toBase64().toStdString());
+    Ini.UpdateFile(0600);
+  } catch (const std::exception &) {
+    // the next start uses the designed placement
+  }
+}
+
+void TFrmMain::showEvent(QShowEvent *Event) {
+  if (!FPlaced) {
+    FPlaced = true;
+    RestoreMainPlacement();
+  }
+  client::TFrmBase::showEvent(Event);
+}
+
+void TFrmMain::done(int Result) {
+  if (isVisible())
+    SaveMainPlacement();
+  client::TFrmBase::done(Result);
+}
+
 void TFrmMain::BuildGeneral() {
   auto *Page = new QWidget(Pages);
   auto *Layout = new QVBoxLayout(Page);
@@ -109,6 +159,8 @@ void TFrmMain::BuildGeneral() {
   eDefDBPath = Named(new QLineEdit(Group), tr("Database path"));
   eDefDBPath->setToolTip(tr("Path for creating new databases"));
   bDefDBPath = Named(new QPushButton(QStringLiteral("..."), Group), tr("Choose database path"));
+  bDefDBPath->setMaximumWidth(bDefDBPath->fontMetrics().horizontalAdvance(QStringLiteral("....")) +
+                              16);
   auto *PathRow = new QHBoxLayout;
   PathRow->addWidget(eDefDBPath);
   PathRow->addWidget(bDefDBPath);
@@ -166,6 +218,9 @@ void TFrmMain::BuildDatabases() {
   Grid = Named(new widgets::TGridView(GridData, Page), tr("Databases"));
   FTableController->SetData(&TableData);
   FTableController->SetTableView(Grid);
+  // read-only: no cell, the check included, takes an edit
+  for (int C = 0; C < Source->ColumnCount(); ++C)
+    Source->Column(C).EditorKind = widgets::TEditorKind::ekReadOnly;
   Grid->SetGroupByBoxVisible(false);
   Grid->SetBuiltInMenus(false);
   for (int C : {dcCheck, dcID, dcHost, dcPath, dcUrl, dcDeleted})
@@ -186,8 +241,6 @@ void TFrmMain::BuildDatabases() {
       Edit();
   });
   connect(Grid, &widgets::TGridView::FocusedRecordChanged, this, &TFrmMain::UpdateActions);
-  connect(FTableController.get(), &widgets::TTableCheckController::OnDataChanged, this,
-          &TFrmMain::Changed);
   connect(ActionDBRegister, &QAction::triggered, this, &TFrmMain::Register);
   connect(ActionDBEdit, &QAction::triggered, this, &TFrmMain::Edit);
   connect(ActionDBRemove, &QAction::triggered, this, &TFrmMain::Remove);
@@ -361,6 +414,9 @@ void TFrmMain::LoadDatabaseList() {
       TableData.SetCell(I, dcDeleted, "0");
   }
   TableData.DataChanged();
+  // as a list opens: on its first entry, so that Edit and Remove apply
+  if (GridData->FocusedRecord() < 0 && TableData.RowCount() > 0)
+    GridData->SetFocusedRecord(0);
 }
 
 std::string TFrmMain::GetSelectedDatabaseId() const {

@@ -4,13 +4,12 @@
 // values travel as a TKeeperSettings.
 #pragma once
 
+#include "client/ui/FrmBase.h"
 #include "dbkeeper/DbKeeperMain.h"
 #include "dbkeeper/KeeperSettings.h"
 #include "dbkeeper/window/FrmInputDBUrl.h"
 #include "dbkeeper/window/WindowUI.h"
 #include "protocol/TableCheckData.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <memory>
@@ -47,7 +46,7 @@ enum TDatabaseColumn {
 };
 
 // Thread rule: main thread.
-class TFrmMain : public QDialog {
+class TFrmMain : public client::TFrmBase {
   Q_OBJECT
 
 public:
@@ -82,6 +81,10 @@ public:
   std::function<void()> OnBatchUpdate;
   // Where the test mail's implicit TLS is (tests move it).
   int32_t ImplicitTlsPort = 465;
+  // The window's placement ("Main.dsk"), restored when first shown and
+  // saved when it closes; empty: not kept. A placement that cannot be
+  // read or written is passed over.
+  std::string PlacementFileName;
 
   QTabWidget *Pages = nullptr;
   QLineEdit *eDefHost = nullptr, *eDefUsername = nullptr, *eDefPassword = nullptr;
@@ -100,7 +103,13 @@ public:
   widgets::TGridDataController *GridData = nullptr;
   protocol::TTableCheckData TableData;
 
+protected:
+  void showEvent(QShowEvent *Event) override;
+  void done(int Result) override;
+
 private:
+  void RestoreMainPlacement();
+  void SaveMainPlacement();
   // After a register or an edit: the lists read again, the entry selected
   // and its language set when the dialog gave one.
   void DatabaseSaved(const std::string &ID, const TDatabaseParams &P);
@@ -121,6 +130,7 @@ private:
   TKeeperSettings FLoaded;
   bool FModified = false;
   bool FLoading = false;
+  bool FPlaced = false;
 };
 
 } // namespace zel::dbkeeper

@@ -16,7 +16,7 @@ void TWindowUI::ShowMessage(const std::string &Text) {
     return;
   }
   QMessageBox::information(QApplication::activeWindow(),
-                           QCoreApplication::translate("TFrmMain", ApplicationTitle), T);
+                           QCoreApplication::translate(MainWindowContext, ApplicationTitle), T);
 }
 
 void TWindowUI::ShowWaitMessage(const std::string &Text) {
@@ -42,8 +42,8 @@ bool TWindowUI::Ask(const QString &Text) {
   if (OnQuestion)
     return OnQuestion(Text);
   return QMessageBox::question(QApplication::activeWindow(),
-                               QCoreApplication::translate("TFrmMain", ApplicationTitle), Text,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                               QCoreApplication::translate(MainWindowContext, ApplicationTitle),
+                               Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace zel::dbkeeper

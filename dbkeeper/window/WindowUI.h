@@ -10,6 +10,10 @@
 
 namespace zel::dbkeeper {
 
+// The translation context of the main window's texts (its class), which
+// the message boxes' title and the language names share.
+inline constexpr const char *MainWindowContext = "zel::dbkeeper::TFrmMain";
+
 // Thread rule: main thread.
 class TWindowUI : public TKeeperUI {
 public:

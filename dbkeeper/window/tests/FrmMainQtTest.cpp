@@ -1,13 +1,14 @@
 // The main window against an installed service: the checks before an
 // apply, the SMTP page's rules, register, edit and remove, and the close
 // question.
-#include "client/connection/QtMainThread.h"
+#include "KeeperFixture.h"
 #include "dbkeeper/window/FrmMain.h"
 #include "dbschema/SchemaUpdate.h"
 #include "platform/IniFile.h"
+#include "testing/TempDir.h"
 #include "testing/qt/GrabWidget.h"
-#include "testing/service/TestInstalledService.h"
 #include "widgets/GridDataController.h"
+#include "widgets/GridView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,35 +25,19 @@ using namespace zel::dbkeeper;
 
 namespace {
 
-struct TFixture {
-  testing::TTestInstalledService Service{"pw"};
-  std::unique_ptr<client::TQtMainThread> Main;
-  TWindowUI UI;
-  QStringList Messages, Questions;
-  bool Answer = true;
+struct TFixture : tests::TKeeperFixture {
   std::unique_ptr<TDbKeeperMain> Keeper;
   std::unique_ptr<TFrmMain> Form;
 
-  explicit TFixture(const std::function<void(testing::TTestInstalledService &)> &Prepare = {}) {
-    if (Prepare)
-      Prepare(Service);
-    Service.Start();
-    Main = std::make_unique<client::TQtMainThread>();
-    UI.OnMessage = [this](const QString &T) { Messages << T; };
-    UI.OnQuestion = [this](const QString &T) {
-      Questions << T;
-      return Answer;
-    };
-    Keeper = std::make_unique<TDbKeeperMain>(*Main, UI, Service.DataDir());
-    if (!Keeper->ConnectAndLoad())
-      qFatal("no service: %s", qPrintable(Messages.join('|')));
+  explicit TFixture(const std::function<void(testing::TTestInstalledService &)> &Prepare = {})
+      : TKeeperFixture(Prepare) {
+    Keeper = ConnectedKeeper();
     Form = std::make_unique<TFrmMain>(*Keeper, UI);
     Form->LoadSettings();
   }
   ~TFixture() {
     Form.reset();
     Keeper.reset();
-    Main->Shutdown();
   }
   int Row(const std::string &Name) const {
     for (int R = 0; R < Form->TableData.RowCount(); ++R)
@@ -190,6 +175,104 @@ private slots:
     QCOMPARE(F.Questions, QStringList{QStringLiteral("Do you want to save changes?")});
     QVERIFY(!F.Form->isVisible());
     QVERIFY(F.Keeper->Client().GetDefaultDBHost() != "other");
+  }
+
+  void anEditWithEmptyCredentialsKeepsTheStoredOnes() {
+    const auto UserInfoOf = [](testing::TTestInstalledService &S, const std::string &Name) {
+      const platform::TIniFile Ini(S.SettingsFile());
+      for (const std::string &Section : Ini.ReadSections())
+        if (Ini.ReadString(Section, "Name", "") == Name)
+          return Ini.ReadString(Section, "UserInfo", "");
+      return std::string("(no entry)");
+    };
+    std::string Before;
+    TFixture F([&](testing::TTestInstalledService &S) {
+      S.AddSchemaDatabase("Sales", db::kServerSchemaVersion);
+      Before = UserInfoOf(S, "Sales");
+    });
+    QVERIFY(!Before.empty());
+    F.Form->Pages->setCurrentIndex(spDatabases);
+    F.Form->SelectDatabase(F.Keeper->Client().GetDatabase(F.Row("Sales")).GetID());
+    F.Form->OnEditParams = [&](TDatabaseParams &P, const std::string &) {
+      P.Name = "Renamed";
+      P.User.clear();
+      P.Password.clear();
+      return true;
+    };
+    F.Form->Edit();
+    QVERIFY2(F.Messages.isEmpty(), qPrintable(F.Messages.join('|')));
+    QVERIFY(F.Row("Renamed") >= 0);
+    F.Form.reset();
+    F.Keeper.reset();
+    F.Service.Stop();
+    QCOMPARE(UserInfoOf(F.Service, "Renamed"), Before);
+  }
+
+  void stoppingTheServiceShowsTheLossAndCloses() {
+    TFixture F;
+    F.Keeper->Client().ReconnectTimes = 1;
+    F.Keeper->Client().ReconnectInterval = 100;
+    // a box runs its own loop, in which further notices of the end arrive
+    F.UI.OnMessage = [&](const QString &T) {
+      F.Messages << T;
+      QTest::qWait(300);
+    };
+    F.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.Form.get()));
+    F.Service.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!F.Form->isVisible(), 30000);
+    QCOMPARE(F.Messages, QStringList{QStringLiteral(
+                             "Connection is lost. You need to restart the application.")});
+  }
+
+  void theDatabasesGridTakesNoEditNorCheck() {
+    TFixture F([](testing::TTestInstalledService &S) {
+      S.AddSchemaDatabase("Sales", db::kServerSchemaVersion);
+    });
+    F.Form->Pages->setCurrentIndex(spDatabases);
+    F.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.Form.get()));
+    QCOMPARE(F.Form->GridData->FocusedRecord(), 0); // Edit and Remove apply at once
+    QVERIFY(F.Form->ActionDBEdit->isEnabled());
+    const QAbstractItemModel *Model = F.Form->Grid->Model();
+    for (int C = 0; C < Model->columnCount(); ++C)
+      QVERIFY2(!(Model->flags(Model->index(0, C)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)),
+               qPrintable(QString::number(C)));
+    F.Form->SelectDatabase(F.Keeper->Client().GetDatabase(F.Row("Sales")).GetID());
+    QVERIFY(!F.Form->Grid->EditCell(F.Row("Sales"), dcName));
+    F.Form->Grid->setFocus();
+    QTest::keyClick(F.Form->Grid, Qt::Key_Space);
+    QTest::keyClick(F.Form->Grid, Qt::Key_A);
+    QVERIFY(!F.Form->Modified());
+    QVERIFY(!F.Form->bApply->isEnabled());
+  }
+
+  void thePlacementIsKeptInItsFile() {
+    zel::testing::TTempDir Dir;
+    const std::string File = Dir.File("user/Main.dsk"); // the folder is made
+    QRect Placed;
+    {
+      TFixture F;
+      F.Form->PlacementFileName = File;
+      F.Form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(F.Form.get()));
+      F.Form->move(F.Form->pos() + QPoint(37, 23));
+      Placed = F.Form->geometry();
+      F.Form->reject(); // the close box
+      QVERIFY(QFile::exists(QString::fromStdString(File)));
+      TFrmMain Again(*F.Keeper, F.UI);
+      Again.PlacementFileName = File;
+      Again.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&Again));
+      QCOMPARE(Again.geometry(), Placed);
+    }
+    // a placement that cannot be read leaves the designed one
+    zel::testing::WriteTextFile(File, "[Default]\nPlacement=@@@\n");
+    TFixture F;
+    F.Form->PlacementFileName = File;
+    F.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.Form.get()));
+    QCOMPARE(F.Form->size(), Placed.size());
   }
 };
 
