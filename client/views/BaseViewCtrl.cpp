@@ -153,7 +153,8 @@ void TOVBaseViewCtrl::QueueRefresh() {
     FQueuedPacket = nullptr;
   if (FQueuedPacket)
     return;
-  if (CanRefresh()) {
+  // Without an open batch there is nothing to ride in: keep it for later.
+  if (CanRefresh() && InPacket()) {
     QueueRefreshQuery();
     FViewRefreshPending = false;
     FQueuedPacket = Module().dbc.PacketBuilder().GetCurrentPacket();
@@ -181,12 +182,14 @@ void TOVBaseViewCtrl::UserChanged(TBusEventKind Kind, const TOVEventData &Data,
   TBaseSimpleViewCtrl::UserChanged(Kind, Data, Text);
 }
 
+std::string TOVBaseViewCtrl::FilterWhereText() const {
+  return FFilterManager ? FFilterManager->GetWhereText() : std::string();
+}
+
 void TOVBaseViewCtrl::PrepareQuery() {
   TSQLQueryData &Q = SQLQueryData();
   Q.WhereItems.Remove("Filter");
-  std::string Filter;
-  if (FFilterManager)
-    Filter = FFilterManager->GetWhereText();
+  const std::string Filter = FilterWhereText();
   if (!Filter.empty())
     Q.WhereItems.SetValue("Filter", Filter);
   const std::string Arch = Q.HardWhereItems.Value("is_arch");
@@ -585,7 +588,7 @@ void TOVBaseViewCtrl::GetSelectedIDs(std::vector<int32_t> &IDs) {
 }
 
 bool TOVBaseViewCtrl::IsRootTask(int32_t ID) const {
-  const int64_t Root = Module().GetRootTaskID();
+  const int64_t Root = RootTaskID();
   return Root > 0 && ID == Root;
 }
 
@@ -750,7 +753,8 @@ void TOVBaseViewCtrl::ActionDeleteExecute(TCommandAction &) {
     return;
   if (!FUI.Confirm(GetDeleteQuestion()))
     return;
-  InBatch([this] {
+  BeginPacket();
+  try {
     QueueDelete();
     AfterQueueDelete();
     if (TOVEventManager *M = Listener().Manager()) {
@@ -761,7 +765,13 @@ void TOVBaseViewCtrl::ActionDeleteExecute(TCommandAction &) {
     } else {
       AfterPostDeleteEvents();
     }
-  });
+    ExecutePacket();
+    CheckDeleteResult(DeleteResultName);
+  } catch (...) {
+    EndPacket();
+    throw;
+  }
+  EndPacket();
 }
 void TOVBaseViewCtrl::ActionDeleteUpdate(TCommandAction &A) {
   const int32_t ID = GetFocusedID();

@@ -197,6 +197,10 @@ protected:
   // Runs Work in a batch of its own, sent; closed also on failure.
   void InBatch(const std::function<void()> &Work);
   bool IsRootTask(int32_t ID) const;
+  // The root task group's id (0 before the initial load).
+  virtual int64_t RootTaskID() const { return Module().GetRootTaskID(); }
+  // The filter manager's where text ("" without one).
+  virtual std::string FilterWhereText() const;
   // MemData's row of that key (0-based), -1 when none.
   int RowOfKey(int32_t ID) const;
 
