@@ -20,7 +20,7 @@ TFrmRecordView::TFrmRecordView(QWidget *Parent) : TFrmBase(Parent) {
   auto *L = new QVBoxLayout(this);
   L->setContentsMargins(4, 4, 4, 4);
   L->addWidget(FGrid);
-  resize(360, 420);
+  resize(360, 260);
 }
 
 TFrmRecordView::~TFrmRecordView() { SetDataSet(nullptr); }
