@@ -664,7 +664,9 @@ bool TOVBaseViewCtrl::EditRecord(int32_t &ID, bool AsCopy) {
       ID = Editor->RecordID();
       return true;
     }
-  } else if (Editor->RecordID() == 0) {
+  }
+  // A record that failed to load, or a new one left unsaved.
+  if (Editor->RecordID() == 0 && !AsCopy) {
     // The record is gone (or a new one was not saved): every view drops it.
     const int32_t Gone = ID;
     InBatch([&] { PostInBracket({{GetChangeEventKind(), Gone}}); });

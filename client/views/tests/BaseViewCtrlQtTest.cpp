@@ -83,9 +83,46 @@ private:
   TMemData &FData;
 };
 
+// A record dialog that loads what the test says and closes as told.
+class TFakeEditor : public TOVRecordEditor {
+public:
+  TFakeEditor(std::vector<std::string> &Log, int32_t LoadsAs, bool Ok, int32_t SavesAs)
+      : FLog(Log), FLoadsAs(LoadsAs), FOk(Ok), FSavesAs(SavesAs) {}
+  void SetEventManager(TOVEventManager *M) override { FLog.push_back(M ? "bus" : "no bus"); }
+  void SetBridgeClient(Tdm_bridge_client *M) override { FLog.push_back(M ? "module" : "none"); }
+  void LoadRecord(int32_t ID) override {
+    FLog.push_back("load " + std::to_string(ID));
+    FID = FLoadsAs;
+  }
+  void LoadAsCopy(int32_t ID) override {
+    FLog.push_back("copy " + std::to_string(ID));
+    FID = 0;
+  }
+  int32_t RecordID() const override { return FID; }
+  bool ExecModal() override {
+    FLog.push_back("modal");
+    if (FOk)
+      FID = FSavesAs;
+    return FOk;
+  }
+
+private:
+  std::vector<std::string> &FLog;
+  int32_t FLoadsAs, FID = 0;
+  bool FOk;
+  int32_t FSavesAs;
+};
+
 class TTestView : public TOVBaseViewCtrl {
 public:
   using TOVBaseViewCtrl::TOVBaseViewCtrl;
+  bool AskRootName(std::string &Text) override {
+    Asked.push_back(Text);
+    Text = RootAnswer;
+    return !RootAnswer.empty();
+  }
+  std::vector<std::string> Asked;
+  std::string RootAnswer;
   TBusEventKind GetChangeEventKind() const override { return ChangeKind; }
   TOVDataController *GetDataController() override { return DC; }
   int64_t RootTaskID() const override { return Root; }
@@ -390,6 +427,85 @@ private slots:
     TCommandAction A;
     F.View.ActionDeleteExecute(A);
     QCOMPARE(F.C.Batches.size(), size_t(0));
+  }
+
+  void editingGoesThroughTheEditorFactory_data() {
+    QTest::addColumn<int>("Command");
+    QTest::addColumn<int>("LoadsAs");
+    QTest::addColumn<bool>("Ok");
+    QTest::addColumn<QString>("Log");
+    QTest::addColumn<int>("Focused");
+    QTest::addColumn<QList<int>>("Events");
+    QTest::newRow("new saved") << cmdNew << 0 << true << "module,bus,load 0,modal" << 9
+                               << QList<int>{};
+    // A cancelled New still tells every view, so they drop what is gone.
+    QTest::newRow("new cancelled")
+        << cmdNew << 0 << false << "module,bus,load 0,modal" << 2 << QList<int>{0};
+    QTest::newRow("edit saved") << cmdEdit << 2 << true << "module,bus,load 2,modal" << 9
+                                << QList<int>{};
+    QTest::newRow("edit of a vanished record")
+        << cmdEdit << 0 << true << "module,bus,load 2" << 2 << QList<int>{2};
+    QTest::newRow("copy saved") << cmdCopy << 0 << true << "module,bus,copy 2,modal" << 9
+                                << QList<int>{};
+  }
+  void editingGoesThroughTheEditorFactory() {
+    QFETCH(int, Command);
+    QFETCH(int, LoadsAs);
+    QFETCH(bool, Ok);
+    QFETCH(QString, Log);
+    QFETCH(int, Focused);
+    QFETCH(QList<int>, Events);
+    TFixture F;
+    F.AddRow(2, "r");
+    F.AddRow(9, "saved");
+    F.DC.Focused = 2;
+    std::vector<std::string> Calls;
+    F.View.SetEditFormFactory(
+        [&](TOVBaseViewCtrl &) { return std::make_unique<TFakeEditor>(Calls, LoadsAs, Ok, 9); });
+    TCommandAction A;
+    if (Command == cmdNew)
+      F.View.ActionNewExecute(A);
+    else if (Command == cmdEdit)
+      F.View.ActionEditExecute(A);
+    else
+      F.View.ActionCopyExecute(A);
+    QStringList Got;
+    for (const std::string &C : Calls)
+      Got << QString::fromStdString(C);
+    QCOMPARE(Got.join(','), Log);
+    QCOMPARE(int(F.DC.Focused), Focused);
+    QCOMPARE(F.Changed, std::vector<int32_t>(Events.begin(), Events.end()));
+  }
+
+  void theRootGroupIsRenamedOnlyByTheAdministrator() {
+    TFixture F;
+    F.AddRow(1, "Root");
+    F.View.Root = 1;
+    F.C.Module.SetRecalcTaskEnabled(false);
+    TOVEventListener Edited;
+    Edited.SetManager(&F.Bus);
+    std::vector<int32_t> EditedIDs;
+    Edited.RegisterHandler(ekTaskEdited,
+                           [&](TBusEventKind, const TOVEventData &D, const std::string &) {
+                             EditedIDs.push_back(*RecordIdOf(D));
+                           });
+    int32_t ID = 1;
+    F.View.RootAnswer = "Everything";
+    QVERIFY(!F.View.EditRecord(ID, false)); // user 0
+    QVERIFY(F.View.Asked.empty());
+    F.C.Module.BeginPacket();
+    F.View.SetCurrentUserID(2);
+    F.C.Module.EndPacket();
+    F.View.RootAnswer.clear(); // cancelled or empty: nothing
+    QVERIFY(!F.View.EditRecord(ID, false));
+    QCOMPARE(F.C.Batches.size(), size_t(0));
+    F.View.RootAnswer = "Every'thing";
+    QVERIFY(F.View.EditRecord(ID, false));
+    QCOMPARE(F.View.Asked, (S{"Root", "Root"}));
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    QCOMPARE(F.C.Batches[0][0].SQL,
+             std::string("update tasks set name='Every''thing'  where id=1"));
+    QCOMPARE(EditedIDs, (std::vector<int32_t>{1}));
   }
 
   void commandStates() {
