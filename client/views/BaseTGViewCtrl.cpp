@@ -244,6 +244,36 @@ bool TOVBaseTGViewCtrl::eventFilter(QObject *Watched, QEvent *Event) {
   return TOVBaseViewCtrl::eventFilter(Watched, Event);
 }
 
+void TOVBaseTGViewCtrl::SetAutoWidthAction(TCommandAction *Action) {
+  if (GridView())
+    SetActionByIndex(cmdGridAutoWidth, Action);
+  else if (TreeList())
+    SetActionByIndex(cmdTreeAutoWidth, Action);
+}
+
+int64_t TOVBaseTGViewCtrl::NodeID(const QModelIndex &Node) const {
+  return TreeList() && Node.isValid() ? TreeList()->NodeID(Node) : -1;
+}
+
+QModelIndex TOVBaseTGViewCtrl::FindNode(int64_t ID) const {
+  return TreeList() ? TreeList()->FindNode(ID) : QModelIndex();
+}
+
+int TOVBaseTGViewCtrl::FindTreeColumn(const std::string &FieldName) const {
+  return TreeList()
+             ? TreeList()->TreeModel()->Columns().FindColumn(QString::fromStdString(FieldName))
+             : -1;
+}
+
+protocol::TFieldValue TOVBaseTGViewCtrl::GetNodeValue(const QModelIndex &Node,
+                                                      const std::string &FieldName) const {
+  const int Column = FindTreeColumn(FieldName);
+  if (!Node.isValid() || Column < 0)
+    return {};
+  const int Row = TreeList()->TreeModel()->RowOf(Node);
+  return Row < 0 ? protocol::TFieldValue() : TreeList()->TreeModel()->Columns().Value(Row, Column);
+}
+
 TBaseViewCtrlHelper *TOVBaseTGViewCtrl::ActiveHelper() {
   if (FTree.View())
     return &FTree;

@@ -68,6 +68,16 @@ public:
   // The tree helper when a tree is bound, else the grid helper when a grid
   // is, else none.
   TBaseViewCtrlHelper *ActiveHelper();
+  // Binds Action to command 8 with a grid, to command 9 with a tree.
+  void SetAutoWidthAction(TCommandAction *Action);
+  // The key of a tree node's record; -1 without a node or a tree.
+  int64_t NodeID(const QModelIndex &Node) const;
+  // The first node, in absolute order, of that key; invalid when none.
+  QModelIndex FindNode(int64_t ID) const;
+  // The tree column bound to FieldName (without regard to case), -1.
+  int FindTreeColumn(const std::string &FieldName) const;
+  // The node's value in that column; null when either is missing.
+  protocol::TFieldValue GetNodeValue(const QModelIndex &Node, const std::string &FieldName) const;
   void SetRootID(int64_t ID) { FTree.SetRootID(ID); }
   int64_t GetRootID() const { return FTree.RootID(); }
   // 1 with a grid, 2 with a tree, else 0.

@@ -257,6 +257,17 @@ private slots:
     QCOMPARE(F.View.FindNeighbourID({1}), 3);
     QVERIFY(F.Tree.SetFocusedID(3));
     QCOMPARE(F.View.FindNeighbourID({3}), 2);
+
+    const QModelIndex Two = F.View.FindNode(2);
+    QCOMPARE(F.View.NodeID(Two), int64_t(2));
+    QCOMPARE(F.View.NodeID(QModelIndex()), int64_t(-1));
+    QCOMPARE(F.View.FindTreeColumn("name"), 0);
+    QCOMPARE(F.View.FindTreeColumn("missing"), -1);
+    QCOMPARE(F.View.GetNodeValue(Two, "NAME"), TFieldValue(std::string("r")));
+    QVERIFY(protocol::VarIsNull(F.View.GetNodeValue(Two, "missing")));
+    TCommandAction Auto;
+    F.View.SetAutoWidthAction(&Auto);
+    QCOMPARE(F.View.GetActionByIndex(cmdTreeAutoWidth), &Auto);
   }
 
   void dragsCarryTheSelectedIDsAndTheSource() {
