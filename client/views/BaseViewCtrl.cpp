@@ -5,6 +5,7 @@
 #include "client/ui/FrmInputText.h"
 #include "client/views/FrmRecordView.h"
 #include "platform/Text.h"
+#include "protocol/Packet.h"
 #include "protocol/ResultContainer.h"
 
 #include <QCoreApplication>
@@ -148,16 +149,15 @@ bool TOVBaseViewCtrl::CanRefresh() const {
 }
 
 void TOVBaseViewCtrl::QueueRefresh() {
-  // A remembered batch that is no longer open was ended without a reply.
-  if (FQueuedPacket && !InPacket())
-    FQueuedPacket = nullptr;
-  if (FQueuedPacket)
+  if (HasQueuedPacket())
     return;
   // Without an open batch there is nothing to ride in: keep it for later.
   if (CanRefresh() && InPacket()) {
     QueueRefreshQuery();
     FViewRefreshPending = false;
-    FQueuedPacket = Module().dbc.PacketBuilder().GetCurrentPacket();
+    FQueuedPacket = FLastToken;
+    FQueuedQueryID = FLastQueryID;
+    FLastToken.reset();
   } else {
     FViewRefreshPending = true;
   }
@@ -239,8 +239,10 @@ void TOVBaseViewCtrl::QueueRefreshQuery() {
   } else {
     Data = &Cmd.AddSQL(Q.Text(), FMemData, FullRefreshName());
   }
+  FLastQueryID = Data->ID();
+  FLastToken = std::make_shared<int>(0);
   QPointer<TOVBaseViewCtrl> Self(this);
-  Data->OnBeforeLoad = [Self](protocol::TFBSQLQuery &, TMemData &) {
+  Data->OnBeforeLoad = [Self, Token = FLastToken](protocol::TFBSQLQuery &, TMemData &) {
     if (Self)
       Self->BeginDataUpdate();
   };
@@ -289,12 +291,13 @@ void TOVBaseViewCtrl::EndDataUpdate(TMemData *Result) {
     M->PostEvent(ekViewRefreshed, static_cast<TBaseSimpleViewCtrl *>(this));
   }
   FUpdating = false;
-  FQueuedPacket = nullptr;
+  FQueuedPacket.reset();
 }
 
 void TOVBaseViewCtrl::AfterReadResult() {
-  if (FQueuedPacket && FQueuedPacket == Module().dbc.PacketBuilder().GetCurrentPacket())
-    FQueuedPacket = nullptr;
+  protocol::TFBPacket *Read = Module().dbc.PacketBuilder().GetCurrentPacket();
+  if (HasQueuedPacket() && Read && Read->FindQuery(FQueuedQueryID))
+    FQueuedPacket.reset();
   if (!InPacket())
     return;
   protocol::TFBResultItem *Item = ResultContainer().ItemByName(StampName());
@@ -309,7 +312,7 @@ void TOVBaseViewCtrl::AfterReadResult() {
 }
 
 void TOVBaseViewCtrl::PacketExecuteError() {
-  FQueuedPacket = nullptr;
+  FQueuedPacket.reset();
   if (FUpdating) {
     // The reply broke off while rows loaded: give the view back.
     FUpdating = false;

@@ -93,7 +93,7 @@ public:
   void SetRefreshLocked(bool On) { FRefreshLocked = On; }
   bool ViewRefreshPending() const { return FViewRefreshPending; }
   bool IsUpdating() const { return FUpdating; }
-  bool HasQueuedPacket() const { return FQueuedPacket != nullptr; }
+  bool HasQueuedPacket() const { return !FQueuedPacket.expired(); }
   void RefreshIfPending();
   // Result names: GUID + "_UpdateData(<name>)", "_UpdateDataDiff(<name>)",
   // "_UpdateStamp".
@@ -218,7 +218,12 @@ private:
   bool FViewRefreshPending = false;
   bool FRefreshLocked = true;
   bool FBracketOpen = false;
-  const void *FQueuedPacket = nullptr; // identity only; never dereferenced
+  // Alive while the batch carrying our refresh query exists: the query's
+  // load hooks hold it, so it dies with the batch however that ends.
+  std::weak_ptr<void> FQueuedPacket;
+  int32_t FQueuedQueryID = -1; // our query in that batch (ids are unique per builder)
+  std::shared_ptr<void> FLastToken;
+  int32_t FLastQueryID = -1;
   TOVFocuseAndSelectData FFocusKeeper;
   std::vector<int32_t> FSelectedIDs;
   TOVEditFormFactory FEditFormFactory;

@@ -319,6 +319,15 @@ private slots:
     QCOMPARE(F.Refreshed, 1);
     F.Refresh();
     QCOMPARE(F.C.Names(2), (S{F.View.FullRefreshName()}));
+
+    // A batch ended without being sent does not hold the next refresh back.
+    F.C.Module.BeginPacket();
+    F.View.QueueRefresh();
+    QVERIFY(F.View.HasQueuedPacket());
+    F.C.Module.EndPacket();
+    QVERIFY(!F.View.HasQueuedPacket());
+    F.Refresh();
+    QCOMPARE(F.C.Names(3), (S{F.View.FullRefreshName()}));
   }
 
   void hiddenPageWaitsUntilShown() {
