@@ -4,6 +4,7 @@
 #include "client/views/GridSettings.h"
 #include "client/views/LayoutManager.h"
 #include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ const TOVBaseTGViewDragObject *TOVBaseTGViewDragObject::From(const QMimeData *Da
 
 TOVBaseTGViewCtrl::TOVBaseTGViewCtrl(Tdm_bridge_client &Module, TBaseSimpleViewCtrlManager &Manager,
                                      TConnectionUI &UI, QObject *Owner)
-    : TOVBaseViewCtrl(Module, Manager, UI, Owner), FGrid(this), FTree(this) {
+    : TOVBaseViewCtrl(Module, Manager, UI, Owner), FGrid(this), FTree(this), FCalendar(this) {
   FFocusTimer.setInterval(FocusTimerMs);
   FFocusTimer.setSingleShot(false);
   FLayoutTimer.setInterval(LayoutTimerMs);
@@ -147,9 +148,47 @@ void TOVBaseTGViewCtrl::Unbind() {
   }
 }
 
+void TOVBaseTGViewCtrl::SetScheduler(widgets::TScheduler *Scheduler) {
+  Unbind();
+  FGrid.SetView(nullptr);
+  FTree.SetView(nullptr);
+  FCalendar.SetView(Scheduler);
+  if (!Scheduler)
+    return;
+  FViewConnections.push_back(QObject::connect(Scheduler, &widgets::TScheduler::SelectionChanged,
+                                              this, [this] { FocusChanged(); }));
+  FViewConnections.push_back(QObject::connect(
+      Scheduler, &widgets::TScheduler::DoubleClicked, this,
+      [this](const widgets::TSchedulerHitInfo &) { RunGuarded([this] { ViewDblClick(); }); }));
+  FViewConnections.push_back(
+      QObject::connect(Scheduler, &widgets::TScheduler::KeyDown, this,
+                       [this](int Key, Qt::KeyboardModifiers M, bool *Handled) {
+                         RunGuarded([&] { ViewKeyDown(Key, M, *Handled); });
+                       }));
+  FViewConnections.push_back(
+      QObject::connect(Scheduler, &widgets::TScheduler::Dropped, this,
+                       [this](const widgets::TSchedulerHitInfo &, const QMimeData *Data) {
+                         RunGuarded([&] { ViewDragDrop(Data); });
+                       }));
+  ViewAttached();
+}
+
+protocol::TFieldValue TOVBaseTGViewCtrl::GetFocusedValue(const std::string &FieldName) {
+  if (widgets::TScheduler *S = Scheduler()) {
+    const std::vector<widgets::TSchedulerEvent> Selected = S->SelectedEvents();
+    if (Selected.empty())
+      return {};
+    const auto It = Selected.front().Custom.find(FieldName);
+    if (It != Selected.front().Custom.end())
+      return It->second;
+  }
+  return TOVBaseViewCtrl::GetFocusedValue(FieldName);
+}
+
 void TOVBaseTGViewCtrl::SetGridView(widgets::TGridView *View) {
   Unbind();
   FTree.SetView(nullptr);
+  FCalendar.SetView(nullptr);
   FGrid.SetView(View);
   if (!View)
     return;
@@ -188,6 +227,7 @@ void TOVBaseTGViewCtrl::SetGridView(widgets::TGridView *View) {
 void TOVBaseTGViewCtrl::SetTreeList(widgets::TTreeList *Tree) {
   Unbind();
   FGrid.SetView(nullptr);
+  FCalendar.SetView(nullptr);
   FTree.SetView(Tree);
   if (!Tree)
     return;
@@ -275,6 +315,8 @@ protocol::TFieldValue TOVBaseTGViewCtrl::GetNodeValue(const QModelIndex &Node,
 }
 
 TBaseViewCtrlHelper *TOVBaseTGViewCtrl::ActiveHelper() {
+  if (FCalendar.View())
+    return &FCalendar;
   if (FTree.View())
     return &FTree;
   if (FGrid.View())

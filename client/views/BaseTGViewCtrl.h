@@ -58,15 +58,19 @@ public:
   ~TOVBaseTGViewCtrl() override;
   std::string ClassName() const override { return "TOVBaseTGViewCtrl"; }
 
-  // --- binding (binding again disconnects the view bound before) ---
+  // --- binding: one view at a time; binding again unbinds and
+  // disconnects the view bound before ---
   void SetGridView(widgets::TGridView *View);
   void SetTreeList(widgets::TTreeList *Tree);
+  void SetScheduler(widgets::TScheduler *Scheduler);
+  widgets::TScheduler *Scheduler() const { return FCalendar.View(); }
+  TCalendarViewCtrlHelper &CalendarHelper() { return FCalendar; }
   widgets::TGridView *GridView() const { return FGrid.View(); }
   widgets::TTreeList *TreeList() const { return FTree.View(); }
   TGridViewCtrlHelper &GridHelper() { return FGrid; }
   TTreeViewCtrlHelper &TreeHelper() { return FTree; }
-  // The tree helper when a tree is bound, else the grid helper when a grid
-  // is, else none.
+  // The calendar helper when a scheduler is bound, else the tree helper
+  // when a tree is, else the grid helper when a grid is, else none.
   TBaseViewCtrlHelper *ActiveHelper();
   // Binds Action to command 8 with a grid, to command 9 with a tree.
   void SetAutoWidthAction(TCommandAction *Action);
@@ -140,6 +144,8 @@ public:
 
   // --- overrides ---
   TOVDataController *GetDataController() override;
+  // With a scheduler: the custom field of the first selected event.
+  protocol::TFieldValue GetFocusedValue(const std::string &FieldName) override;
   void BeginViewUpdate() override;
   void EndViewUpdate() override;
   void UserChanged(TBusEventKind Kind, const TOVEventData &Data, const std::string &Text) override;
@@ -156,6 +162,7 @@ private:
 
   TGridViewCtrlHelper FGrid;
   TTreeViewCtrlHelper FTree;
+  TCalendarViewCtrlHelper FCalendar;
   QTimer FFocusTimer, FLayoutTimer;
   TOVLayoutManager *FLayoutManager = nullptr;
   std::unique_ptr<TOVLayoutControlHelper> FLayoutHelper;

@@ -1,9 +1,12 @@
 #include "client/views/ViewCtrlHelpers.h"
 
+#include "client/core/Convert.h"
 #include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
 #include "widgets/ViewExporter.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -365,6 +368,76 @@ void TTreeViewCtrlHelper::SelectFocused() {
 void TTreeViewCtrlHelper::MakeFocusedVisible() {
   if (FView)
     FView->MakeFocusedVisible();
+}
+
+// --- calendar ---
+
+namespace {
+
+std::vector<widgets::TExportEvent> ExportEvents(const widgets::TScheduler &View) {
+  std::vector<widgets::TExportEvent> Out;
+  const auto Text = [](const QString &T) {
+    widgets::TExportCell C;
+    C.Text = T;
+    C.Value = T.toStdString();
+    C.Type = protocol::ftString;
+    return C;
+  };
+  const auto Date = [](double V) {
+    widgets::TExportCell C;
+    C.Text = QString::fromStdString(DateTimeToFixedText(V));
+    C.Value = V;
+    C.Type = protocol::ftDateTime;
+    return C;
+  };
+  for (const widgets::TSchedulerEvent &E : View.Storage()->Events()) {
+    widgets::TExportEvent X;
+    X.Fields.emplace_back(QCoreApplication::translate("TCalendarViewCtrlHelper", "Subject"),
+                          Text(E.Caption));
+    X.Fields.emplace_back(QCoreApplication::translate("TCalendarViewCtrlHelper", "Start"),
+                          Date(E.Start));
+    X.Fields.emplace_back(QCoreApplication::translate("TCalendarViewCtrlHelper", "Finish"),
+                          Date(E.Finish));
+    X.Fields.emplace_back(QCoreApplication::translate("TCalendarViewCtrlHelper", "Location"),
+                          Text(E.Location));
+    X.Fields.emplace_back(QCoreApplication::translate("TCalendarViewCtrlHelper", "Message"),
+                          Text(E.Message));
+    Out.push_back(std::move(X));
+  }
+  return Out;
+}
+
+} // namespace
+
+void TCalendarViewCtrlHelper::BeginUpdate() {
+  if (FView)
+    FView->BeginUpdate();
+}
+
+void TCalendarViewCtrlHelper::EndUpdate() {
+  if (FView)
+    FView->EndUpdate();
+}
+
+bool TCalendarViewCtrlHelper::ExportToExcel(const QString &FileName, QString &Error) {
+  return FView && widgets::TViewExporter::SaveXlsx(
+                      widgets::TViewExporter::FromEvents(ExportEvents(*FView)), FileName, &Error);
+}
+
+bool TCalendarViewCtrlHelper::ExportToHTML(const QString &FileName, QString &Error) {
+  return FView && widgets::TViewExporter::SaveHtml(
+                      widgets::TViewExporter::FromEvents(ExportEvents(*FView)), FileName, &Error);
+}
+
+bool TCalendarViewCtrlHelper::IsMouseOverRecord() const {
+  return FView && FView->HitTest(FView->mapFromGlobal(QCursor::pos())).IsEvent();
+}
+
+bool TCalendarViewCtrlHelper::IsMouseOverEmptyArea() const {
+  if (!FView)
+    return false;
+  const widgets::TSchedulerHitKind K = FView->HitTest(FView->mapFromGlobal(QCursor::pos())).Kind;
+  return K == widgets::TSchedulerHitKind::htControl || K == widgets::TSchedulerHitKind::htTimeCell;
 }
 
 } // namespace zel::client

@@ -21,6 +21,7 @@ namespace zel::widgets {
 class TGridView;
 class TGridDataController;
 class TTreeList;
+class TScheduler;
 } // namespace zel::widgets
 
 namespace zel::client {
@@ -160,6 +161,26 @@ private:
   mutable std::vector<TNodeRow> FNodes;
   mutable bool FNodesStale = true;
   std::vector<QMetaObject::Connection> FConnections;
+};
+
+// The scheduler's adapter: it has no data controller (the calendar
+// controller keeps its own focus and selection).
+class TCalendarViewCtrlHelper : public TBaseViewCtrlHelper {
+public:
+  using TBaseViewCtrlHelper::TBaseViewCtrlHelper;
+  widgets::TScheduler *View() const { return FView; }
+  void SetView(widgets::TScheduler *View) { FView = View; }
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  // Every event of the storage, each headed "Event %d", no date range.
+  bool ExportToExcel(const QString &FileName, QString &Error) override;
+  bool ExportToHTML(const QString &FileName, QString &Error) override;
+  bool IsMouseOverRecord() const override;
+  // Over a paging button or a time cell.
+  bool IsMouseOverEmptyArea() const override;
+
+private:
+  QPointer<widgets::TScheduler> FView;
 };
 
 } // namespace zel::client

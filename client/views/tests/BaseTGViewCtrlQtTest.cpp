@@ -4,7 +4,9 @@
 #include "client/views/BaseTGViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
+#include "widgets/ViewExporter.h"
 
 #include <QtTest>
 
@@ -306,6 +308,44 @@ private slots:
     F.C.UI.SavePath.clear(); // cancelled: nothing more
     F.View.ActionExportHTMLExecute(A);
     QCOMPARE(F.C.UI.With("open").size(), size_t(1));
+  }
+
+  void aSchedulerIsTheActiveViewAndExportsItsEvents() {
+    TFixture F;
+    F.Add(1, 0, int64_t(1));
+    TMemData Events;
+    Events.AddField("ID", protocol::ftInteger);
+    Events.AddField("Start", protocol::ftDateTime);
+    Events.AddField("Finish", protocol::ftDateTime);
+    Events.AddField("Caption", protocol::ftString, 80);
+    Events.Open();
+    for (int I = 1; I <= 2; ++I) {
+      Events.Append();
+      Events.FieldByName("ID").SetAsInteger(I);
+      Events.FieldByName("Start").SetAsDateTime(46000 + I);
+      Events.FieldByName("Finish").SetAsDateTime(46000 + I + 0.5);
+      Events.FieldByName("Caption").SetAsString(I == 1 ? "Review <b>plan</b>" : "Call");
+      Events.Post();
+    }
+    widgets::TSchedulerStorage Storage;
+    Storage.SetEventData(&Events);
+    widgets::TScheduler Scheduler(&Storage);
+    F.View.SetGridView(&F.GridView);
+    F.View.SetScheduler(&Scheduler);
+    QCOMPARE(F.View.ActiveHelper(), static_cast<TBaseViewCtrlHelper *>(&F.View.CalendarHelper()));
+    QCOMPARE(F.View.GridView(), nullptr);
+    QCOMPARE(F.View.GetDataController(), nullptr);
+    QCOMPARE(F.View.LayoutKind(), uint8_t(0));
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("cal.html");
+    QString Error;
+    QVERIFY(F.View.CalendarHelper().ExportToHTML(File, Error));
+    QFile In(File);
+    QVERIFY(In.open(QIODevice::ReadOnly));
+    const QByteArray Html = In.readAll();
+    QVERIFY(Html.contains("Event 1"));
+    QVERIFY(Html.contains("Event 2"));
+    QVERIFY(Html.contains("Review &lt;b&gt;plan&lt;/b&gt;"));
   }
 
   void enterRunsTheEditCommand() {
