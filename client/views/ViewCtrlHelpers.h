@@ -9,6 +9,9 @@
 
 #include "client/core/CommandAction.h"
 #include "client/views/DataController.h"
+#include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
+#include "widgets/TreeList.h"
 
 #include <QMenu>
 #include <QObject>
@@ -16,13 +19,6 @@
 
 #include <functional>
 #include <vector>
-
-namespace zel::widgets {
-class TGridView;
-class TGridDataController;
-class TTreeList;
-class TScheduler;
-} // namespace zel::widgets
 
 namespace zel::client {
 
