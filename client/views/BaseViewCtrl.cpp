@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -678,10 +677,7 @@ bool TOVBaseViewCtrl::EditRecord(int32_t &ID, bool AsCopy) {
 }
 
 std::string TOVBaseViewCtrl::GetDeleteQuestion() const {
-  char Buf[256];
-  std::snprintf(Buf, sizeof Buf, "%s",
-                Tr("Do you really want to delete selected records(%u)?").c_str());
-  std::string Q = Buf;
+  std::string Q = Tr("Do you really want to delete selected records(%u)?");
   ReplaceAll(Q, "%u", std::to_string(FSelectedIDs.size()));
   return Q;
 }
