@@ -45,7 +45,8 @@ void TFrmRecordView::Rebuild() {
   FGrid->BeginUpdate();
   while (FGrid->RowCount() > 0)
     FGrid->RemoveRow(FGrid->Row(FGrid->RowCount() - 1));
-  for (int I = 0; I < FDataSet->FieldCount(); ++I) {
+  // Field 0 is the dataset's own record counter, not a field of the record.
+  for (int I = 1; I < FDataSet->FieldCount(); ++I) {
     const QString Name = QString::fromStdString(FDataSet->Field(I).FieldName());
     FGrid->AddEditorRow(nullptr, Name, Name, widgets::TVGEditorKind::vekText);
   }
@@ -56,10 +57,10 @@ void TFrmRecordView::Rebuild() {
 void TFrmRecordView::ShowValues() {
   if (!FDataSet)
     return;
-  for (int I = 0; I < FDataSet->FieldCount() && I < FGrid->RowCount(); ++I) {
+  for (int I = 1; I < FDataSet->FieldCount() && I - 1 < FGrid->RowCount(); ++I) {
     const protocol::TField &F = FDataSet->Field(I);
-    FGrid->Row(I)->SetValue(F.IsNull() ? QVariant()
-                                       : QVariant(QString::fromStdString(F.AsString())));
+    FGrid->Row(I - 1)->SetValue(F.IsNull() ? QVariant()
+                                           : QVariant(QString::fromStdString(F.AsString())));
   }
 }
 

@@ -19,8 +19,8 @@ public:
   explicit TFrmRecordView(QWidget *Parent = nullptr);
   ~TFrmRecordView() override;
 
-  // Binds DataSet (nullptr unbinds) and rebuilds the rows: one per field,
-  // in field order, named after the field.
+  // Binds DataSet (nullptr unbinds) and rebuilds the rows: one per field
+  // (the dataset's RecId left out), in field order, named after the field.
   void SetDataSet(protocol::TMemData *DataSet);
   protocol::TMemData *DataSet() const { return FDataSet; }
   widgets::TVerticalGrid *vg() const { return FGrid; }

@@ -231,6 +231,7 @@ TFrmLayoutSaveAs::TFrmLayoutSaveAs(TLayoutName &Object, int32_t CurrentUserID, Q
 
 void TFrmLayoutSaveAs::SetModified() {
   FModified = true;
+  lError->hide();
   ActionOk->setEnabled(true);
   bOk->setEnabled(true);
 }

@@ -131,8 +131,8 @@ private slots:
     TFrmRecordView Form;
     Form.SetDataSet(&Data.D);
     widgets::TVerticalGrid *G = Form.vg();
-    QCOMPARE(G->RowCount(), Data.D.FieldCount());
-    QCOMPARE(G->Row(1)->Name(), QString("ID"));
+    QCOMPARE(G->RowCount(), Data.D.FieldCount() - 1);
+    QCOMPARE(G->Row(0)->Name(), QString("ID"));
     QCOMPARE(G->RowByName("NAME")->Value().toString(), QString("Call back"));
     Data.D.Next();
     QCOMPARE(G->RowByName("NAME")->Value().toString(), QString("Plan"));
@@ -178,6 +178,7 @@ private slots:
     if (Shown)
       QVERIFY(!GrabToPng(Form, "layout_save_as_error").isEmpty());
     Form.eName->setText("Team view");
+    QVERIFY(Form.lError->isHidden());
     if (Shown)
       QVERIFY(!GrabToPng(Form, "layout_save_as").isEmpty());
     Form.bOk->click();
