@@ -14,7 +14,9 @@
 //                        commands 1, 2, 3, 44, 45, 46 (BaseViewCtrl.h).
 //                        Record editors of the layers above come in through
 //                        SetEditFormFactory (a TOVRecordEditor per call),
-//                        which client/app fills; tests give fakes.
+//                        which client/app fills (TFrmBaseEditRecordEditor
+//                        wraps a record dialog, RecordEditor.h); tests give
+//                        fakes.
 //   TFrmRecordView       the current row one field a line
 //   TOVBaseTGViewCtrl    the controller bound to a kit grid or tree:
 //                        debounced focus events, move up/down, export,
@@ -49,5 +51,6 @@
 #include "client/views/Layout.h"
 #include "client/views/LayoutManager.h"
 #include "client/views/NotifyLogCtrl.h"
+#include "client/views/RecordEditor.h"
 #include "client/views/SQLQueryData.h"
 #include "client/views/ViewCtrlHelpers.h"

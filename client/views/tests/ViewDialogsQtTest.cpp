@@ -6,6 +6,7 @@
 #include "client/views/GridExMenus.h"
 #include "client/views/GridSettings.h"
 #include "client/views/LayoutManager.h"
+#include "client/views/RecordEditor.h"
 #include "testing/TempDir.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
@@ -154,6 +155,29 @@ private slots:
     QCOMPARE(Form->vg()->RowByName("NAME")->Value().toString(), QString("Plan"));
     Form->close(); // frees itself
     QTRY_VERIFY(F.View.LastRecordView() == nullptr);
+  }
+
+  void aRecordDialogServesAsTheCommandsEditor() {
+    TLayoutFixture F;
+    F.Grid.SetFocusedRecord(F.Model.RowOfKey(2));
+    TOVEventManager Bus;
+    F.View.Listener().SetManager(&Bus);
+    TFrmBaseEdit *Made = nullptr;
+    F.View.SetEditFormFactory([&](TOVBaseViewCtrl &) {
+      auto Form = std::make_unique<TFrmBaseEdit>();
+      Made = Form.get();
+      return std::make_unique<TFrmBaseEditRecordEditor>(std::move(Form));
+    });
+    std::unique_ptr<TOVRecordEditor> Editor = F.View.CreateEditForm();
+    QVERIFY(Editor);
+    F.View.PrepareEditForm(*Editor);
+    Editor->SetEventManager(&Bus);
+    QCOMPARE(Made->BridgeClient, &F.C.Module);
+    QCOMPARE(Made->EventManager, &Bus);
+    // Not connected: the record does not load, so the command announces it.
+    int32_t ID = 2;
+    QVERIFY(!F.View.EditRecord(ID, false));
+    QCOMPARE(Editor->RecordID(), 0);
   }
 
   void saveAsDialogShowsSharedOnlyToTheAdministrator_data() {
