@@ -16,6 +16,7 @@
 //   Rich text       TRtfTextDocument (the RTF model to QTextDocument),
 //                   TRichTextEdit, TColorPicker
 //   Export          TViewExporter: HTML tables and .xlsx
+//   File icons      GetFileIcon (FileIcon.h): a file type's icons by extension
 //
 // Not for: the client's own windows, dialogs or SQL; dates and field values
 // reach the controls only through protocol/qt/.
@@ -26,6 +27,7 @@
 #include "widgets/DataSetTableModel.h"
 #include "widgets/DataSetTreeModel.h"
 #include "widgets/DateNavigator.h"
+#include "widgets/FileIcon.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridDelegates.h"
 #include "widgets/GridMenus.h"
