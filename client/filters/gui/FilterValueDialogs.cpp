@@ -497,6 +497,8 @@ void TFrmEditFilterNumBase::CreateEditors() {
 
 QWidget *TFrmEditFilterNumBase::CreateValueEditor() {
   auto *E = new QDoubleSpinBox(pMain);
+  // The range rule runs on the finished value, not on each typed digit.
+  E->setKeyboardTracking(false);
   E->setRange(-1e12, 1e12);
   E->setDecimals(2);
   return E;
@@ -602,6 +604,7 @@ TFrmEditFilterInteger2::TFrmEditFilterInteger2(QWidget *Parent) : TFrmEditFilter
 
 QWidget *TFrmEditFilterInteger2::CreateValueEditor() {
   auto *E = new QSpinBox(pMain);
+  E->setKeyboardTracking(false);
   E->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   return E;
 }

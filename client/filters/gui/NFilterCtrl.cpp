@@ -10,6 +10,7 @@
 #include "widgets/DataSetTableModel.h"
 #include "widgets/VerticalGrid.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 
@@ -385,10 +386,15 @@ std::vector<std::pair<std::string, std::string>> TOVNFilterCtrl::FetchList(const
     CurrentCommand().AddSQL(SQL, nullptr, "FillArrayBySQL");
     ExecutePacket();
     protocol::TMemData &D = Module().ResultByName("FillArrayBySQL");
-    if (D.FieldCount() < 2)
+    // The first two selected columns (field 0 is the dataset's own RecId).
+    std::vector<const protocol::TField *> Columns;
+    for (int I = 0; I < D.FieldCount(); ++I)
+      if (D.Field(I).FieldKind() == protocol::fkData)
+        Columns.push_back(&D.Field(I));
+    if (Columns.size() < 2)
       return;
     for (D.First(); !D.Eof(); D.Next())
-      Rows.emplace_back(FieldText(D.Field(0)), FieldText(D.Field(1)));
+      Rows.emplace_back(FieldText(*Columns[0]), FieldText(*Columns[1]));
   });
   return Rows;
 }
@@ -548,6 +554,49 @@ void AttachTaskFilter(TOVNFilterCtrl &Ctrl, const TTaskFilterSetup &Setup) {
       Ctrl.GridPopupListCtrl().AddColumn(C.ConditionName, C.ConditionClass, Setup.TaskGrid,
                                          C.Column);
   Ctrl.FilterManager().LoadFromXML();
+}
+
+void AddTaskFilterGridRows(widgets::TVerticalGrid &Grid) {
+  using widgets::TVGEditorKind;
+  struct TRow {
+    const char *Caption;
+    int Tag;
+    TVGEditorKind Editor;
+  };
+  struct TCategory {
+    const char *Caption;
+    std::vector<TRow> Rows;
+  };
+  const std::vector<TCategory> Categories = {
+      {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Common"),
+       {{QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Name"), 8, TVGEditorKind::vekText},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "ID"), 2, TVGEditorKind::vekMaskInteger},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Status"), 7, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Priority"), 3, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Actual Time"), 13, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Estimated Time"), 12, TVGEditorKind::vekPopup}}},
+      {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "By Date"),
+       {{QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Date Range"), 6, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Date Created"), 10, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Date Last Modified"), 11, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Date Started"), 15, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Date Completed"), 14, TVGEditorKind::vekPopup}}},
+      {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "By Resource"),
+       {{QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Owner"), 4, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Assignment"), 5, TVGEditorKind::vekPopup},
+        {QT_TRANSLATE_NOOP("TOVNFilterCtrl", "Department"), 9, TVGEditorKind::vekPopup}}},
+  };
+  Grid.BeginUpdate();
+  int N = 0;
+  for (const TCategory &C : Categories) {
+    widgets::TVerticalGridRow *Category =
+        Grid.AddCategory(QCoreApplication::translate("TOVNFilterCtrl", C.Caption));
+    for (const TRow &R : C.Rows)
+      Grid.AddEditorRow(Category, QStringLiteral("row") + QString::number(++N),
+                        QCoreApplication::translate("TOVNFilterCtrl", R.Caption), R.Editor, R.Tag);
+  }
+  Grid.AddCategory(QCoreApplication::translate("TOVNFilterCtrl", "Custom Fields"), -2);
+  Grid.EndUpdate();
 }
 
 } // namespace zel::client

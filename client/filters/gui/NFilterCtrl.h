@@ -134,4 +134,9 @@ struct TTaskFilterSetup {
 };
 void AttachTaskFilter(TOVNFilterCtrl &Ctrl, const TTaskFilterSetup &Setup);
 
+// The filter panel's designed rows: "Common" (Name, ID, Status, Priority,
+// Actual Time, Estimated Time), "By Date", "By Resource" and the "Custom
+// Fields" category (Tag -2) that the custom-field rows go under.
+void AddTaskFilterGridRows(widgets::TVerticalGrid &Grid);
+
 } // namespace zel::client
