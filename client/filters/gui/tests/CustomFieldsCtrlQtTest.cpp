@@ -1,0 +1,165 @@
+// The custom-field definitions on the server over the recording fake of the
+// connection module: an accepted edit's four batches in order, a Cancel that
+// sends and posts nothing, and the command that only administrators get.
+#include "client/core/EventManager.h"
+#include "client/filters/gui/CustomFieldsCtrl.h"
+#include "protocol/MemData.h"
+#include "testing/client/RecordingConnection.h"
+
+#include <QtTest>
+
+using namespace zel;
+using namespace zel::client;
+using zel::testing::TRecordingConnection;
+
+namespace {
+
+constexpr int32_t UserID = 7;
+
+class TTestCustomFieldsCtrl : public TOVCustomFiledsCtrl {
+public:
+  using TOVCustomFiledsCtrl::TOVCustomFiledsCtrl;
+
+protected:
+  bool ClientConnected() const override { return true; }
+};
+
+struct TFixture {
+  TRecordingConnection C;
+  TBaseSimpleViewCtrlManager Views;
+  TOVEventManager Events;
+  TOVEventListener View;
+  std::vector<int> Heard;
+  TTestCustomFieldsCtrl Ctrl{C.Module, Views};
+  TCommandAction Edit;
+
+  explicit TFixture(bool Admin = true) {
+    protocol::TMemData &R = C.Module.DataSets.qResourceList.Data();
+    for (const char *Name : {"ID", "IS_ADMIN", "id_ag"})
+      if (!R.FindField(Name))
+        R.AddField(Name, protocol::ftInteger);
+    if (!R.FindField("NAME"))
+      R.AddField("NAME", protocol::ftString, 50);
+    R.Open();
+    R.Append();
+    R.FieldByName("ID").SetAsInteger(UserID);
+    R.FieldByName("NAME").SetAsString("Ann");
+    R.FieldByName("IS_ADMIN").SetAsInteger(Admin ? 1 : 0);
+    R.FieldByName("id_ag").SetAsInteger(3);
+    R.Post();
+    // A view answers every custom-field event with a refresh in the batch.
+    for (TBusEventKind K : {ekCustomFieldInserted, ekCustomFieldEdited, ekCustomFieldDeleted})
+      View.RegisterHandler(K, [this](TBusEventKind Kind, const TOVEventData &,
+                                     const std::string &) {
+        Heard.push_back(Kind);
+        if (C.Module.dbc.PacketBuilder().InPacket())
+          C.Module.GetCurrentCommand().AddSQL("select 1 from rdb$database", nullptr, "ViewRefresh");
+      });
+    View.SetManager(&Events);
+    Ctrl.Listener().SetManager(&Events);
+    Ctrl.SetCurrentUserID(UserID);
+    // The server holds the two definitions.
+    protocol::TMemData &D = C.Module.DataSets.qCustomFields.Data();
+    if (!D.FindField("id"))
+      D.AddField("id", protocol::ftString, 20);
+    if (!D.FindField("data"))
+      D.AddField("data", protocol::ftBlob);
+    D.Open();
+    for (const char *ID : {"11", "12"}) {
+      D.Append();
+      D.FieldByName("id").SetAsString(ID);
+      D.Post();
+    }
+    Ctrl.SetMemData(&D);
+    Ctrl.CFManager().SetXMLDocument(&C.Module.xml);
+    Ctrl.Commands().SetAction(1, &Edit);
+    TCFManager &M = Ctrl.CFManager();
+    M.BeginUpdate();
+    TCFField &A = M.AddField(TCFFieldKind::cfkInteger, "11");
+    A.SetTitle("Points");
+    A.SetMCode("points");
+    TCFField &B = M.AddField(TCFFieldKind::cfkFloat, "12");
+    B.SetTitle("Double");
+    B.SetMCode("dbl");
+    B.SetFormula("$points * 2");
+    M.EndUpdate();
+    C.Batches.clear();
+    Heard.clear();
+  }
+};
+
+std::string Find(const zel::testing::TRecordedBatch &B, const std::string &Name) {
+  for (const auto &Q : B)
+    if (Q.Name == Name)
+      return Q.SQL;
+  return {};
+}
+
+} // namespace
+
+class TCustomFieldsCtrlTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void anAcceptedEditSendsFourBatchesInOrder() {
+    TFixture F;
+    F.Ctrl.EditCtrl().ShowEditor = [](TCustomFieldsDataObject &Copy) {
+      Copy.Item(1)->Formula.clear();
+      Copy.Delete(0);
+      return true;
+    };
+    F.Edit.Update();
+    QVERIFY(F.Edit.Enabled);
+    F.Edit.Execute();
+    QCOMPARE(F.C.Batches.size(), size_t(4));
+    // 1: the procedure alone, without the automatic recalculation call.
+    QCOMPARE(F.C.Names(0), std::vector<std::string>{"QueryTaskCalcProc"});
+    QVERIFY(
+        Find(F.C.Batches[0], "QueryTaskCalcProc").rfind("ALTER PROCEDURE SP_RECALC_TASK_CF (", 0) ==
+        0);
+    // 2: the documents; the deletion puts the procedure before "DeleteCF".
+    const auto Docs = F.C.Names(1);
+    QCOMPARE(Docs, (std::vector<std::string>{"SaveCF", "QueryTaskCalcProc", "DeleteCF"}));
+    QCOMPARE(F.C.Batches[1][0].Params.size(), size_t(1));
+    QVERIFY(F.C.Batches[1][0].ParamText().find("id=12") != std::string::npos);
+    QCOMPARE(F.C.Batches[1][2].ParamText(), std::string("id=11"));
+    // 3: the procedure again and the definitions re-read.
+    const auto Third = F.C.Names(2);
+    QCOMPARE(Third[0], std::string("QueryTaskCalcProc"));
+    QCOMPARE(Third[1], std::string("QueryCF"));
+    QVERIFY(std::find(Third.begin(), Third.end(), "ViewRefresh") == Third.end());
+    // 4: the recalculation of every task, then the views' refreshes.
+    const auto Fourth = F.C.Names(3);
+    QCOMPARE(Fourth[0], std::string("RecalcAllTasks"));
+    QCOMPARE(F.C.Batches[3][0].SQL, std::string("execute procedure sp_recalc_all_tasks"));
+    QVERIFY(std::find(Fourth.begin() + 1, Fourth.end(), "ViewRefresh") != Fourth.end());
+    QVERIFY(std::find(F.Heard.begin(), F.Heard.end(), int(ekCustomFieldDeleted)) != F.Heard.end());
+    QVERIFY(!F.Ctrl.RecalcPending());
+    QCOMPARE(F.Ctrl.CFManager().GetFieldCount(), 1);
+  }
+
+  void cancelSendsAndPostsNothing() {
+    TFixture F;
+    F.Ctrl.EditCtrl().ShowEditor = [](TCustomFieldsDataObject &Copy) {
+      Copy.Delete(0);
+      Copy.Item(0)->Title = "Changed";
+      return false;
+    };
+    F.Edit.Execute();
+    QCOMPARE(F.C.Batches.size(), size_t(0));
+    QVERIFY(F.Heard.empty());
+    QCOMPARE(F.Ctrl.CFManager().GetFieldCount(), 2);
+    QCOMPARE(F.Ctrl.CFManager().FindField("12")->Title(), std::string("Double"));
+  }
+
+  void onlyAdministratorsMayEdit() {
+    TFixture Admin(true), User(false);
+    Admin.Edit.Update();
+    User.Edit.Update();
+    QVERIFY(Admin.Edit.Enabled);
+    QVERIFY(!User.Edit.Enabled);
+  }
+};
+
+QTEST_MAIN(TCustomFieldsCtrlTest)
+#include "CustomFieldsCtrlQtTest.moc"
