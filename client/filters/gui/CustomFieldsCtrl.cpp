@@ -1,6 +1,7 @@
 #include "client/filters/gui/CustomFieldsCtrl.h"
 
 #include "client/core/EventManager.h"
+#include "client/filters/gui/CustomFieldDialogs.h"
 #include "protocol/MemData.h"
 
 #include <charconv>
@@ -8,7 +9,13 @@
 
 namespace zel::client {
 
-TCFEditCtrl::TCFEditCtrl(QObject *Owner) : QObject(Owner) {}
+TCFEditCtrl::TCFEditCtrl(QObject *Owner) : QObject(Owner) {
+  ShowEditor = [](TCustomFieldsDataObject &Copy) {
+    TFrmCustomFieldsEdit D;
+    D.SetDataObject(&Copy);
+    return D.exec() == QDialog::Accepted;
+  };
+}
 
 void TCFEditCtrl::ActionUpdate(TCommandAction &A) {
   bool Allow = true;
