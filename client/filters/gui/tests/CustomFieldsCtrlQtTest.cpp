@@ -5,6 +5,7 @@
 #include "client/filters/gui/CustomFieldsCtrl.h"
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
+#include "testing/service/TestLinkService.h"
 
 #include <QtTest>
 
@@ -150,6 +151,61 @@ private slots:
     QVERIFY(F.Heard.empty());
     QCOMPARE(F.Ctrl.CFManager().GetFieldCount(), 2);
     QCOMPARE(F.Ctrl.CFManager().FindField("12")->Title(), std::string("Double"));
+  }
+
+  void theServiceAcceptsTheGeneratedProcedure() {
+    testing::TTestLinkServiceOptions O;
+    O.FullSchema = true;
+    testing::TTestLinkService Service(O);
+    testing::TModuleFixture M;
+    M.ConnectTo(Service.Port(), Service.DatabaseID());
+    // A task whose priority the formula reads.
+    Service.RunScript(
+        "insert into tasks (id_parent, name, task_type, is_have_duedate, is_all_day_task,"
+        " priority, is_havereminder) select id, 'Alpha', 2, 0, 0, 700, 0 from tasks where"
+        " id_parent is null;");
+    TBaseSimpleViewCtrlManager Views;
+    TOVEventManager Events;
+    TTestCustomFieldsCtrl Ctrl(M.Module, Views);
+    Ctrl.Listener().SetManager(&Events);
+    Ctrl.SetMemData(&M.Module.DataSets.qCustomFields.Data());
+    Ctrl.CFManager().SetXMLDocument(&M.Module.xml);
+    Ctrl.EditCtrl().ShowEditor = [](TCustomFieldsDataObject &Copy) {
+      TCustomFieldsDataObjectItem &P = Copy.Add();
+      P.Title = "Points";
+      P.MCode = "pts";
+      P.Kind = TCFFieldKind::cfkInteger;
+      TCustomFieldsDataObjectItem &D = Copy.Add();
+      D.Title = "Double priority";
+      D.MCode = "dbl";
+      D.Kind = TCFFieldKind::cfkFloat;
+      D.Formula = "$priority * 2";
+      return true;
+    };
+    TCommandAction A;
+    Ctrl.EditCtrl().ActionExecute(A);
+    QCOMPARE(Ctrl.CFManager().GetFieldCount(), 2);
+    // The definitions were stored and read back, and the procedure holds
+    // the new field's formula.
+    QCOMPARE(M.Module.DataSets.qCustomFields.Data().RecordCount(), 2);
+    M.Module.BeginPacket();
+    M.Module.GetCurrentCommand().AddSQL("select rdb$procedure_source src from rdb$procedures where "
+                                        "rdb$procedure_name = 'SP_RECALC_TASK_CF'",
+                                        nullptr, "Source");
+    const std::string DblID = Ctrl.CFManager().GetField(1)->ID();
+    M.Module.GetCurrentCommand().AddSQL(
+        "select val from cf_currency where id_cf = " + DblID +
+            " and id_task = (select id from tasks where name = 'Alpha')",
+        nullptr, "Value");
+    M.Module.ExecutePacket();
+    const std::string Source = M.Module.ResultByName("Source").FieldByName("src").AsString();
+    protocol::TMemData &V = M.Module.ResultByName("Value");
+    V.First();
+    QVERIFY(!V.Eof());
+    QCOMPARE(V.FieldByName("val").AsFloat(), 1400.0);
+    M.Module.EndPacket();
+    QVERIFY2(Source.find("dbl") != std::string::npos || Source.find("DBL") != std::string::npos,
+             Source.c_str());
   }
 
   void onlyAdministratorsMayEdit() {
