@@ -229,4 +229,13 @@ void TOVCustomFiledsCtrl::EndUpdate() {
   EndPacket();
 }
 
+void AttachCustomFields(TOVCustomFiledsCtrl &Ctrl, TOVEventManager *EventManager,
+                        TCommandAction *EditAction) {
+  Ctrl.Listener().SetManager(EventManager);
+  Ctrl.Commands().SetAction(1, EditAction);
+  Ctrl.CFManager().SetXMLDocument(&Ctrl.Module().xml);
+  Ctrl.SetMemData(&Ctrl.Module().DataSets.qCustomFields.Data());
+  Ctrl.CFManager().LoadFromXML();
+}
+
 } // namespace zel::client

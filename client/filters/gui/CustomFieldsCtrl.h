@@ -71,4 +71,11 @@ private:
   bool FBusOpen = false;
 };
 
+// What the main window's composition calls: attaches Ctrl to the session's
+// event manager, binds command 1 to EditAction (may be none), gives the
+// definitions the connection module's XML document and shared definitions
+// dataset, and loads them. Errors of the load reach the caller.
+void AttachCustomFields(TOVCustomFiledsCtrl &Ctrl, TOVEventManager *EventManager,
+                        TCommandAction *EditAction);
+
 } // namespace zel::client

@@ -167,9 +167,9 @@ private slots:
     TBaseSimpleViewCtrlManager Views;
     TOVEventManager Events;
     TTestCustomFieldsCtrl Ctrl(M.Module, Views);
-    Ctrl.Listener().SetManager(&Events);
-    Ctrl.SetMemData(&M.Module.DataSets.qCustomFields.Data());
-    Ctrl.CFManager().SetXMLDocument(&M.Module.xml);
+    TCommandAction Edit;
+    AttachCustomFields(Ctrl, &Events, &Edit);
+    QCOMPARE(Ctrl.CFManager().GetFieldCount(), 0);
     Ctrl.EditCtrl().ShowEditor = [](TCustomFieldsDataObject &Copy) {
       TCustomFieldsDataObjectItem &P = Copy.Add();
       P.Title = "Points";
