@@ -208,6 +208,25 @@ private slots:
              Source.c_str());
   }
 
+  void eventsCarryTheFieldIdOnlyWhenItFits() {
+    TFixture F;
+    std::vector<TOVEventData> Data;
+    F.View.RegisterHandler(
+        ekCustomFieldInserted,
+        [&Data](TBusEventKind, const TOVEventData &D, const std::string &) { Data.push_back(D); });
+    TCFManager &M = F.Ctrl.CFManager();
+    // One update each: the bus keeps one event of a kind per round.
+    for (const char *ID : {"5000000001", "77"}) {
+      M.BeginUpdate();
+      M.AddField(TCFFieldKind::cfkString, ID).SetTitle(ID);
+      M.EndUpdate();
+    }
+    QCOMPARE(Data.size(), size_t(2));
+    // Never a truncated id: a 64-bit one goes without a target.
+    QVERIFY(std::holds_alternative<TNoTarget>(Data[0]));
+    QCOMPARE(RecordIdOf(Data[1]).value_or(0), 77);
+  }
+
   void onlyAdministratorsMayEdit() {
     TFixture Admin(true), User(false);
     Admin.Edit.Update();

@@ -374,6 +374,48 @@ private slots:
     zel::testing::GrabToPng(F.Window, "FilterPanel");
   }
 
+  void resourceListsComeFromTheResourceDataset() {
+    TFixture F;
+    protocol::TMemData R;
+    R.AddField("id", protocol::ftInteger);
+    R.AddField("name", protocol::ftString, 50);
+    R.AddField("department", protocol::ftString, 50);
+    R.Open();
+    struct TP {
+      int ID;
+      const char *Name, *Dep;
+    };
+    for (TP P :
+         {TP{7, "Zoe", "Sales"}, TP{3, "Adam", ""}, TP{9, "Mia", "Dev"}, TP{4, "Bob", "Sales"}}) {
+      R.Append();
+      R.FieldByName("id").SetAsInteger(P.ID);
+      R.FieldByName("name").SetAsString(P.Name);
+      R.FieldByName("department").SetAsString(P.Dep);
+      R.Post();
+    }
+    F.Ctrl->SetResourceMemData(&R);
+    F.Show();
+    auto Texts = [&F](int Tag) {
+      auto *P = qobject_cast<TPopupEdit *>(F.Edit(Tag));
+      P->Popup();
+      auto *Form = static_cast<TFrmEditFilterCheckList *>(
+          TOVFilterVGridPopupFormFactory::Instance().GetForm("TFrmEditFilterCheckList"));
+      QStringList T;
+      for (int I = 0; I < Form->eList->topLevelItemCount(); ++I)
+        T << Form->eList->topLevelItem(I)->text(1);
+      const bool EmptyChoice = !Form->pShowNull->isHidden();
+      P->ClosePopup(false);
+      F.Grid->PostEditor();
+      return std::pair{T, EmptyChoice};
+    };
+    QCOMPARE(Texts(5).first, (QStringList{"Unassignment", "Adam", "Bob", "Mia", "Zoe"}));
+    QCOMPARE(Texts(4).first, (QStringList{"Adam", "Bob", "Mia", "Zoe"}));
+    const auto [Departments, EmptyChoice] = Texts(9);
+    QCOMPARE(Departments, (QStringList{"Dev", "Sales"}));
+    QVERIFY(EmptyChoice);
+    F.Ctrl->SetResourceMemData(nullptr);
+  }
+
   void theComboShowsTheMatchingPresetOrCurrent() {
     TFixture F;
     auto SetName = [&F](const std::string &V) {
