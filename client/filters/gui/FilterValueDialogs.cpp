@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -266,6 +267,16 @@ QDateEdit *TFrmEditDateFilter::NewDateEdit(const QString &Name) {
   // The minimum shows as an empty field.
   E->setSpecialValueText(QStringLiteral(" "));
   E->setDate(QDate::currentDate());
+  // A Today button inside the field.
+  if (auto *Line = E->findChild<QLineEdit *>()) {
+    QIcon Icon = QIcon::fromTheme("go-jump-today", style()->standardIcon(QStyle::SP_BrowserReload));
+    QAction *Today = Line->addAction(Icon, QLineEdit::TrailingPosition);
+    Today->setText(tr("Today"));
+    Today->setToolTip(tr("Today"));
+    connect(Today, &QAction::triggered, E, [E] { E->setDate(QDate::currentDate()); });
+    // Room for the longest date beside the button and the arrow.
+    E->setMinimumWidth(E->fontMetrics().horizontalAdvance(QStringLiteral("28 Sep 2026")) + 64);
+  }
   return E;
 }
 

@@ -594,6 +594,15 @@ private slots:
     D.eDateBegin->setDate(QDate(2024, 3, 8));
     QCOMPARE(D.eDateEnd->date(), QDate(2024, 3, 8));
     zel::testing::GrabToPng(D, "FilterDateDialog");
+    // The Today button of a date field.
+    QAction *Today = nullptr;
+    for (QAction *A : D.eDateOne->findChild<QLineEdit *>()->actions())
+      if (A->text() == "Today")
+        Today = A;
+    QVERIFY(Today);
+    D.eDateOne->setDate(QDate(2020, 1, 1));
+    Today->trigger();
+    QCOMPARE(D.eDateOne->date(), QDate::currentDate());
     // A mask of 0 leaves the period picker empty.
     TOVDateFilterDataObject None;
     None.RelativeMask = 0;
