@@ -7,6 +7,7 @@
 
 #include "client/filters/FilterBaseCtrl.h"
 #include "client/filters/FilterDataObjects.h"
+#include "widgets/VerticalGrid.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace zel::widgets {
-class TVerticalGrid;
-class TVerticalGridRow;
 class TPopupEdit;
 } // namespace zel::widgets
 
