@@ -100,6 +100,8 @@ TOvdeskProgram::TStart TOvdeskProgram::Start() {
     return FWindow && FWindow->ActivePageIndex() < pgResource ? FWindow->ActivePageIndex() : 0;
   };
 
+  if (BeforeSession)
+    BeforeSession(*this);
   // 8. The session: connect, the user, the rights.
   if (!FSession->StartSession(ClientParams(FArgs)))
     return stNoSession;

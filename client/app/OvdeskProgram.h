@@ -61,6 +61,8 @@ public:
 
   // Extra registrations run after the table's (tests).
   std::vector<TRegistration> ExtraRegistrations;
+  // Runs after the modules exist, before the session starts (tests).
+  std::function<void(TOvdeskProgram &Program)> BeforeSession;
 
   // The modules, the session; when it started, the window, its
   // composition (errors of the build are swallowed) and the window shown
