@@ -36,7 +36,7 @@ std::optional<std::string> UserDirOf(const std::vector<std::string> &Args) {
   std::vector<const char *> Argv;
   for (const std::string &A : Args)
     Argv.push_back(A.c_str());
-  return platform::FindOption(static_cast<int>(Argv.size()), Argv.data(), "--user-dir");
+  return platform::FindOption(static_cast<int>(Argv.size()), Argv.data(), "user-dir");
 }
 
 } // namespace

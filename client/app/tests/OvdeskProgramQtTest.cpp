@@ -168,6 +168,8 @@ private slots:
            });
            QCOMPARE(P.Start(), TOvdeskProgram::stRunning);
            QCOMPARE(P.Session().CurrentUserID(), 2);
+           // Everything of this user lies in the folder given.
+           QCOMPARE(P.Props().SettingsFile().rfind(UserDir.Path(), 0), size_t(0));
            // The good login stored the password in the current form.
            const std::string Digest =
                QueryText(P.Module(), "select pswd as V from resources where id=2");
