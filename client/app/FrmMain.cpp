@@ -165,16 +165,23 @@ void TFrmMain::MakePages() {
     pcViews->addTab(P, Tr(Pages[I].second));
     *Slots[I] = P;
   }
-  // The composition batches the page change; the Qt signal comes after it,
-  // so the change is made through SetActivePage, and the tab bar's clicks
-  // are turned into it.
-  pcViews->tabBar()->installEventFilter(this);
+  // The composition batches the page change before the page changes: a
+  // click on a tab runs it first, then Qt changes the page.
   QObject::connect(pcViews->tabBar(), &QTabBar::tabBarClicked, this, [this](int Index) {
-    if (Index >= 0 && Index != pcViews->currentIndex())
+    if (Index >= 0 && Index != pcViews->currentIndex() && pcViews->isTabEnabled(Index)) {
+      FChangeRan = Index;
       RunGuarded([&] {
         if (OnPageChanging)
           OnPageChanging(Page(Index));
       });
+    }
+  });
+  // A change by the keyboard comes without a click: its batch runs after.
+  QObject::connect(pcViews, &QTabWidget::currentChanged, this, [this](int Index) {
+    const bool Ran = FChangeRan == Index;
+    FChangeRan = -1;
+    if (!Ran && Index >= 0 && OnPageChanging)
+      RunGuarded([&] { OnPageChanging(Page(Index)); });
   });
   setCentralWidget(pcViews);
 }
@@ -193,8 +200,18 @@ void TFrmMain::SetActivePage(int Index) {
   QMainWindow *P = Page(Index);
   if (!P || !pcViews->isTabEnabled(Index))
     return;
-  if (Index != pcViews->currentIndex() && OnPageChanging)
+  if (Index == pcViews->currentIndex())
+    return;
+  FChangeRan = Index;
+  if (OnPageChanging)
     OnPageChanging(P);
+  pcViews->setCurrentIndex(Index);
+}
+
+void TFrmMain::ShowPage(int Index) {
+  if (!Page(Index) || Index == pcViews->currentIndex())
+    return;
+  FChangeRan = Index;
   pcViews->setCurrentIndex(Index);
 }
 

@@ -95,6 +95,9 @@ public:
   std::function<void(QMainWindow *NewPage)> OnPageChanging;
   // Makes Index the active page, running OnPageChanging first.
   void SetActivePage(int Index);
+  // Makes Index the active page without OnPageChanging (the build sends
+  // the first page's batch itself).
+  void ShowPage(int Index);
 
   // --- panels, tool bars, menus ---
   QDockWidget *dpTaskPhase, *dpTaskListFilters, *dpTaskTreeFilters, *dpDate,
@@ -230,6 +233,7 @@ private:
   bool FDone = false;
   bool FNoticeShown = false;
   bool FShownOnce = false;
+  int FChangeRan = -1; // the page whose change batch already ran
   bool FLayoutRestored = false;
 };
 

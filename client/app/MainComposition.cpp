@@ -178,7 +178,7 @@ void TMainComposition::BuildMainWindow() {
         }
         if (Active < 0 || Active > pgResource || (Active == pgResource && !Admin))
           Active = pgGrid;
-        FWindow.pcViews->setCurrentIndex(Active);
+        FWindow.ShowPage(Active);
         // 15. Global hot keys: restore, hide, new task.
         TOVAppPropertiesMng &Props = FSession.Properties();
         Props.SetHotKeyOnRestore(
