@@ -4,6 +4,8 @@
 // LinkService (a new user logs in with its password; nothing the client
 // receives holds a password digest).
 #include "client/manage/EditResource.h"
+
+#include "client/connection/Session.h"
 #include "client/manage/tests/AdminFixture.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/qt/GrabWidget.h"
@@ -495,6 +497,23 @@ private slots:
     H.C.FailNext(1, "gone");
     H.D.DoOk();
     QCOMPARE(Calls, 0);
+  }
+
+  void theFactoryWiresTheEditorToTheSession() {
+    TFixture F(true);
+    TBaseSimpleViewCtrlManager Controllers;
+    Tdm_prop Session(F.C.Props, F.C.Module, F.C.UI, Controllers);
+    Session.SetCurrentUser(6);
+    std::unique_ptr<TFrmEditResource> D(ResourceEditorFactory(Session, F.C.Module)(nullptr));
+    QCOMPARE(D->BridgeClient, &F.C.Module);
+    QCOMPARE(D->EventManager, &Session.GetEventManager());
+    QCOMPARE(D->CurrentUserID, 6);
+    QCOMPARE(D->CurrentUserIsAdmin, Session.CurrentUserIsAdmin());
+    // The own-record reload is the session's change of user.
+    QVERIFY(D->OnSetCurrentUser);
+    Session.SetCurrentUser(0);
+    D->OnSetCurrentUser(6);
+    QCOMPARE(Session.CurrentUserID(), 6);
   }
 
   void aRealServiceLetsTheNewUserLogInWithItsPassword() {
