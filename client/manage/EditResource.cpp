@@ -108,7 +108,7 @@ widgets::TGridView *CheckGrid(widgets::TTableCheckController &Controller, TTable
 }
 
 // A page holding Grid under a tool bar with "Check All" and "Uncheck All"
-// bound to Controller; Extra adds further actions to the tool bar.
+// bound to Controller; BarOut receives the tool bar for further actions.
 QWidget *CheckPage(QWidget *Parent, widgets::TGridView *Grid,
                    widgets::TTableCheckController &Controller, const QString &BarName,
                    QToolBar **BarOut = nullptr) {
