@@ -302,11 +302,22 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
 void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
   if (!Active())
     return;
+  SaveStreamHeader(Stream);
+  SaveRecordsToStream(Stream);
+}
+
+std::vector<int> TMemData::StreamedFields() const {
   std::vector<int> Streamed;
   for (const auto &F : FFields)
     if (F->IsStreamed())
       Streamed.push_back(F->Index());
+  return Streamed;
+}
 
+void TMemData::SaveStreamHeader(TMemoryStream &Stream) const {
+  if (!Active())
+    return;
+  const std::vector<int> Streamed = StreamedFields();
   Stream.Write("Ver", 3);
   const double Version = WrittenVersion;
   Stream.Write(&Version, 8);
@@ -322,7 +333,12 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
     Stream.Write(&NameLen, 2);
     Stream.Write(F.FieldName().c_str(), NameLen);
   }
+}
 
+void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
+  if (!Active())
+    return;
+  const std::vector<int> Streamed = StreamedFields();
   // One pass to size the records, so that the stream grows once.
   int64_t Total = 0;
   for (int I : Streamed) {
