@@ -352,10 +352,8 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
           Total += (C.Class == TValueClass::String ? 4 : 0) + int64_t(C.Length[R]);
     }
   }
-  const int64_t Start = Stream.Position();
-  Stream.Reserve(Start + Total);
-  Stream.SetSize(std::max(Stream.Size(), Start + Total));
-  char *Out = Stream.Data() + Start;
+  // Claimed, not zero-filled: every byte of the records is written below.
+  char *Out = Stream.Claim(Total);
 
   for (int R = 0; R < FRowCount; ++R) {
     for (int I : Streamed) {
@@ -390,7 +388,6 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
       }
     }
   }
-  Stream.SetPosition(Start + Total);
 }
 
 } // namespace zel::protocol
