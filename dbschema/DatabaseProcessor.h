@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,14 @@ public:
   // field taking the column of the same name. Code 9 for a business-rule
   // exception or a lock conflict.
   virtual void OpenInto(protocol::TMemData *Target) = 0;
+  // OpenInto through a window of rows, for a reader that streams them on:
+  // Window is filled as OpenInto fills a target, and each time it holds
+  // WindowRows records, and once at the end (also when no row came), Flush
+  // gets it and it is emptied (the fields stay). Failures as for OpenInto;
+  // a failure thrown by Flush passes unchanged. This default fills the
+  // whole result first, then flushes once.
+  virtual void OpenWindowed(protocol::TMemData &Window, int WindowRows,
+                            const std::function<void(protocol::TMemData &)> &Flush);
   // Runs the current non-select statement. Code 9 as for OpenInto.
   virtual void Execute() = 0;
   // Binds one parameter of the current statement by name and kind.

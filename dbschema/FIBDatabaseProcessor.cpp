@@ -3,6 +3,7 @@
 #include <ibase.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -324,7 +325,15 @@ void TFBFIBDatabaseProcessor::Execute() {
   Mapped([&] { S->Execute(); });
 }
 
-void TFBFIBDatabaseProcessor::OpenInto(protocol::TMemData *Target) {
+void TFBFIBDatabaseProcessor::OpenInto(protocol::TMemData *Target) { Fill(Target, 0, {}); }
+
+void TFBFIBDatabaseProcessor::OpenWindowed(protocol::TMemData &Window, int WindowRows,
+                                           const std::function<void(protocol::TMemData &)> &Flush) {
+  Fill(&Window, std::max(WindowRows, 1), Flush);
+}
+
+void TFBFIBDatabaseProcessor::Fill(protocol::TMemData *Target, int WindowRows,
+                                   const std::function<void(protocol::TMemData &)> &Flush) {
   TFBStatement *S = Current();
   Mapped([&] {
     try {
@@ -361,6 +370,14 @@ void TFBFIBDatabaseProcessor::OpenInto(protocol::TMemData *Target) {
           }
         }
         Target->Post();
+        if (WindowRows > 0 && Target->RecordCount() >= WindowRows) {
+          Flush(*Target);
+          Target->EmptyTable();
+        }
+      }
+      if (Target && WindowRows > 0) {
+        Flush(*Target);
+        Target->EmptyTable();
       }
     } catch (...) {
       S->Close();

@@ -61,6 +61,8 @@ public:
   void CloseDataSet() override;
   void Prepare() override;
   void OpenInto(protocol::TMemData *Target) override;
+  void OpenWindowed(protocol::TMemData &Window, int WindowRows,
+                    const std::function<void(protocol::TMemData &)> &Flush) override;
   void Execute() override;
   void SetParam(const protocol::TFBParam &Param) override;
   void SetParamValue(const std::string &Name, const TDbValue &Value) override;
@@ -77,6 +79,10 @@ public:
 
 private:
   TFBStatement *Current() const;
+  // OpenInto, flushing through Flush every WindowRows records when
+  // WindowRows > 0.
+  void Fill(protocol::TMemData *Target, int WindowRows,
+            const std::function<void(protocol::TMemData &)> &Flush);
 
   std::unique_ptr<Tdm_db_prototype> FDataModule;
   bool FIsSelect = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -239,6 +241,198 @@ void TFBCompressZipProgress::Finish() {
     Pump(nullptr, 0, Z_FINISH);
   }
   FProgress.End();
+}
+
+// --- TFBBodyDeflater ---------------------------------------------------------
+
+namespace {
+
+// Blocks waiting for a worker before Offer waits: a fixed window of copies.
+constexpr size_t MaxQueuedBlocks = 32;
+
+bool BlockModeFor(int ZLevel, int64_t Size) {
+  return ZLevel != 0 && Size >= BlocksFrom && BlockThreads() > 1;
+}
+
+} // namespace
+
+struct TFBBodyDeflater::TState {
+  struct TJob {
+    size_t Index;
+    size_t DictionarySize;
+    std::string Bytes; // dictionary, then the block
+  };
+  struct TDone {
+    std::string Out;
+    unsigned long Adler = 0;
+  };
+  std::mutex Lock;
+  std::condition_variable Work;  // a job queued, or stop
+  std::condition_variable Ready; // a job done, or room in the queue
+  // guarded by Lock
+  std::deque<TJob> Queue;
+  std::map<size_t, TDone> Done;
+  size_t Running = 0;
+  bool Stop = false;
+  bool Failed = false;
+  int64_t DeflatedBytes = 0;
+  // the producer's own
+  std::vector<std::thread> Threads;
+  size_t NextBlock = 0;     // blocks before it were submitted or held
+  std::vector<size_t> Held; // whole blocks waiting for the hole to close
+  bool Started = false;
+
+  void Worker(int Level) {
+    std::unique_lock<std::mutex> G(Lock);
+    for (;;) {
+      Work.wait(G, [&] { return Stop || !Queue.empty(); });
+      if (Queue.empty())
+        return;
+      TJob J = std::move(Queue.front());
+      Queue.pop_front();
+      ++Running;
+      Ready.notify_all();
+      G.unlock();
+      TDone D;
+      bool Ok = true;
+      try {
+        const char *Block = J.Bytes.data() + J.DictionarySize;
+        const size_t Len = J.Bytes.size() - J.DictionarySize;
+        D.Out = DeflateBlock(Level, std::string_view(J.Bytes.data(), J.DictionarySize), Block, Len);
+        D.Adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(Block),
+                          static_cast<uInt>(Len));
+      } catch (...) {
+        Ok = false;
+      }
+      G.lock();
+      --Running;
+      if (!Ok)
+        Failed = true;
+      DeflatedBytes += static_cast<int64_t>(D.Out.size());
+      Done.emplace(J.Index, std::move(D));
+      Ready.notify_all();
+    }
+  }
+
+  void StopWorkers() {
+    {
+      std::lock_guard<std::mutex> G(Lock);
+      Stop = true;
+      Queue.clear();
+    }
+    Work.notify_all();
+    for (auto &T : Threads)
+      T.join();
+    Threads.clear();
+  }
+};
+
+TFBBodyDeflater::TFBBodyDeflater(int Level)
+    : FWireLevel(Level),
+      FLevel(ZLibLevelOf(Level) == Z_DEFAULT_COMPRESSION ? 6 : ZLibLevelOf(Level)),
+      FState(std::make_unique<TState>()) {}
+
+TFBBodyDeflater::~TFBBodyDeflater() { FState->StopWorkers(); }
+
+void TFBBodyDeflater::Reset() {
+  FState->StopWorkers();
+  FState = std::make_unique<TState>();
+}
+
+int64_t TFBBodyDeflater::DeflatedBytes() {
+  std::lock_guard<std::mutex> G(FState->Lock);
+  return FState->DeflatedBytes;
+}
+
+void TFBBodyDeflater::Submit(const TMemoryStream &Body, size_t Index) {
+  TState &S = *FState;
+  if (!S.Started) {
+    S.Started = true;
+    for (unsigned T = 0; T < BlockThreads(); ++T)
+      S.Threads.emplace_back([&S, Level = FLevel] { S.Worker(Level); });
+  }
+  const int64_t From = static_cast<int64_t>(Index) * BlockSize;
+  const int64_t Len = std::min(BlockSize, Body.Size() - From);
+  const int64_t Dictionary = std::min<int64_t>(From, static_cast<int64_t>(WindowSize));
+  TState::TJob J{
+      Index, static_cast<size_t>(Dictionary),
+      std::string(Body.Data() + From - Dictionary, static_cast<size_t>(Dictionary + Len))};
+  std::unique_lock<std::mutex> G(S.Lock);
+  S.Ready.wait(G, [&] { return S.Queue.size() < MaxQueuedBlocks || S.Failed; });
+  S.Queue.push_back(std::move(J));
+  S.Work.notify_one();
+}
+
+void TFBBodyDeflater::Offer(const TMemoryStream &Body, int64_t HoleAt, int64_t HoleSize) {
+  TState &S = *FState;
+  if (!BlockModeFor(FLevel, Body.Size()))
+    return;
+  const auto Clear = [&](size_t I) {
+    if (HoleAt < 0)
+      return true;
+    // the block and the window before it, which primes its deflate
+    const int64_t From = static_cast<int64_t>(I) * BlockSize;
+    const int64_t Begin = From - static_cast<int64_t>(WindowSize);
+    return HoleAt + HoleSize <= Begin || HoleAt >= From + BlockSize;
+  };
+  std::vector<size_t> StillHeld;
+  for (size_t I : S.Held) {
+    if (Clear(I))
+      Submit(Body, I);
+    else
+      StillHeld.push_back(I);
+  }
+  S.Held.swap(StillHeld);
+  const size_t Whole = static_cast<size_t>(Body.Size() / BlockSize);
+  for (; S.NextBlock < Whole; ++S.NextBlock) {
+    if (Clear(S.NextBlock))
+      Submit(Body, S.NextBlock);
+    else
+      S.Held.push_back(S.NextBlock);
+  }
+}
+
+void TFBBodyDeflater::Finish(const TMemoryStream &Body, TMemoryStream &Dest) {
+  TState &S = *FState;
+  const int64_t Size = Body.Size();
+  if (!BlockModeFor(FLevel, Size)) {
+    TMemoryStream Source(Body.View());
+    TFBCompressZipProgress Zip(Dest, FWireLevel);
+    Zip.Compress(Source);
+    Zip.Finish();
+    return;
+  }
+  for (size_t I : S.Held)
+    Submit(Body, I);
+  S.Held.clear();
+  const size_t Count = static_cast<size_t>((Size + BlockSize - 1) / BlockSize);
+  for (; S.NextBlock < Count; ++S.NextBlock)
+    Submit(Body, S.NextBlock);
+  ZLibHeader(Dest, FLevel);
+  unsigned long Adler = 1;
+  for (size_t I = 0; I < Count; ++I) {
+    std::unique_lock<std::mutex> G(S.Lock);
+    S.Ready.wait(G, [&] { return S.Done.count(I) > 0 || S.Failed; });
+    if (S.Failed) {
+      G.unlock();
+      Reset();
+      throw EZLibError("Compression failed.");
+    }
+    TState::TDone D = std::move(S.Done[I]);
+    S.Done.erase(I);
+    G.unlock();
+    const int64_t Len = std::min(BlockSize, Size - static_cast<int64_t>(I) * BlockSize);
+    Dest.Write(D.Out.data(), static_cast<int64_t>(D.Out.size()));
+    Adler = adler32_combine(Adler, D.Adler, static_cast<z_off_t>(Len));
+  }
+  const unsigned char Tail[6] = {0x03,
+                                 0x00,
+                                 static_cast<unsigned char>(Adler >> 24),
+                                 static_cast<unsigned char>(Adler >> 16),
+                                 static_cast<unsigned char>(Adler >> 8),
+                                 static_cast<unsigned char>(Adler)};
+  Dest.Write(Tail, 6);
+  Reset();
 }
 
 TFBDecompressZipProgress::TFBDecompressZipProgress(TMemoryStream &Source,

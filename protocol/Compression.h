@@ -9,6 +9,7 @@
 #include "protocol/ProtocolTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,41 @@ private:
   bool FBlocks = false;
   unsigned long FAdler = 1;
   std::string FWindow;
+};
+
+// Deflates a body that is still growing: each whole block goes to a worker
+// thread as soon as its bytes and the 32 KiB before it are final, so that a
+// reply is compressed while its rows are still being fetched. Finish gives
+// the same zlib stream that TFBCompressZipProgress makes of the finished
+// body. Threads: the producer calls every method; up to 8 workers deflate
+// copies of the blocks and never touch the body. At most a fixed number of
+// blocks wait for a worker; Offer waits while that many do.
+class TFBBodyDeflater {
+public:
+  explicit TFBBodyDeflater(int Level);
+  ~TFBBodyDeflater();
+  TFBBodyDeflater(const TFBBodyDeflater &) = delete;
+  TFBBodyDeflater &operator=(const TFBBodyDeflater &) = delete;
+
+  // Hands over the blocks of Body that are final: every byte before its
+  // size is, except the HoleSize bytes at HoleAt when HoleAt >= 0 (a count
+  // written later). Nothing before the body reaches the size from which
+  // bodies are deflated in blocks.
+  void Offer(const TMemoryStream &Body, int64_t HoleAt = -1, int64_t HoleSize = 0);
+  // Compressed bytes made so far by the workers.
+  int64_t DeflatedBytes();
+  // Body is final: appends the zlib stream of all of it to Dest. Throws
+  // EZLibError "Compression failed." when zlib fails.
+  void Finish(const TMemoryStream &Body, TMemoryStream &Dest);
+  // Forgets every block (the body was dropped); the deflater is new again.
+  void Reset();
+
+private:
+  struct TState;
+  void Submit(const TMemoryStream &Body, size_t Index);
+  int FWireLevel; // 0..3 as it travels
+  int FLevel;     // zlib's
+  std::unique_ptr<TState> FState;
 };
 
 // Decompresses Source from its position. Decompress writes everything the

@@ -125,6 +125,11 @@ public:
   // stream's position: header, field table of the streamed fields, every
   // record. Nothing for a closed dataset.
   void SaveDataToStream(TMemoryStream &Stream) const;
+  // The two halves of SaveDataToStream, for a writer that streams records
+  // window by window (a window emptied between calls): the header with the
+  // field table, then the records held now. Nothing for a closed dataset.
+  void SaveStreamHeader(TMemoryStream &Stream) const;
+  void SaveRecordsToStream(TMemoryStream &Stream) const;
   // Closes the dataset, reads the header and field table at the stream's
   // position and adds a field for every streamed field it lacks (by name,
   // without regard to case); every string field named takes the stream's
@@ -159,6 +164,7 @@ private:
     std::string Bytes;
   };
 
+  std::vector<int> StreamedFields() const;
   std::string_view CellBytes(int Row, int Field, bool &Present) const;
   std::string_view CurrentBytes(int Field, bool &Present) const;
   void SetCurrentBytes(int Field, bool Present, std::string_view Bytes);

@@ -302,11 +302,22 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
 void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
   if (!Active())
     return;
+  SaveStreamHeader(Stream);
+  SaveRecordsToStream(Stream);
+}
+
+std::vector<int> TMemData::StreamedFields() const {
   std::vector<int> Streamed;
   for (const auto &F : FFields)
     if (F->IsStreamed())
       Streamed.push_back(F->Index());
+  return Streamed;
+}
 
+void TMemData::SaveStreamHeader(TMemoryStream &Stream) const {
+  if (!Active())
+    return;
+  const std::vector<int> Streamed = StreamedFields();
   Stream.Write("Ver", 3);
   const double Version = WrittenVersion;
   Stream.Write(&Version, 8);
@@ -322,7 +333,12 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
     Stream.Write(&NameLen, 2);
     Stream.Write(F.FieldName().c_str(), NameLen);
   }
+}
 
+void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
+  if (!Active())
+    return;
+  const std::vector<int> Streamed = StreamedFields();
   // One pass to size the records, so that the stream grows once.
   int64_t Total = 0;
   for (int I : Streamed) {
@@ -336,10 +352,8 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
           Total += (C.Class == TValueClass::String ? 4 : 0) + int64_t(C.Length[R]);
     }
   }
-  const int64_t Start = Stream.Position();
-  Stream.Reserve(Start + Total);
-  Stream.SetSize(std::max(Stream.Size(), Start + Total));
-  char *Out = Stream.Data() + Start;
+  // Claimed, not zero-filled: every byte of the records is written below.
+  char *Out = Stream.Claim(Total);
 
   for (int R = 0; R < FRowCount; ++R) {
     for (int I : Streamed) {
@@ -374,7 +388,6 @@ void TMemData::SaveDataToStream(TMemoryStream &Stream) const {
       }
     }
   }
-  Stream.SetPosition(Start + Total);
 }
 
 } // namespace zel::protocol

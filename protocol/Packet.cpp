@@ -171,6 +171,12 @@ void TFBPacket::LoadFromArch(TArch &Arch) {
     FCommands.emplace_back(std::make_unique<TFBCommand>(this, 0))->LoadFromArch(Arch);
 }
 
+void WritePacketResultHead(TArch &Arch, int32_t ItemCount) {
+  Arch.WriteInteger(PacketVersion);
+  Arch.WriteInteger(0);
+  Arch.WriteInteger(ItemCount);
+}
+
 void TFBPacket::SaveResultToArch(TArch &Arch) const {
   Arch.WriteInteger(PacketVersion);
   FResults->SaveToArch(Arch);

@@ -9,6 +9,10 @@ namespace zel::protocol {
 
 class TFBPacketBuilder;
 
+// The start of SaveResultToArch for a writer that streams the result
+// items after it: the version, no command items, then ItemCount.
+void WritePacketResultHead(TArch &Arch, int32_t ItemCount);
+
 // A batch. A new packet holds one command. It owns its commands and its
 // result container; it is sent at most once. Owned by its builder; the
 // thread rule of the builder.

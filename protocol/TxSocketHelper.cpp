@@ -28,15 +28,20 @@ void TFBTxSocketHelper::SetMaxPartSize(int32_t Size) {
 TMemoryStream TFBTxSocketHelper::PrepareStream(const TMemoryStream &Body, int32_t DataType,
                                                int32_t RequestId) {
   TMemoryStream Out;
+  WriteEnvelopeHead(Out, DataType, RequestId);
   const int32_t Level = CompressionLevel();
-  Out.Write(&DataType, 4);
-  Out.Write(&RequestId, 4);
-  Out.Write(&Level, 4);
   TMemoryStream Source(Body.View());
   TFBCompressZipProgress Zip(Out, Level, FOnProgress, FClock);
   Zip.Compress(Source);
   Zip.Finish();
   return Out;
+}
+
+void TFBTxSocketHelper::WriteEnvelopeHead(TMemoryStream &Out, int32_t DataType, int32_t RequestId) {
+  const int32_t Level = CompressionLevel();
+  Out.Write(&DataType, 4);
+  Out.Write(&RequestId, 4);
+  Out.Write(&Level, 4);
 }
 
 void TFBTxSocketHelper::WriteFrameHeader(std::string &Out, int32_t PacketId, int32_t PartIndex,
@@ -80,8 +85,14 @@ int64_t TFBTxSocketHelper::SendStream(const TMemoryStream &Body, int32_t DataTyp
                                       int32_t RequestId) {
   if (Terminated() || !Connected())
     return 0;
+  return SendEnveloped(PrepareStream(Body, DataType, RequestId));
+}
+
+int64_t TFBTxSocketHelper::SendEnveloped(TMemoryStream Enveloped) {
+  if (Terminated() || !Connected())
+    return 0;
   auto Packet = std::make_shared<TFBPacketInfo>();
-  Packet->Data = PrepareStream(Body, DataType, RequestId);
+  Packet->Data = std::move(Enveloped);
   const int64_t Size = Packet->Data.Size();
   if (Size > MaxMessageSize())
     throw EFBException(fbeInvalidStream, "Message of " + std::to_string(Size) +

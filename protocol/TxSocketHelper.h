@@ -26,6 +26,12 @@ public:
   int64_t SendStream(const TArch &Body, int32_t DataType, int32_t RequestId) {
     return SendStream(Body.GetStream(), DataType, RequestId);
   }
+  // The first 12 bytes of PrepareStream's envelope, for a caller that
+  // deflates the body itself (TFBBodyDeflater at this writer's level).
+  void WriteEnvelopeHead(TMemoryStream &Out, int32_t DataType, int32_t RequestId);
+  // SendStream of an envelope that the caller made (head, then the zlib
+  // stream of the body); the same results and failures.
+  int64_t SendEnveloped(TMemoryStream Enveloped);
 
   // Writes every queued confirmation as a kind-1 frame (when connected).
   void SendConfirmations();

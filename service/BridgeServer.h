@@ -22,6 +22,7 @@
 #include "protocol/CommandBodies.h"
 #include "protocol/Logger.h"
 #include "protocol/SSLSupportComponent.h"
+#include "protocol/SocketHelper.h"
 #include "protocol/SyncManager.h"
 #include "service/ServerDBRegistryManager.h"
 
@@ -188,6 +189,12 @@ public:
   TFBUserCommandEvent OnUserCommand;
   TFBConnectingToDatabase OnConnectingToDatabase;
 
+  // The largest message a connection sends (default 256 MiB), taken by
+  // each connection at its handshake; a batch reply passing it fails with
+  // code 1 and the connection goes on.
+  int64_t MaxReplySize() const { return FMaxReplySize; }
+  void SetMaxReplySize(int64_t Bytes) { FMaxReplySize = Bytes; }
+
   // The registry file; setting it loads the file.
   const std::string &IniFileName() const { return FRegistry.IniFileName(); }
   void SetIniFileName(const std::string &Name);
@@ -272,6 +279,7 @@ private:
   std::atomic<bool> FActive{false};
   std::atomic<bool> FTerminating{false};
   std::atomic<bool> FDestroying{false};
+  std::atomic<int64_t> FMaxReplySize{protocol::DefaultMaxMessageSize};
   std::shared_ptr<protocol::TFBTLSContext> FTLS;
   std::unique_ptr<protocol::TFBTcpListener> FListener;
   std::thread FAcceptThread;

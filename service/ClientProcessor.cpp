@@ -94,6 +94,7 @@ void TFBClientProcessor::Handshake() {
     if (Status == "ok") {
       FReader.SetIOHandler(FConnection);
       FWriter.SetIOHandler(FConnection);
+      FWriter.SetMaxMessageSize(FServer->MaxReplySize());
       FDatabaseProcessor->SetLogger(FServer->Logger);
       SendFirstMessage();
     }
@@ -161,12 +162,32 @@ void TFBClientProcessor::DoExecute() {
            .Details = FormatStreamTag(*Body, DataType, RequestId)});
       TArch Reply;
       int32_t ReplyType = fbdResult;
-      if (!ProcessMessage(*Body, DataType, RequestId, Reply, ReplyType)) {
+      // A batch's reply is deflated while it is written.
+      TFBBodyDeflater Deflater(FWriter.CompressionLevel());
+      FReplyDeflater = DataType == fbdPacket ? &Deflater : nullptr;
+      bool Processed = false;
+      try {
+        Processed = ProcessMessage(*Body, DataType, RequestId, Reply, ReplyType);
+      } catch (...) {
+        FReplyDeflater = nullptr;
+        throw;
+      }
+      FReplyDeflater = nullptr;
+      if (!Processed) {
         FConnection->Close();
         return;
       }
       const int64_t Start = SystemTickMs();
-      const int64_t Bytes = FWriter.SendStream(Reply, ReplyType, RequestId);
+      int64_t Bytes = 0;
+      try {
+        Bytes = DataType == fbdPacket ? SendStreamedReply(Reply, Deflater, ReplyType, RequestId)
+                                      : FWriter.SendStream(Reply, ReplyType, RequestId);
+      } catch (const EFBException &E) {
+        // Too large to send: the caller hears why instead of waiting.
+        TArch Failure;
+        WriteReplyStatus(Failure, E.Code(), E.what());
+        Bytes = FWriter.SendStream(Failure, ReplyType, RequestId);
+      }
       const int64_t End = SystemTickMs();
       Log({.Kind = lkMessage,
            .Code = 101,

@@ -4,6 +4,7 @@
 // and the pushes of its periodic queries.
 #pragma once
 
+#include "protocol/Compression.h"
 #include "protocol/IOHandler.h"
 #include "protocol/MemData.h"
 #include "protocol/PacketBuilder.h"
@@ -150,6 +151,15 @@ private:
   // Sends a pending forced-disconnect message and closes; true when it did.
   bool HandleForcedDisconnect();
   void RunPeriodicPush();
+  // Runs Query (all its parameter lists) with its result item written
+  // straight into FStreamedReply: rows go from the fetch into the dataset
+  // block window by window, and the finished blocks of the reply into
+  // FReplyDeflater. Code 1 when the reply passes the writer's message cap.
+  void StreamQuery(protocol::TFBSQLQuery &Query, bool Select);
+  // Sends a batch reply deflated as it was written (Deflater holds its
+  // finished blocks).
+  int64_t SendStreamedReply(protocol::TArch &Reply, protocol::TFBBodyDeflater &Deflater,
+                            int32_t ReplyType, int32_t RequestId);
 
   TFBBridgeServer *FServer;
   std::shared_ptr<protocol::TFBIOHandler> FConnection;
@@ -157,6 +167,14 @@ private:
   protocol::TFBPacketBuilder FPacketBuilder;
   protocol::TFBPeriodicalQueries FPeriodicalQueries;
   protocol::TMemData FWorkDataSet;
+  // The reply being streamed during a batch, and its deflater (none: the
+  // caller sends the reply as a whole); the window of rows of a select.
+  protocol::TArch *FStreamedReply = nullptr;
+  protocol::TFBBodyDeflater *FReplyDeflater = nullptr;
+  protocol::TMemData FWindow;
+  bool FStreamedHeader = false;
+  int32_t FStreamedFields = 0;
+  int32_t FStreamedRecords = 0;
   protocol::TFBTxSocketHelper FWriter{0};
   protocol::TFBRxSocketHelper FReader{&FWriter};
   bool FHandshakeDone = false;

@@ -176,6 +176,56 @@ TEST_F(FIBTypesTest, EachParameterKindRoundTripsThroughInsertAndSelect) {
   EXPECT_EQ(M.FieldByName("c_int").AsInteger(), -2147483647);
 }
 
+// Rows read through a window and streamed on window by window make the
+// same dataset image as the rows read whole; no window holds more than
+// asked, and an empty result is still flushed once (its header).
+TEST_F(FIBTypesTest, AWindowedSelectStreamsTheImageOfTheWholeSelect) {
+  P->StartTransaction();
+  P->SetSQL("insert into t (id, c_int, c_dbl, c_ts, c_vc, c_memo, c_big, c_bool) "
+            "values (:id, :i, :f, :d, :s, :m, :b, :o)");
+  P->Prepare();
+  for (int Id = 1; Id <= 7; ++Id) {
+    P->SetParamValue("id", TDbValue::Integer(Id));
+    P->SetParamValue("i", Id % 3 ? TDbValue::Integer(-Id) : TDbValue());
+    P->SetParamValue("f", TDbValue::Float(Id * 0.5));
+    P->SetParamValue("d", TDbValue::DateTime(45000.5 + Id));
+    P->SetParamValue("s", TDbValue::String("r\xC3\xBCw " + std::to_string(Id)));
+    P->SetParamValue("m", TDbValue::String(std::string(size_t(Id) * 100, 'm')));
+    P->SetParamValue("b", TDbValue::Integer(int64_t(Id) << 40));
+    P->SetParamValue("o", TDbValue::Boolean(Id % 2 == 0));
+    P->Execute();
+  }
+  const std::string Select = "select * from t where id <= :last order by id";
+  for (int Last : {7, 0}) {
+    P->SetSQL(Select);
+    P->SetParamValue("last", TDbValue::Integer(Last));
+    TMemData Whole;
+    P->OpenInto(&Whole);
+    protocol::TMemoryStream Expected;
+    Whole.SaveDataToStream(Expected);
+    for (int Window : {1, 3, 7, 50}) {
+      SCOPED_TRACE("last " + std::to_string(Last) + ", window " + std::to_string(Window));
+      P->SetSQL(Select);
+      P->SetParamValue("last", TDbValue::Integer(Last));
+      TMemData W;
+      protocol::TMemoryStream Out;
+      int Flushes = 0, Rows = 0;
+      P->OpenWindowed(W, Window, [&](TMemData &Rows_) {
+        if (Flushes++ == 0)
+          Rows_.SaveStreamHeader(Out);
+        EXPECT_LE(Rows_.RecordCount(), Window);
+        Rows += Rows_.RecordCount();
+        Rows_.SaveRecordsToStream(Out);
+      });
+      EXPECT_EQ(Rows, Last);
+      EXPECT_EQ(Flushes, Last / Window + 1);
+      EXPECT_EQ(W.RecordCount(), 0) << "the window is emptied after each flush";
+      EXPECT_EQ(Out.View(), Expected.View());
+    }
+  }
+  P->Rollback();
+}
+
 TEST_F(FIBTypesTest, EveryColumnTypeMapsToItsFieldTypeAndRoundTrips) {
   const struct {
     const char *Column;

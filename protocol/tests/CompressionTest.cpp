@@ -217,3 +217,62 @@ TEST(CompressionTest, ThrowingProgressHandlerIsSwallowed) {
   Zip.Finish();
   EXPECT_EQ(std::string(1000, 'q'), ZDecompress(Packed.View()));
 }
+
+// The body deflater must give the very stream a whole-body compression
+// gives, however the body grew, wherever a count was patched in late, and
+// after a reset.
+TEST(CompressionTest, ABodyDeflatedWhileItGrowsIsTheStreamOfTheFinishedBody) {
+  struct TCase {
+    const char *Name;
+    size_t Size;
+    int Level;
+    int64_t Step;   // bytes written between offers
+    int64_t HoleAt; // a 12-byte count written only at the end; -1 none
+  };
+  const TCase Cases[] = {
+      {"small body, one stream", 300000, zcDefault, 50000, 100},
+      {"exactly the block threshold", 1 << 20, zcDefault, 1 << 16, -1},
+      {"large, odd steps, hole at the start", 3 * (1 << 20) + 12345, zcDefault, 77777, 8},
+      {"hole in the middle of a later block", 2 * (1 << 20) + 5, zcFastest, 100000, 1500000},
+      {"hole right after a block boundary", 2 * (1 << 20), zcMax, 131072, 5 * 131072 + 3},
+      {"level zero stays serial", 2 * (1 << 20), zcNone, 300000, -1},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Final = RowLikeText(C.Size);
+    TMemoryStream Whole(Final), Expected;
+    {
+      TFBCompressZipProgress Zip(Expected, C.Level);
+      Zip.Compress(Whole);
+      Zip.Finish();
+    }
+    TFBBodyDeflater Deflater(C.Level);
+    for (int Round = 0; Round < 2; ++Round) {
+      // The first round is thrown away half-way, as a failed batch is.
+      TMemoryStream Body;
+      const int64_t Until = Round == 0 ? static_cast<int64_t>(C.Size) / 2 : C.Size;
+      for (int64_t At = 0; At < Until; At += C.Step) {
+        std::string Piece = Final.substr(static_cast<size_t>(At), static_cast<size_t>(C.Step));
+        if (C.HoleAt >= 0 && C.HoleAt >= At && C.HoleAt < At + C.Step)
+          Piece.replace(static_cast<size_t>(C.HoleAt - At),
+                        std::min<size_t>(12, Piece.size() - (C.HoleAt - At)),
+                        std::min<size_t>(12, Piece.size() - (C.HoleAt - At)), '\xEE');
+        Body.Write(Piece);
+        Deflater.Offer(Body, C.HoleAt, 12);
+      }
+      if (Round == 0) {
+        Deflater.Reset();
+        continue;
+      }
+      if (C.HoleAt >= 0)
+        std::memcpy(Body.Data() + C.HoleAt, Final.data() + C.HoleAt, 12);
+      Deflater.Offer(Body);
+      TMemoryStream Out;
+      Out.Write("head", 4);
+      Deflater.Finish(Body, Out);
+      // compared whole, not printed: megabytes of bytes tell nobody anything
+      EXPECT_TRUE(Out.View().substr(4) == Expected.View()) << "the stream differs";
+      EXPECT_TRUE(ZLibInflate(std::string(Out.View().substr(4)), C.Size) == Final);
+    }
+  }
+}

@@ -315,6 +315,55 @@ TEST(DataSetStreamTest, EveryStreamedTypeSurvivesWriteReadWrite) {
   EXPECT_BYTES_EQ(First, Save(R));
 }
 
+// A writer that streams a result window by window (the header once, then
+// each window's records) must give the bytes of the whole dataset.
+TEST(DataSetStreamTest, HeaderThenRecordsWindowByWindowIsTheWholeImage) {
+  const auto Fields = [](TMemData &D) {
+    D.AddField("ID", ftInteger);
+    D.AddField("NAME", ftString, 8);
+    D.AddField("NOTE", ftMemo);
+    D.AddField("WHEN", ftDateTime);
+    D.AddField("BIG", ftLargeint);
+    D.AddField("CALC", ftInteger, 0, fkCalculated);
+    D.Open();
+  };
+  const auto Fill = [](TMemData &D, int Row) {
+    D.Append();
+    D.FieldByName("ID").SetAsInteger(Row);
+    if (Row % 3)
+      D.FieldByName("NAME").SetAsString("n\xC3\xBC" + std::to_string(Row));
+    D.FieldByName("NOTE").SetAsString(std::string(size_t(Row) * 5, 'm'));
+    if (Row % 2)
+      D.FieldByName("WHEN").SetAsDateTime(45000.25 + Row);
+    D.FieldByName("BIG").SetAsLargeInt(int64_t(Row) << 40);
+    D.Post();
+  };
+  TMemData Whole;
+  Fields(Whole);
+  for (int Row = 0; Row < 10; ++Row)
+    Fill(Whole, Row);
+  const std::string Expected = Save(Whole);
+  for (int Window : {1, 3, 10, 11}) {
+    SCOPED_TRACE("window of " + std::to_string(Window));
+    TMemData W;
+    Fields(W);
+    TMemoryStream Out;
+    W.SaveStreamHeader(Out);
+    for (int Row = 0; Row < 10;) {
+      W.EmptyTable();
+      for (int N = 0; N < Window && Row < 10; ++N)
+        Fill(W, Row++);
+      W.SaveRecordsToStream(Out);
+    }
+    EXPECT_BYTES_EQ(Expected, Out.Bytes());
+  }
+  TMemData Closed;
+  TMemoryStream Nothing;
+  Closed.SaveStreamHeader(Nothing);
+  Closed.SaveRecordsToStream(Nothing);
+  EXPECT_EQ(0, Nothing.Size()) << "a closed dataset writes nothing";
+}
+
 TEST(DataSetStreamTest, StreamFieldsMatchByNameAndMissingOnesAreNull) {
   TMemData Src;
   Src.AddField("ID", ftInteger);

@@ -168,5 +168,99 @@ TEST_F(BatchExecution, ABatchWithoutCommandsClosesTheConnectionWithoutAReply) {
   EXPECT_EQ(Next.ServerVersion, BridgeProtocolVersion);
 }
 
+// Enough rows that a select of them passes the size from which replies are
+// deflated in blocks and fills many windows of rows.
+constexpr int ManyRows = 40000;
+
+std::string RowName(int Id) { return "row " + std::to_string(Id) + " padded with some text"; }
+
+void InsertManyRows(TTestServiceClient &C) {
+  TFBPacketBuilder &B = C.Builder();
+  B.BeginPacket();
+  TFBSQLQuery &Q = B.GetCurrentCommand()->AddSQL("insert into items (id, name) values (:id, :n)");
+  for (int Id = 0; Id < ManyRows; ++Id) {
+    TFBParamList &L = Q.AddParamList();
+    L.ParamByName("id").SetAsInteger(Id);
+    L.ParamByName("n").SetAsString(RowName(Id));
+  }
+  B.SendPacket();
+  B.EndPacket();
+}
+
+TEST_F(BatchExecution, ALargeSelectStreamsEveryRowOfEveryListInOrderAsOneDatasetBlock) {
+  auto C = LoggedIn();
+  InsertManyRows(*C);
+  TFBPacketBuilder &B = C->Builder();
+  B.BeginPacket();
+  B.GetCurrentCommand()->AddSQL("update items set name = name where id = -1");
+  TFBSQLQuery &Q = B.GetCurrentCommand()->AddSQL(
+      "select id, name from items where id >= :lo and id < :hi order by id", nullptr, "Rows");
+  const int Half = ManyRows / 2;
+  for (auto [Lo, Hi] : {std::pair{Half, ManyRows}, std::pair{5, 5}, std::pair{0, Half}}) {
+    TFBParamList &L = Q.AddParamList();
+    L.ParamByName("lo").SetAsInteger(Lo);
+    L.ParamByName("hi").SetAsInteger(Hi);
+  }
+  auto Reply = SendRaw(*C);
+  ASSERT_GT(Reply->GetStream().Size(), 1 << 20) << "the reply is large enough to go in blocks";
+  const auto Head = ReadHead(*Reply);
+  ASSERT_EQ(Head.Code, fbeOK) << Head.Message;
+  EXPECT_EQ(Reply->ReadInteger(), 1) << "version";
+  EXPECT_EQ(Reply->ReadInteger(), 0) << "command items";
+  ASSERT_EQ(Reply->ReadInteger(), 2) << "result items";
+  // the update: success and an empty block
+  EXPECT_EQ(Reply->ReadInteger(), B.GetCurrentCommand()->GetQuery(0).ID());
+  EXPECT_EQ(Reply->ReadByte(), 1);
+  for (int I = 0; I < 3; ++I)
+    EXPECT_EQ(Reply->ReadInteger(), 0);
+  // the select: its counts and size stand before the image they describe
+  EXPECT_EQ(Reply->ReadInteger(), Q.ID());
+  EXPECT_EQ(Reply->ReadByte(), 1);
+  TMemoryStream &S = Reply->GetStream();
+  const int64_t BlockAt = S.Position();
+  TMemData Rows;
+  ASSERT_TRUE(ReadDataSetFromArch(*Reply, &Rows, true));
+  EXPECT_EQ(S.Remaining(), 0) << "the block's size reaches the end of the reply";
+  const std::string Block(S.View().substr(static_cast<size_t>(BlockAt)));
+  TArch Again;
+  WriteDataSetToArch(Again, &Rows);
+  EXPECT_TRUE(Again.GetStream().View() == Block) << "the block reloads to the same bytes";
+  ASSERT_EQ(Rows.RecordCount(), ManyRows);
+  int Expected = Half, Row = 0;
+  for (Rows.First(); !Rows.Eof(); Rows.Next(), ++Row, ++Expected) {
+    if (Expected == ManyRows)
+      Expected = 0;
+    ASSERT_EQ(Rows.FieldByName("ID").AsInteger(), Expected) << "row " << Row;
+    ASSERT_EQ(Rows.FieldByName("NAME").AsString(), RowName(Expected)) << "row " << Row;
+  }
+  B.EndPacket();
+}
+
+TEST_F(BatchExecution, ASelectWhoseReplyPassesTheMessageCapFailsAndTheConnectionGoesOn) {
+  Service.Server().SetMaxReplySize(200000); // taken by connections made from now on
+  auto C = LoggedIn();
+  InsertManyRows(*C);
+  TFBPacketBuilder &B = C->Builder();
+  B.BeginPacket();
+  B.GetCurrentCommand()->AddSQL("insert into items (id, name) values (-1, 'rolled back')");
+  B.GetCurrentCommand()->AddSQL("select id, name from items order by id", nullptr, "All");
+  auto Reply = SendRaw(*C);
+  const auto Head = ReadHead(*Reply);
+  EXPECT_EQ(Head.Code, fbeInvalidStream);
+  EXPECT_EQ(Head.Message, "The result of query 'All' exceeds the message limit of 200000 bytes.");
+  EXPECT_EQ(Reply->GetStream().Remaining(), 0) << "no packet result after a failure";
+  B.EndPacket();
+
+  // The same connection runs the next batch, and the failed one left nothing.
+  B.BeginPacket();
+  B.GetCurrentCommand()->AddSQL("select count(*) as n, min(id) as lo from items", nullptr, "N");
+  B.SendPacket();
+  TMemData *N = B.GetCurrentResults().ItemByName("N")->GetDataSet();
+  ASSERT_NE(N, nullptr);
+  EXPECT_EQ(N->FieldByName("N").AsInteger(), ManyRows);
+  EXPECT_EQ(N->FieldByName("LO").AsInteger(), 0) << "the insert before the select was rolled back";
+  B.EndPacket();
+}
+
 } // namespace
 } // namespace zel::service

@@ -1,0 +1,13 @@
+// Administration dialogs of the desktop client:
+//   EditStatusGroup.h  the workflow record dialog
+//   EditStatus.h       the status record dialog, its colours and pictures
+//   Workflow.h         the Move up / Move down statements of both lists
+//   EditRole.h         the role name dialogs and EditRoleName
+//   EditResource.h     the resource editor and the factory its lists use
+#pragma once
+
+#include "client/manage/EditResource.h"
+#include "client/manage/EditRole.h"
+#include "client/manage/EditStatus.h"
+#include "client/manage/EditStatusGroup.h"
+#include "client/manage/Workflow.h"
