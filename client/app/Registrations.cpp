@@ -2,9 +2,11 @@
 
 #include "client/connection/RunGuarded.h"
 #include "client/filters/gui/FiltersGui.h"
+#include "client/manage/EditResource.h"
 #include "client/manage/Imports.h"
 #include "client/manage/ReportContext.h"
 #include "client/ui/FrmBaseEdit.h"
+#include "client/views/RecordEditor.h"
 #include "client/views/ResourceViewCtrl.h"
 #include "widgets/DataSetTableModel.h"
 #include "widgets/GridDataController.h"
@@ -115,6 +117,11 @@ void RegisterResourceList(TOvdeskProgram &P, TMainComposition &C) {
     R.SetMemData(&Data);
     R.SetGridView(View);
     R.SetSession(&P.Session());
+    // New, Edit and "Edit User Profile" open the resource editor.
+    R.SetEditFormFactory([Make = ResourceEditorFactory(P.Session(), P.Module()),
+                          &W](TOVBaseViewCtrl &) -> std::unique_ptr<TOVRecordEditor> {
+      return std::make_unique<TFrmBaseEditRecordEditor>(std::unique_ptr<TFrmBaseEdit>(Make(&W)));
+    });
     C.EditCurrentUser = [&R] { R.EditCurrentUser(); };
     TComposedCtrl Out;
     Out.Ctrl = &R;

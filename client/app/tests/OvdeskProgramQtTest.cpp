@@ -3,6 +3,7 @@
 // built program, and a start whose login is cancelled.
 #include "client/app/OvdeskProgram.h"
 #include "client/connection/RunGuarded.h"
+#include "client/manage/EditResource.h"
 #include "client/manage/ReportContext.h"
 #include "client/ui/FrmInputText.h"
 #include "client/ui/LoginDialog.h"
@@ -248,6 +249,21 @@ private slots:
                       Name);
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_resources").isEmpty());
            P.Window()->SetActivePage(pgGrid);
+         }},
+        {"edit the user profile: the e-mail is stored",
+         [&] {
+           P.Window()->UpdateActions();
+           QAction *A = P.Window()->Action("ActionEditCurrentUser");
+           QVERIFY(A->isEnabled());
+           AnswerDialog<TFrmEditResource>([](TFrmEditResource &D) {
+             QCOMPARE(D.eName->text(), QString("Administrator"));
+             D.eEmail->setText("admin@journey.example");
+             testing::GrabToPng(D, "Journey_user_profile");
+             D.bOk->click();
+           });
+           A->trigger();
+           QCOMPARE(QueryText(P.Module(), "select email as V from resources where id=2"),
+                    std::string("admin@journey.example"));
          }},
         {"import a task list export; a broken one ends in the error box",
          [&] {
