@@ -11,6 +11,7 @@
 #include "protocol/Arch.h"
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
+#include "testing/service/TestLinkService.h"
 
 #include <QtTest>
 
@@ -65,7 +66,7 @@ protected:
   void BeforeSaveQueries() override {
     Data.IsNew = IsNewRecord();
     Data.RecordID = RecordID;
-    AddEditItemBeforeSave(*BridgeClient, Data, 45000.5, &FLog, EventKey);
+    AddEditItemBeforeSave(*BridgeClient, Data, ModifiedStamp(), &FLog, EventKey);
   }
   void StoreControls() override { StoreEditItemFields(Data, SQLBuilder); }
   void AfterSaveQueries() override {
@@ -81,6 +82,14 @@ protected:
   }
 
 private:
+  // As the record was read; a fixed stamp for the fake's empty row.
+  double ModifiedStamp() {
+    protocol::TField *Stamp = qr.Active() ? qr.FindField("modified_stamp") : nullptr;
+    if (!Stamp || qr.RecordCount() == 0)
+      return 45000.5;
+    qr.First();
+    return Stamp->AsDateTime();
+  }
   TNotifyLogCtrl &FLog;
 };
 
@@ -123,6 +132,50 @@ struct TFixture {
     for (const auto &Q : Batch(Index))
       N += Q.SQL.rfind(Prefix, 0) == 0;
     return N;
+  }
+};
+
+int64_t Number(Tdm_bridge_client &M, const std::string &SQL) {
+  M.BeginPacket();
+  M.GetCurrentCommand().AddSQL(SQL, nullptr, "n");
+  M.SetRecalcTaskEnabled(false);
+  M.ExecutePacket();
+  M.SetRecalcTaskEnabled(true);
+  protocol::TMemData &R = M.ResultByName("n");
+  const int64_t N = R.RecordCount() > 0 ? R.Field(R.FieldCount() - 1).AsLargeInt() : -1;
+  M.EndPacket();
+  return N;
+}
+
+std::string Text(Tdm_bridge_client &M, const std::string &SQL) {
+  M.BeginPacket();
+  M.GetCurrentCommand().AddSQL(SQL, nullptr, "t");
+  M.SetRecalcTaskEnabled(false);
+  M.ExecutePacket();
+  M.SetRecalcTaskEnabled(true);
+  protocol::TMemData &R = M.ResultByName("t");
+  const std::string T = R.RecordCount() > 0 ? R.Field(R.FieldCount() - 1).AsString() : "(none)";
+  M.EndPacket();
+  return T;
+}
+
+// One client of a real service with the editor's change log.
+struct TLiveClient {
+  testing::TModuleFixture M;
+  TOVEventManager Bus;
+  TNotifyLogCtrl Log{M.Module};
+  TLiveClient(testing::TTestLinkService &Service) {
+    M.ConnectTo(Service.Port(), Service.DatabaseID());
+    M.Module.Hooks.CurrentUserID = [] { return int64_t(2); };
+  }
+  std::unique_ptr<TItemDialog> Dialog() {
+    auto D = std::make_unique<TItemDialog>(Log);
+    D->BridgeClient = &M.Module;
+    D->EventManager = &Bus;
+    D->Data.CurrentUserID = 2;
+    D->Data.OwnerID = 2;
+    D->Fields.clear();
+    return D;
   }
 };
 
@@ -401,6 +454,140 @@ private slots:
       QCOMPARE(Duplicate, Recurring);
       QCOMPARE(F.Count(1, "execute procedure sp_recalc_task_by_tr"), 1);
     }
+  }
+
+  void ARealServiceStoresTheTaskAndRefusesAStaleSave() {
+    try {
+      LiveService();
+    } catch (const std::exception &E) {
+      QFAIL(E.what());
+    }
+  }
+
+private:
+  void LiveService() {
+    testing::TTestLinkServiceOptions O;
+    O.FullSchema = true;
+    testing::TTestLinkService Service(O);
+    TLiveClient A(Service), B(Service);
+    Tdm_bridge_client &M = A.M.Module;
+    const int64_t Root = Number(M, "select id_root from get_roottask_id");
+    const int32_t Status = static_cast<int32_t>(Number(M, "select first 1 id from statuses"));
+
+    // A new task with an assignment, a watcher, a reminder, a note, a
+    // calendar event and a recurrence.
+    auto New = A.Dialog();
+    New->LoadRecord(0);
+    TEditItemData &D = New->Data;
+    D.Name = "Water the plants";
+    D.ParentID = Root;
+    D.StatusID = Status;
+    D.IsHaveTime = true;
+    D.StartDate = 46000;
+    D.StartTime = 0.375;
+    D.FinishDate = 46000;
+    D.FinishTime = 0.4375;
+    D.Recurring = true;
+    D.IsReminder = true;
+    D.ReminderAt = false;
+    D.ReminderBeforeType = 1;
+    D.ReminderResources.AddItem(2, "Administrator", true).Checked = true;
+    for (protocol::TTableCheckData *T : {&D.RAData, &D.WData}) {
+      T->SetCell(0, 0, "true");
+      T->SetCell(0, 1, "Administrator");
+      T->SetCell(0, 2, "2");
+    }
+    New->In.NoteRich = "{\\rtf1 Twice a week}";
+    New->In.NotePlain = "Twice a week";
+    TRecurrenceManager Recurrence;
+    Recurrence.SetXMLDoc(&M.xml);
+    Recurrence.RuleDayly1().SetEveryNDay(3);
+    New->In.Recurrence = &Recurrence;
+    New->In.ReminderActive = ReminderIsActive(D, {});
+    New->In.CurrentValues.Name = D.Name;
+    New->Save();
+    QVERIFY2(New->Shown.isEmpty(), qPrintable(New->Shown.join("\n")));
+    const int64_t Task = New->RecordID;
+    QVERIFY(Task > 0);
+    const std::string Id = std::to_string(Task);
+    QCOMPARE(Text(M, "select name from tasks where id=" + Id), D.Name);
+    QCOMPARE(Number(M, "select count(*) from assignments where id_resource=2 and id_task=" + Id),
+             int64_t(1));
+    QCOMPARE(
+        Number(M, "select count(*) from task_watch where id_resource_watch=2 and id_task=" + Id),
+        int64_t(1));
+    QCOMPARE(Number(M, "select is_active from task_reminder_resource where id_task=" + Id),
+             int64_t(1));
+    QCOMPARE(Text(M, "select note_plain from tasks where id=" + Id), std::string("Twice a week"));
+    QCOMPARE(Number(M, "select count(*) from calendar_events where id_task=" + Id), int64_t(1));
+    QCOMPARE(Number(M, "select count(*) from tasks where recurrence is not null and "
+                       "is_recurrence=1 and id=" +
+                           Id),
+             int64_t(1));
+    QCOMPARE(Number(M, "select count(*) from task_log_s s join task_log l on l.id = "
+                       "s.id_task_log where s.field_name = '_global_' and l.id_task=" +
+                           Id),
+             int64_t(1));
+
+    // Two editors open on it; the second Ok after the first one is refused.
+    auto First = B.Dialog();
+    auto Second = A.Dialog();
+    for (TItemDialog *E : {First.get(), Second.get()}) {
+      E->LoadRecord(static_cast<int32_t>(Task));
+      E->Data.Name = D.Name;
+      E->Data.ParentID = Root;
+      E->Data.LoadedParentID = Root;
+      E->Data.StatusID = Status;
+      E->Data.IsReminder = true;
+      E->Data.ReminderAt = false;
+      E->Data.IsHaveTime = true;
+      E->Data.StartDate = 46000;
+      E->Data.StartTime = 0.375;
+      E->Data.FinishDate = 46000;
+      E->Data.FinishTime = 0.4375;
+      E->Data.ReminderResources.AddItem(2, "Administrator", true).Checked = true;
+      E->Data.RAData.SetCell(0, 0, "true");
+      E->Data.RAData.SetCell(0, 2, "2");
+      E->Data.RAData.SetCell(0, 3, "1"); // stored; not written again
+    }
+    // A rename: the reminder left alone stays active.
+    First->Data.Name = "Renamed";
+    First->In.ReminderActive = ReminderIsActive(First->Data, {});
+    First->In.LoadedValues.Name = D.Name;
+    First->In.CurrentValues.Name = "Renamed";
+    First->SetModified(true);
+    First->Save();
+    QVERIFY2(First->Shown.isEmpty(), qPrintable(First->Shown.join("\n")));
+    QCOMPARE(Text(M, "select name from tasks where id=" + Id), std::string("Renamed"));
+    QCOMPARE(Number(M, "select is_active from task_reminder_resource where id_task=" + Id),
+             int64_t(1));
+
+    Second->Data.Name = "Stale";
+    Second->In.LoadedValues.Name = D.Name;
+    Second->In.CurrentValues.Name = "Stale";
+    Second->SetModified(true);
+    QString Refusal;
+    try {
+      Second->Save();
+    } catch (const std::exception &E) {
+      Refusal = QString::fromUtf8(E.what());
+    }
+    QVERIFY2(Refusal.contains(QStringLiteral("Task have been modfied by another user.Please,"
+                                             "reopen edit-task dialogue again.")),
+             qPrintable(Refusal));
+    QVERIFY(Second->Modified);
+    QCOMPARE(Text(M, "select name from tasks where id=" + Id), std::string("Renamed"));
+    QCOMPARE(A.Log.EventKey(), 0);
+    // The retry reuses the task-log id taken the first time.
+    const int32_t TaskLogID = Second->In.TaskLogID;
+    QVERIFY(TaskLogID > 0);
+    try {
+      Second->Save();
+    } catch (const std::exception &) {
+    }
+    QCOMPARE(Second->In.TaskLogID, TaskLogID);
+    QCOMPARE(Number(M, "select count(*) from task_log where id=" + std::to_string(TaskLogID)),
+             int64_t(0));
   }
 };
 
