@@ -390,3 +390,123 @@ std::string TaskGroupSavedArchive(int32_t RecordID, int32_t GroupID, const std::
 }
 
 } // namespace zel::client
+
+namespace zel::client {
+
+int64_t DefaultParentID(std::optional<int64_t> FromOpener, std::optional<int64_t> FromPlacement,
+                        int64_t RootID) {
+  if (FromOpener && *FromOpener > 0)
+    return *FromOpener;
+  if (FromPlacement && *FromPlacement > 0)
+    return *FromPlacement;
+  return RootID;
+}
+
+namespace {
+
+protocol::TField *Column(protocol::TMemData &R, const char *Name) { return R.FindField(Name); }
+
+int64_t IntOf(protocol::TMemData &R, const char *Name, int64_t Default = 0) {
+  protocol::TField *F = Column(R, Name);
+  return F && !F->IsNull() ? F->AsLargeInt() : Default;
+}
+
+double FloatOf(protocol::TMemData &R, const char *Name) {
+  protocol::TField *F = Column(R, Name);
+  return F && !F->IsNull() ? F->AsFloat() : 0;
+}
+
+std::optional<double> DateTimeOf(protocol::TMemData &R, const char *Name) {
+  protocol::TField *F = Column(R, Name);
+  if (!F || F->IsNull())
+    return std::nullopt;
+  return F->AsDateTime();
+}
+
+std::string TextOf(protocol::TMemData &R, const char *Name) {
+  protocol::TField *F = Column(R, Name);
+  return F ? F->AsString() : std::string();
+}
+
+} // namespace
+
+void LoadEditItemFromRecord(TEditItemData &D, protocol::TMemData &R, int64_t &CalendarEventID,
+                            TRecurrenceManager *Recurrence) {
+  if (!R.Active() || R.RecordCount() == 0)
+    return;
+  R.First();
+  if (D.TaskType == 2)
+    CalendarEventID = IntOf(R, "id_event", -1);
+  D.Name = TextOf(R, "name");
+  D.ParentID = IntOf(R, "id_parent");
+  D.LoadedParentID = D.ParentID;
+  D.EstimatedTime = FloatOf(R, "estimated_time");
+  D.ActualTime = FloatOf(R, "actual_time");
+  D.Priority = static_cast<int32_t>(IntOf(R, "priority", 500));
+  D.StatusID = static_cast<int32_t>(IntOf(R, "id_status"));
+  if (D.TaskType == 1)
+    D.WorkflowID = IntOf(R, "id_status_group");
+  D.Complete = static_cast<int32_t>(IntOf(R, "complete"));
+  D.IsHaveDueDate = IntOf(R, "is_have_duedate") == 1;
+  if (const auto Due = DateTimeOf(R, "due_date_val"))
+    D.DueDate = std::floor(*Due);
+  D.IsHaveTime = IntOf(R, "is_have_datetime") == 1;
+  D.Recurring = IntOf(R, "is_recurrence") == 1;
+  if (Recurrence) {
+    protocol::TField *Rec = Column(R, "recurrence");
+    if (Rec && !Rec->IsNull()) {
+      protocol::TMemoryStream Stream(Rec->AsString());
+      try {
+        Recurrence->LoadFromStream(&Stream);
+      } catch (const std::exception &) {
+        // A damaged stored pattern leaves the default one.
+      }
+    }
+  }
+  D.IsAllDay = IntOf(R, "is_all_day_task") == 1;
+  if (const auto Begin = DateTimeOf(R, "begin_date_val")) {
+    D.StartDate = std::floor(*Begin);
+    D.StartTime = *Begin - std::floor(*Begin);
+  }
+  if (const auto End = DateTimeOf(R, "end_date_val")) {
+    // An all-day task ends at midnight after its last day.
+    D.FinishDate = std::floor(*End) - (D.IsAllDay ? 1 : 0);
+    D.FinishTime = *End - std::floor(*End);
+  }
+  D.OwnerID = IntOf(R, "id_owner", D.CurrentUserID);
+  D.IsPrivate = IntOf(R, "is_private") == 1;
+  D.IsReminder = IntOf(R, "is_havereminder") == 1;
+  if (const auto At = DateTimeOf(R, "reminder_at")) {
+    D.ReminderAtDate = std::floor(*At);
+    D.ReminderAtTime = *At - std::floor(*At);
+  }
+  D.ReminderBeforeType = static_cast<int32_t>(IntOf(R, "reminder_before_type", 1));
+  D.ReminderBeforeValue = FloatOf(R, "reminder_before");
+  D.ReminderAt = IntOf(R, "reminder_type", 1) == 1;
+  D.ReminderMsg = TextOf(R, "reminder_msg");
+  D.IsHaveDefAssignments = IntOf(R, "IS_HAVE_DEF_ASSIGNMENTS") == 1;
+  D.ReminderChanged = false;
+}
+
+TLogItemValues EditItemLogValues(const TEditItemData &D, const std::string &ParentText,
+                                 const std::string &NotePlain) {
+  TLogItemValues V;
+  V.Name = D.Name;
+  V.Priority = D.Priority.value_or(0);
+  V.ParentID = D.ParentID;
+  V.ParentText = ParentText;
+  V.StatusID = D.StatusID;
+  V.Complete = D.Complete;
+  V.EstimatedTime = D.EstimatedTime;
+  V.ActualTime = D.ActualTime;
+  V.HasDateTime = D.IsHaveTime;
+  V.AllDay = D.IsAllDay;
+  V.Start = D.GetStartDateTime();
+  V.Finish = D.GetFinishDateTime();
+  V.HasDueDate = D.IsHaveDueDate;
+  V.DueDate = D.DueDate.value_or(0);
+  V.NotePlain = NotePlain;
+  return V;
+}
+
+} // namespace zel::client

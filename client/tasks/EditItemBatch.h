@@ -87,3 +87,24 @@ int32_t AddEditItemAfterSave(Tdm_bridge_client &Module, const TEditItemData &Dat
 std::string TaskGroupSavedArchive(int32_t RecordID, int32_t GroupID, const std::string &Name);
 
 } // namespace zel::client
+
+namespace zel::client {
+
+// The default parent of a new item: the opener's value when above 0, else
+// the placement file's "id_parent" when above 0, else the root group.
+int64_t DefaultParentID(std::optional<int64_t> FromOpener, std::optional<int64_t> FromPlacement,
+                        int64_t RootID);
+
+// Moves the record read from "mv_tasks" (its current row) into Data: name,
+// group, times, priority, status, complete, due date, period (an all-day
+// finish shows its last day), owner, privacy, reminder, default
+// assignments. Recurring and the calendar event id come back through their
+// out-parameters; the stored recurrence bytes go to Recurrence when given.
+void LoadEditItemFromRecord(TEditItemData &Data, protocol::TMemData &Record,
+                            int64_t &CalendarEventID, TRecurrenceManager *Recurrence);
+
+// The values the change log compares, as Data holds them.
+TLogItemValues EditItemLogValues(const TEditItemData &Data, const std::string &ParentText,
+                                 const std::string &NotePlain);
+
+} // namespace zel::client

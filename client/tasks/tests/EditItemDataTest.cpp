@@ -4,6 +4,7 @@
 // group form's fields); the reminder's is_active value; the assignments and
 // their label from the load; the custom-field statements with bound values.
 #include "client/tasks/EditItemData.h"
+#include "client/tasks/EditItemBatch.h"
 
 #include "client/core/Convert.h"
 #include "protocol/Command.h"
@@ -511,4 +512,69 @@ TEST(EditItemDataTest, CustomFieldStatementsBindTheirValues) {
   AddCustomFieldValueQuery(Command, TCFFieldKind::cfkString, 42, "10", TVariant(Long));
   EXPECT_EQ(Command.GetQuery(0).GetParamList(0).ParamByName("val").GetAsString(),
             Long.substr(0, 510));
+}
+
+TEST(EditItemDataTest, DefaultParent) {
+  struct {
+    std::optional<int64_t> Opener, Placement;
+    int64_t Expected;
+  } const Cases[] = {
+      {12, 30, 12},
+      {0, 30, 30},
+      {-1, std::nullopt, 1},
+      {std::nullopt, 0, 1},
+      {std::nullopt, std::nullopt, 1},
+  };
+  for (const auto &C : Cases)
+    EXPECT_EQ(DefaultParentID(C.Opener, C.Placement, 1), C.Expected);
+}
+
+TEST(EditItemDataTest, RecordLoad) {
+  struct {
+    bool AllDay;
+    double End;
+    double FinishDate, FinishTime;
+  } const Cases[] = {
+      // An all-day task stored with its end at midnight after the 5th.
+      {true, EncodeDate(2024, 3, 6), EncodeDate(2024, 3, 5), 0},
+      {false, EncodeDate(2024, 3, 6) + EncodeTime(10, 30, 0), EncodeDate(2024, 3, 6),
+       EncodeTime(10, 30, 0)},
+  };
+  for (const auto &C : Cases) {
+    protocol::TMemData R;
+    R.AddField("id_event", protocol::ftInteger);
+    R.AddField("name", protocol::ftString, 50);
+    R.AddField("id_parent", protocol::ftInteger);
+    R.AddField("is_all_day_task", protocol::ftInteger);
+    R.AddField("begin_date_val", protocol::ftDateTime);
+    R.AddField("end_date_val", protocol::ftDateTime);
+    R.AddField("reminder_type", protocol::ftInteger);
+    R.Open();
+    R.Append();
+    R.FieldByName("id_event").SetAsInteger(31);
+    R.FieldByName("name").SetAsString("a");
+    R.FieldByName("id_parent").SetAsInteger(5);
+    R.FieldByName("is_all_day_task").SetAsInteger(C.AllDay ? 1 : 0);
+    R.FieldByName("begin_date_val").SetAsDateTime(EncodeDate(2024, 3, 4) + EncodeTime(9, 0, 0));
+    R.FieldByName("end_date_val").SetAsDateTime(C.End);
+    R.FieldByName("reminder_type").SetAsInteger(2);
+    R.Post();
+    TEditItemData D;
+    D.ReminderChanged = true;
+    int64_t Event = -1;
+    LoadEditItemFromRecord(D, R, Event, nullptr);
+    EXPECT_EQ(Event, 31);
+    EXPECT_EQ(D.Name, "a");
+    EXPECT_EQ(D.ParentID, 5);
+    EXPECT_EQ(D.LoadedParentID, 5);
+    EXPECT_EQ(D.IsAllDay, C.AllDay);
+    EXPECT_DOUBLE_EQ(*D.StartDate, EncodeDate(2024, 3, 4));
+    EXPECT_DOUBLE_EQ(*D.FinishDate, C.FinishDate);
+    EXPECT_NEAR(*D.FinishTime, C.FinishTime, 1e-9);
+    EXPECT_FALSE(D.ReminderAt);
+    EXPECT_FALSE(D.ReminderChanged);
+    // Stored again, the period is what was read.
+    D.IsHaveTime = true;
+    EXPECT_NEAR(D.GetFinishDateTime(), C.End, 1e-9);
+  }
 }
