@@ -108,3 +108,24 @@ TLogItemValues EditItemLogValues(const TEditItemData &Data, const std::string &P
                                  const std::string &NotePlain);
 
 } // namespace zel::client
+
+namespace zel::client {
+
+// Held around one save: when it ends the change log has no pending event
+// key, also when building or sending the batch failed after the snapshot
+// was asked for (the next save then asks for its own).
+class TEventKeyScope {
+public:
+  explicit TEventKeyScope(TNotifyLogCtrl *Log) : FLog(Log) {}
+  ~TEventKeyScope() {
+    if (FLog)
+      FLog->ClearEventKey();
+  }
+  TEventKeyScope(const TEventKeyScope &) = delete;
+  TEventKeyScope &operator=(const TEventKeyScope &) = delete;
+
+private:
+  TNotifyLogCtrl *FLog;
+};
+
+} // namespace zel::client

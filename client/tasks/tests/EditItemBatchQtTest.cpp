@@ -49,6 +49,11 @@ public:
   TEditItemSaveInput In;
   QStringList Shown;
 
+  void Save() override {
+    TEventKeyScope Scope(&FLog);
+    TFrmBaseEdit::Save();
+  }
+
 protected:
   bool BridgeConnected() const override { return BridgeClient != nullptr; }
   void ShowValidationMessage(const QString &M) override { Shown << M; }
@@ -387,6 +392,38 @@ private slots:
     QCOMPARE(F.Find(1, "execute procedure SP_CHECK_MOVE_E"), -1);
     // Date&Time turned off: the task's calendar event goes.
     QVERIFY(F.Find(1, "delete from calendar_events where id=31") > 0);
+  }
+
+  void PendingEventKeyGoesWithAFailedBuild() {
+    TFixture F;
+    F.D.LoadRecord(42);
+    TEditItemData &D = F.D.Data;
+    D.Name = "t";
+    D.ParentID = 3;
+    D.LoadedParentID = 3;
+    D.StatusID = 2;
+    D.IsHaveTime = true;
+    D.StartDate = 5e6; // past the year 9999: the main statement cannot be built
+    D.StartTime = 0;
+    D.FinishDate = 5e6;
+    D.FinishTime = 0.5;
+    F.D.SetModified(true);
+    bool Raised = false;
+    try {
+      F.D.Save();
+    } catch (const std::exception &) {
+      Raised = true;
+    }
+    QVERIFY(Raised);
+    QCOMPARE(F.C.Batches.size(), size_t(1)); // nothing sent
+    QCOMPARE(F.Log.EventKey(), 0);
+    // The next save asks for its snapshot again.
+    D.StartDate = 45415;
+    D.FinishDate = 45415;
+    F.D.Save();
+    QCOMPARE(F.C.Batches.size(), size_t(2));
+    QVERIFY(F.Find(1, "execute procedure SP_PREPARE_TASK_FOR_EVENTS(501, 42, 7)") > 0);
+    QCOMPARE(F.Log.EventKey(), 0);
   }
 
   void NewTaskGroupSave() {
