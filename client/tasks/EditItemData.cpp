@@ -293,3 +293,58 @@ bool AddCustomFieldValueQuery(protocol::TFBCommand &Command, TCFFieldKind Kind, 
 }
 
 } // namespace zel::client
+
+#include "client/ui/DurationEdit.h"
+
+#include <QLocale>
+#include <QTime>
+
+namespace zel::client {
+
+namespace {
+
+QString ShortTime(double Value) {
+  const int Minutes = static_cast<int>(std::lround((Value - std::floor(Value)) * 1440)) % 1440;
+  return QLocale().toString(QTime(Minutes / 60, Minutes % 60), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString RecurrenceHint(const QString &RecurrenceText, double Start, double Finish) {
+  const double Duration = Finish - Start;
+  const double StartOfDay = Start - std::floor(Start), FinishOfDay = Finish - std::floor(Finish);
+  QString Text = RecurrenceText + QStringLiteral(" from ");
+  // Half a second of slack: times come from minute-wide edits.
+  constexpr double Slack = 0.5 / 86400;
+  if (Duration >= 1 - Slack && FinishOfDay >= StartOfDay - Slack)
+    return Text + ShortTime(Start) + QStringLiteral(" for ") +
+           DurationToText(static_cast<int>(std::lround(Duration * 1440)));
+  return Text + ShortTime(Start) + QStringLiteral(" to ") + ShortTime(Finish);
+}
+
+void DragPeriodDates(TEditItemData &D, bool StartChanged) {
+  if (!D.StartDate || !D.FinishDate || *D.FinishDate >= *D.StartDate)
+    return;
+  if (StartChanged)
+    D.FinishDate = D.StartDate;
+  else
+    D.StartDate = D.FinishDate;
+}
+
+std::vector<int32_t> ApplyReminderOptionRules(TEditItemData &D, bool &AtEnabled) {
+  // Without Date&Time a task has no period to recur with.
+  if (!D.IsHaveTime)
+    D.Recurring = false;
+  const bool RecursWithTime = D.Recurring && D.IsHaveTime;
+  AtEnabled = D.IsReminder && (!D.Recurring || !D.IsHaveTime);
+  if (D.Recurring && D.ReminderAt)
+    D.ReminderAt = false;
+  if (RecursWithTime) {
+    if (D.ReminderBeforeType == 3)
+      D.ReminderBeforeType = 1;
+    return {1, 2};
+  }
+  return {1, 2, 3};
+}
+
+} // namespace zel::client

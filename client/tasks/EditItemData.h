@@ -191,3 +191,26 @@ bool AddCustomFieldValueQuery(protocol::TFBCommand &Command, TCFFieldKind Kind, 
                               const std::string &FieldID, const TVariant &Value);
 
 } // namespace zel::client
+
+namespace zel::client {
+
+// The hint of a recurring task's recurrence button: the recurrence's
+// sentence, " from " and the start time, then " for " and the duration
+// when the occurrence lasts a day or more and its finish time of day is not
+// before its start time of day, else " to " and the finish time (times in
+// the user's short format).
+QString RecurrenceHint(const QString &RecurrenceText, double Start, double Finish);
+
+// A start date moved past the finish date drags the finish date along; a
+// finish date moved before the start date drags the start date back.
+void DragPeriodDates(TEditItemData &Data, bool StartChanged);
+
+// The reminder options as the period allows them: without Date&Time the
+// task does not recur; "At" is offered unless
+// the task recurs with Date&Time on; with neither option chosen "At" is
+// chosen; a recurring task reminds relative to its period ("Before"); and
+// then "Due Date" is no before type (the type becomes "Start Time").
+// Returns the before types offered, in their order.
+std::vector<int32_t> ApplyReminderOptionRules(TEditItemData &Data, bool &AtEnabled);
+
+} // namespace zel::client

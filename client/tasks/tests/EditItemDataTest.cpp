@@ -11,6 +11,9 @@
 #include "protocol/MemData.h"
 #include "protocol/SQLQuery.h"
 
+#include <QLocale>
+#include <QTime>
+
 #include <gtest/gtest.h>
 
 using namespace zel;
@@ -576,5 +579,73 @@ TEST(EditItemDataTest, RecordLoad) {
     // Stored again, the period is what was read.
     D.IsHaveTime = true;
     EXPECT_NEAR(D.GetFinishDateTime(), C.End, 1e-9);
+  }
+}
+
+TEST(EditItemDataTest, RecurrenceHint) {
+  const auto T = [](int H, int M) {
+    return QLocale().toString(QTime(H, M), QLocale::ShortFormat).toStdString();
+  };
+  const double Day = EncodeDate(2024, 5, 3);
+  struct {
+    double Start, Finish;
+    std::string Expected;
+  } const Cases[] = {
+      {Day + EncodeTime(9, 0, 0), Day + EncodeTime(10, 30, 0),
+       "Occurs every day from " + T(9, 0) + " to " + T(10, 30)},
+      {Day + EncodeTime(9, 0, 0), Day + 2 + EncodeTime(9, 0, 0),
+       "Occurs every day from " + T(9, 0) + " for 2 days"},
+      // A day or more, but ending earlier in the day than it starts.
+      {Day + EncodeTime(22, 0, 0), Day + 1 + EncodeTime(2, 0, 0),
+       "Occurs every day from " + T(22, 0) + " to " + T(2, 0)},
+      {Day + EncodeTime(22, 0, 0), Day + 2 + EncodeTime(2, 0, 0),
+       "Occurs every day from " + T(22, 0) + " to " + T(2, 0)},
+  };
+  for (const auto &C : Cases)
+    EXPECT_EQ(RecurrenceHint(QStringLiteral("Occurs every day"), C.Start, C.Finish).toStdString(),
+              C.Expected);
+}
+
+TEST(EditItemDataTest, DatesDragEachOther) {
+  TEditItemData D;
+  D.StartDate = 100;
+  D.FinishDate = 105;
+  D.StartDate = 110;
+  DragPeriodDates(D, true);
+  EXPECT_EQ(*D.FinishDate, 110);
+  D.FinishDate = 90;
+  DragPeriodDates(D, false);
+  EXPECT_EQ(*D.StartDate, 90);
+  D.FinishDate = 95; // after the start: nothing moves
+  DragPeriodDates(D, false);
+  EXPECT_EQ(*D.StartDate, 90);
+}
+
+TEST(EditItemDataTest, RecurringTasksRemindBeforeStartOrFinish) {
+  struct {
+    bool Recurring, HasTime, At;
+    int32_t Type;
+    std::vector<int32_t> Offered;
+    bool AtEnabled, AtAfter;
+    int32_t TypeAfter;
+  } const Cases[] = {
+      {true, true, true, 3, {1, 2}, false, false, 1},
+      {true, true, false, 2, {1, 2}, false, false, 2},
+      {false, true, true, 3, {1, 2, 3}, true, true, 3},
+      // Without Date&Time a recurring flag does not hold.
+      {true, false, false, 3, {1, 2, 3}, true, false, 3},
+  };
+  for (const auto &C : Cases) {
+    TEditItemData D;
+    D.IsReminder = true;
+    D.Recurring = C.Recurring;
+    D.IsHaveTime = C.HasTime;
+    D.ReminderAt = C.At;
+    D.ReminderBeforeType = C.Type;
+    bool AtEnabled = false;
+    EXPECT_EQ(ApplyReminderOptionRules(D, AtEnabled), C.Offered);
+    EXPECT_EQ(AtEnabled, C.AtEnabled);
+    EXPECT_EQ(D.ReminderAt, C.AtAfter);
+    EXPECT_EQ(D.ReminderBeforeType, C.TypeAfter);
   }
 }
