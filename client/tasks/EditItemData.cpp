@@ -348,3 +348,33 @@ std::vector<int32_t> ApplyReminderOptionRules(TEditItemData &D, bool &AtEnabled)
 }
 
 } // namespace zel::client
+
+#include "client/core/StatusManager.h"
+
+namespace zel::client {
+
+bool ApplyStatusToComplete(TEditItemData &D, const TOVStatusManager &Statuses) {
+  const TOVStatusData *S = Statuses.FindStatus(D.StatusID);
+  if (!S || !S->IsRangeValid() || !S->CompleteRelated())
+    return false;
+  const int32_t Old = D.Complete;
+  if (D.Complete < S->CompleteMin())
+    D.Complete = S->CompleteMin();
+  else if (D.Complete > S->CompleteMax())
+    D.Complete = S->CompleteMax();
+  return D.Complete != Old;
+}
+
+bool ApplyCompleteToStatus(TEditItemData &D, const TOVStatusManager &Statuses) {
+  const TOVStatusData *S = Statuses.FindStatus(D.StatusID);
+  if (!S)
+    return false;
+  const TOVStatusData *Fit = TOVStatusManager::GetStatusByComplete(D.Complete, S->Group());
+  if (!Fit || Fit == S)
+    return false;
+  D.StatusID = Fit->Id();
+  ApplyStatusToComplete(D, Statuses);
+  return true;
+}
+
+} // namespace zel::client

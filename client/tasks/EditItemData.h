@@ -214,3 +214,17 @@ void DragPeriodDates(TEditItemData &Data, bool StartChanged);
 std::vector<int32_t> ApplyReminderOptionRules(TEditItemData &Data, bool &AtEnabled);
 
 } // namespace zel::client
+
+namespace zel::client {
+
+class TOVStatusManager;
+
+// Status coupling: a chosen completion-related status with a valid range
+// brings the complete value into its range. True when it changed.
+bool ApplyStatusToComplete(TEditItemData &Data, const TOVStatusManager &Statuses);
+// Complete coupling: the status of the chosen status's workflow that fits
+// the complete value becomes the chosen one, then the status coupling runs.
+// True when the status changed.
+bool ApplyCompleteToStatus(TEditItemData &Data, const TOVStatusManager &Statuses);
+
+} // namespace zel::client

@@ -7,6 +7,7 @@
 #include "client/tasks/EditItemBatch.h"
 
 #include "client/core/Convert.h"
+#include "client/core/StatusManager.h"
 #include "protocol/Command.h"
 #include "protocol/MemData.h"
 #include "protocol/SQLQuery.h"
@@ -647,5 +648,92 @@ TEST(EditItemDataTest, RecurringTasksRemindBeforeStartOrFinish) {
     EXPECT_EQ(AtEnabled, C.AtEnabled);
     EXPECT_EQ(D.ReminderAt, C.AtAfter);
     EXPECT_EQ(D.ReminderBeforeType, C.TypeAfter);
+  }
+}
+
+namespace {
+
+// Workflow 1: New 0..0, Doing 1..99, Done 100..100 (bound to completion);
+// a status not bound to completion, 0..100.
+void LoadStatuses(TOVStatusManager &Manager) {
+  protocol::TMemData Groups, Workflow;
+  Groups.AddField("ID", protocol::ftFloat);
+  Groups.AddField("NAME", protocol::ftString, 255);
+  Groups.AddField("FOLLOW", protocol::ftFloat);
+  Groups.AddField("IS_ACTIVE", protocol::ftSmallint);
+  Groups.Open();
+  Groups.Append();
+  Groups.FieldByName("ID").SetAsInteger(1);
+  Groups.FieldByName("NAME").SetAsString("Basic");
+  Groups.FieldByName("FOLLOW").SetAsFloat(1);
+  Groups.FieldByName("IS_ACTIVE").SetAsInteger(1);
+  Groups.Post();
+  for (const char *F : {"ID", "id_status_group"})
+    Workflow.AddField(F, protocol::ftFloat);
+  Workflow.AddField("NAME", protocol::ftString, 255);
+  for (const char *F :
+       {"COMPLETE_MIN", "COMPLETE_MAX", "IS_COMPLETE_RELATED", "IS_ACTIVE", "IS_DRAFT_MODE"})
+    Workflow.AddField(F, protocol::ftSmallint);
+  for (const char *F : {"FOLLOW", "COLOR", "val"})
+    Workflow.AddField(F, protocol::ftInteger);
+  Workflow.AddField("BITMAP", protocol::ftBlob);
+  Workflow.Open();
+  struct {
+    int Id;
+    const char *Name;
+    int Min, Max, Related;
+  } const Rows[] = {{10, "New", 0, 0, 1},
+                    {11, "Doing", 1, 99, 1},
+                    {12, "Done", 100, 100, 1},
+                    {13, "Parked", 0, 100, 0}};
+  int Follow = 0;
+  for (const auto &R : Rows) {
+    Workflow.Append();
+    Workflow.FieldByName("ID").SetAsInteger(R.Id);
+    Workflow.FieldByName("id_status_group").SetAsInteger(1);
+    Workflow.FieldByName("NAME").SetAsString(R.Name);
+    Workflow.FieldByName("COMPLETE_MIN").SetAsInteger(R.Min);
+    Workflow.FieldByName("COMPLETE_MAX").SetAsInteger(R.Max);
+    Workflow.FieldByName("IS_COMPLETE_RELATED").SetAsInteger(R.Related);
+    Workflow.FieldByName("IS_ACTIVE").SetAsInteger(1);
+    Workflow.FieldByName("IS_DRAFT_MODE").SetAsInteger(0);
+    Workflow.FieldByName("FOLLOW").SetAsInteger(++Follow);
+    Workflow.FieldByName("COLOR").SetAsInteger(0);
+    Workflow.FieldByName("val").SetAsInteger(0);
+    Workflow.Post();
+  }
+  Manager.Reload(Groups, Workflow);
+}
+
+} // namespace
+
+TEST(EditItemDataTest, StatusAndCompleteFollowEachOther) {
+  TOVStatusManager Statuses;
+  LoadStatuses(Statuses);
+  struct {
+    const char *Name;
+    int32_t Status, Complete;
+    bool StatusChosen; // else the complete value was typed
+    int32_t StatusAfter, CompleteAfter;
+  } const Cases[] = {
+      {"Done sets 100 %", 12, 40, true, 12, 100},
+      {"New sets 0 %", 10, 40, true, 10, 0},
+      {"Doing keeps 40 %", 11, 40, true, 11, 40},
+      {"a status not bound to completion keeps it", 13, 40, true, 13, 40},
+      {"typing 100 selects Done", 11, 100, false, 12, 100},
+      {"typing 50 selects Doing", 10, 50, false, 11, 50},
+      {"typing 0 selects New", 11, 0, false, 10, 0},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEditItemData D;
+    D.StatusID = C.Status;
+    D.Complete = C.Complete;
+    if (C.StatusChosen)
+      ApplyStatusToComplete(D, Statuses);
+    else
+      ApplyCompleteToStatus(D, Statuses);
+    EXPECT_EQ(D.StatusID, C.StatusAfter);
+    EXPECT_EQ(D.Complete, C.CompleteAfter);
   }
 }
