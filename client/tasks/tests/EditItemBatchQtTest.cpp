@@ -394,6 +394,69 @@ private slots:
     QVERIFY(F.Find(1, "delete from calendar_events where id=31") > 0);
   }
 
+  // What an edit changes, as the change log writes it.
+  void ChangeLogOfAnEdit_data() {
+    QTest::addColumn<QString>("Change");
+    QTest::addColumn<QStringList>("Rows");
+    QTest::newRow("name and priority")
+        << "name+priority"
+        << QStringList{"'name','Name: a -> b'", "'priority','Priority: Normal -> High'"};
+    QTest::newRow("complete") << "complete"
+                              << QStringList{"'complete','Complete: 50.00 % -> 75.00 %'"};
+    QTest::newRow("due date cleared") << "due" << QStringList{"-"};
+    QTest::newRow("reminder only") << "reminder" << QStringList{};
+  }
+  void ChangeLogOfAnEdit() {
+    QFETCH(QString, Change);
+    QFETCH(QStringList, Rows);
+    TFixture F;
+    F.D.LoadRecord(42);
+    TEditItemData &D = F.D.Data;
+    D.Name = "a";
+    D.ParentID = 3;
+    D.LoadedParentID = 3;
+    D.StatusID = 2;
+    D.Priority = 500;
+    D.Complete = 50;
+    D.IsHaveDueDate = true;
+    D.DueDate = 45415;
+    D.ReminderResources.AddItem(7, "Ann", true).Checked = true;
+    F.D.In.LoadedValues = EditItemLogValues(D, "Inbox", "");
+    if (Change == "name+priority") {
+      D.Name = "b";
+      D.Priority = 700;
+    } else if (Change == "complete") {
+      D.Complete = 75;
+    } else if (Change == "due") {
+      D.IsHaveDueDate = false;
+      D.DueDate.reset();
+    } else {
+      D.IsReminder = true;
+      D.ReminderChanged = true;
+    }
+    F.D.In.CurrentValues = EditItemLogValues(D, "Inbox", "");
+    F.D.In.ReminderActive = ReminderIsActive(D, [] { return true; });
+    F.D.SetModified(true);
+    F.D.Save();
+    QVERIFY2(F.D.Shown.isEmpty(), qPrintable(F.D.Shown.join("\n")));
+    QStringList Written;
+    for (const auto &Q : F.Batch(1))
+      if (Q.SQL.rfind("insert into task_log_s", 0) == 0) {
+        const std::string Values = Q.SQL.substr(Q.SQL.find("values (") + 8);
+        Written << QString::fromStdString(Values.substr(Values.find(',') + 1))
+                       .chopped(1); // without the log id and ")"
+      }
+    if (Change == "due") {
+      QCOMPARE(Written.size(), 1);
+      QVERIFY2(Written[0].startsWith("'due_date',") && Written[0].endsWith(" -> -'"),
+               qPrintable(Written[0]));
+    } else {
+      QCOMPARE(Written, Rows);
+    }
+    // A save that changes only the reminder writes no task_log row.
+    QCOMPARE(F.Find(1, "insert into task_log ") >= 0, !Rows.isEmpty());
+  }
+
   void PendingEventKeyGoesWithAFailedBuild() {
     TFixture F;
     F.D.LoadRecord(42);
