@@ -6,6 +6,13 @@
 //   AttachmentDrop.h         files dropped on a task's attachments
 //   TaskHistoryFilterHelper.h the change-log grid's filter, caption and sort
 //   EditResourceCheckList.h  the resource picker
+//   EditItemData.h           the task editor's values and rules, without
+//                            widgets: validation, is_active, the main
+//                            statement, assignments, custom-field values
+//   EditItemBatch.h          the task editor's parts of its load and save
+//                            batches, the group-change batch, the record's
+//                            values, the pending event key of a save
+//   EditRecurrence.h         the recurrence dialog
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
@@ -14,5 +21,8 @@
 #include "client/tasks/AttachmentDrop.h"
 #include "client/tasks/AttachmentMemData.h"
 #include "client/tasks/EditAttachment.h"
+#include "client/tasks/EditItemBatch.h"
+#include "client/tasks/EditItemData.h"
+#include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
