@@ -6,6 +6,8 @@
 //   AttachmentDrop.h         files dropped on a task's attachments
 //   TaskHistoryFilterHelper.h the change-log grid's filter, caption and sort
 //   EditResourceCheckList.h  the resource picker
+//   AttachmentsViewCtrl.h    the attachments panel of the focused task
+//   TaskHistoryCtrl.h        the change-log panel of the focused task
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
@@ -13,6 +15,8 @@
 
 #include "client/tasks/AttachmentDrop.h"
 #include "client/tasks/AttachmentMemData.h"
+#include "client/tasks/AttachmentsViewCtrl.h"
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditResourceCheckList.h"
+#include "client/tasks/TaskHistoryCtrl.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
