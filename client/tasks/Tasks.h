@@ -8,6 +8,7 @@
 //   EditResourceCheckList.h  the resource picker
 //   AttachmentsViewCtrl.h    the attachments panel of the focused task
 //   TaskHistoryCtrl.h        the change-log panel of the focused task
+//   CommentsViewCtrl.h       the comments panel of the focused task
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
@@ -16,6 +17,7 @@
 #include "client/tasks/AttachmentDrop.h"
 #include "client/tasks/AttachmentMemData.h"
 #include "client/tasks/AttachmentsViewCtrl.h"
+#include "client/tasks/CommentsViewCtrl.h"
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/tasks/TaskHistoryCtrl.h"
