@@ -9,6 +9,7 @@
 //   AttachmentsViewCtrl.h    the attachments panel of the focused task
 //   TaskHistoryCtrl.h        the change-log panel of the focused task
 //   CommentsViewCtrl.h       the comments panel of the focused task
+//   NoteViewCtrl.h           the note panel of the focused task
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
@@ -20,5 +21,6 @@
 #include "client/tasks/CommentsViewCtrl.h"
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditResourceCheckList.h"
+#include "client/tasks/NoteViewCtrl.h"
 #include "client/tasks/TaskHistoryCtrl.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
