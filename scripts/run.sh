@@ -2,13 +2,16 @@
 # The system's main job for `make run`: LinkService in the foreground on
 # 127.0.0.1:6725 with its data folder run-data/ in the checkout, and a
 # database "Demo" on the embedded engine, created through the service the
-# first time. Ctrl-C (or SIGTERM) stops the service cleanly.
+# first time; then, where a display is set, the desktop client ovdesk on
+# it (its per-user folder run-data/client/). The service runs until Ctrl-C
+# (or SIGTERM), which stops it cleanly; closing the client leaves it running.
 set -euo pipefail
 BUILD=${1:-build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
 SERVICE="$BUILD/programs/linkservice/LinkService"
 PROBE="$BUILD/programs/linkservice/LinkServiceProbe"
+CLIENT="$BUILD/programs/ovdesk/ovdesk"
 DATA="$ROOT/run-data"
 PORT=6725
 
@@ -24,7 +27,11 @@ OUT="$DATA/LinkService.out"
 : >"$OUT"
 "$SERVICE" --data-dir "$DATA" --port "$PORT" --listen 127.0.0.1 > >(tee -a "$OUT") 2>&1 &
 PID=$!
+CLIENT_PID=
 stop() {
+  if [ -n "$CLIENT_PID" ]; then
+    kill -TERM "$CLIENT_PID" 2>/dev/null || true
+  fi
   kill -TERM "$PID" 2>/dev/null || true
   wait "$PID" 2>/dev/null || true
 }
@@ -58,6 +65,23 @@ Connect a client to host 127.0.0.1, port $PORT, database "Demo"; log in as
 "Administrator" with the default administrator password "qorvi".
 Check it from another terminal with:
   $PROBE --data-dir "$DATA" --login Demo
-Press Ctrl-C to stop the service.
 TEXT
+
+CLIENT_CMD=("$CLIENT" --user-dir "$DATA/client" /host=127.0.0.1 "/port=$PORT" /dbname=Demo)
+if [ ! -x "$CLIENT" ]; then
+  echo "The desktop client is not built (a build without the GUI); the service runs alone."
+elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening the desktop client:"
+  echo "  ${CLIENT_CMD[*]}"
+  "${CLIENT_CMD[@]}" &
+  CLIENT_PID=$!
+else
+  echo "No display is set (DISPLAY and WAYLAND_DISPLAY are empty), so the desktop"
+  echo "client is not opened. From a desktop session, start it with:"
+  printf '  %q' "${CLIENT_CMD[0]}"
+  printf ' %q' "${CLIENT_CMD[@]:1}"
+  echo
+fi
+echo "Press Ctrl-C to stop the service."
+# The service runs on when the client is closed: wait for the service only.
 wait "$PID"

@@ -14,6 +14,9 @@
 // and grabs the settings object's three hot keys, and returns false when
 // global hot keys are off on this desktop, which the status bar then says
 // once.
+//
+// Window programs close on SIGTERM and SIGINT as by their close box while a
+// TStopSignals lives (StopSignals.h).
 #pragma once
 
 #include "client/ui/DatabaseWizard.h"
@@ -34,3 +37,4 @@
 #include "client/ui/RichEditController.h"
 #include "client/ui/SmallControls.h"
 #include "client/ui/StatusFillers.h"
+#include "client/ui/StopSignals.h"

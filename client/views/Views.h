@@ -33,6 +33,11 @@
 //                        layouts and their commands 501 to 503
 //                        (LayoutManager.h)
 //
+//   TOVResourceViewCtrl  the "Resource List" page: resources, the
+//                        administrator's commands 1010 and 1011, "Edit
+//                        User Profile"; the assignments panel derives
+//                        from it (ResourceViewCtrl.h)
+//
 //   TNotifyLogCtrl       the task change log every view and editor shares
 //                        (NotifyLogCtrl.h)
 //
@@ -52,5 +57,6 @@
 #include "client/views/LayoutManager.h"
 #include "client/views/NotifyLogCtrl.h"
 #include "client/views/RecordEditor.h"
+#include "client/views/ResourceViewCtrl.h"
 #include "client/views/SQLQueryData.h"
 #include "client/views/ViewCtrlHelpers.h"

@@ -1,16 +1,13 @@
 #include "dbkeeper/window/KeeperWindows.h"
 
 #include "client/connection/QtMainThread.h"
+#include "client/ui/StopSignals.h"
 #include "platform/DataFolders.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTranslator>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zel::dbkeeper {
 
@@ -20,55 +17,6 @@ bool EnvSet(const char *Name) {
   const char *V = std::getenv(Name);
   return V && *V;
 }
-
-// SIGTERM and SIGINT reach the event loop through this pipe.
-int StopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const char B = 1;
-  [[maybe_unused]] const ssize_t N = ::write(StopPipe[1], &B, 1);
-}
-
-// While it lives, SIGTERM and SIGINT close the windows (as the close box
-// does) instead of killing the program.
-class TStopSignals {
-public:
-  explicit TStopSignals(std::function<void()> OnStop) {
-    if (::pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-      return;
-    FNotifier = std::make_unique<QSocketNotifier>(StopPipe[0], QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(),
-                     [OnStop = std::move(OnStop)] {
-                       char B[16];
-                       while (::read(StopPipe[0], B, sizeof B) > 0) {
-                       }
-                       OnStop();
-                     });
-    struct sigaction A {};
-    A.sa_handler = &OnStopSignal;
-    sigemptyset(&A.sa_mask);
-    A.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &A, &FOldTerm);
-    ::sigaction(SIGINT, &A, &FOldInt);
-  }
-  ~TStopSignals() {
-    if (!FNotifier)
-      return;
-    ::sigaction(SIGTERM, &FOldTerm, nullptr);
-    ::sigaction(SIGINT, &FOldInt, nullptr);
-    FNotifier.reset();
-    ::close(StopPipe[0]);
-    ::close(StopPipe[1]);
-    StopPipe[0] = StopPipe[1] = -1;
-  }
-  TStopSignals(const TStopSignals &) = delete;
-  TStopSignals &operator=(const TStopSignals &) = delete;
-
-private:
-  std::unique_ptr<QSocketNotifier> FNotifier;
-  struct sigaction FOldTerm {
-  }, FOldInt{};
-};
 
 } // namespace
 
@@ -160,7 +108,7 @@ int RunDbKeeperWindow(int &Argc, char **Argv, const TDbKeeperSwitches &S) {
     TWindowUI UI;
     {
       TKeeperWindows Windows(Main, UI, S);
-      const TStopSignals Signals([&Windows] { Windows.Stop(); });
+      const client::TStopSignals Signals([&Windows] { Windows.Stop(); });
       Exit = Windows.Run();
     }
     Main.Shutdown();

@@ -1,0 +1,312 @@
+// The whole client against a real LinkService: the journey a new user
+// makes (read back through SQL), the hand-over between starts of the
+// built program, and a start whose login is cancelled.
+#include "client/app/OvdeskProgram.h"
+#include "client/connection/RunGuarded.h"
+#include "client/ui/FrmInputText.h"
+#include "client/ui/LoginDialog.h"
+#include "platform/IniFile.h"
+#include "protocol/PasswordDigest.h"
+#include "testing/TempDir.h"
+#include "testing/client/ModuleFixture.h"
+#include "testing/qt/GrabWidget.h"
+#include "testing/service/TestLinkService.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cstring>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace zel;
+using namespace zel::client;
+
+namespace {
+
+// The column V of the first row of Sql, as text, through the client's own
+// connection.
+std::string QueryText(Tdm_bridge_client &M, const std::string &Sql) {
+  std::string Value;
+  M.BeginPacket();
+  const std::string Error = GuardedError([&] {
+    M.GetCurrentCommand().AddSQL(Sql, nullptr, "Probe");
+    M.ExecutePacket();
+    protocol::TMemData &D = M.ResultByName("Probe");
+    D.First();
+    if (!D.Eof())
+      Value = D.FieldByName("V").AsString();
+  });
+  M.EndPacket();
+  if (!Error.empty())
+    throw std::runtime_error(Error);
+  return Value;
+}
+
+// Answers the next modal dialog of type T with Answer, once, from the
+// event loop (the dialog runs its own).
+template <class T> void AnswerDialog(std::function<void(T &)> Answer) {
+  auto *Timer = new QTimer(qApp);
+  Timer->setInterval(30);
+  QObject::connect(Timer, &QTimer::timeout, [Timer, Answer] {
+    if (T *D = qobject_cast<T *>(QApplication::activeModalWidget())) {
+      Timer->stop();
+      Timer->deleteLater();
+      Answer(*D);
+    }
+  });
+  Timer->start();
+}
+
+testing::TTestLinkServiceOptions FullSchema() {
+  testing::TTestLinkServiceOptions O;
+  O.FullSchema = true;
+  return O;
+}
+
+// A per-user folder whose settings (those of the built program) name the
+// service and remember the Administrator.
+void RememberAdministrator(const std::string &UserDir, testing::TTestLinkService &S) {
+  TOVAppPropertiesMng P(ZEL_OVDESK_PROGRAM, UserDir);
+  P.SetServerHost("127.0.0.1");
+  P.SetServerPort(S.Port());
+  P.SetDatabaseID(S.DatabaseID());
+  P.SetRemember(true);
+  P.SetLastUserID(2);
+  P.SetReconnectTimes(0);
+  P.Save();
+}
+
+void SendRaw(const std::string &Folder, const std::string &Bytes) {
+  sockaddr_un A{};
+  A.sun_family = AF_UNIX;
+  const std::string Path = Folder + InstanceSocketName;
+  std::memcpy(A.sun_path, Path.c_str(), Path.size() + 1);
+  const int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (::connect(Fd, reinterpret_cast<sockaddr *>(&A), sizeof A) == 0)
+    (void)!send(Fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+  close(Fd);
+}
+
+} // namespace
+
+class TOvdeskProgramTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<testing::TTestLinkService> FService;
+  std::unique_ptr<testing::TTempDir> FRuntime;
+
+  std::vector<std::string> Args(const std::string &UserDir, std::vector<std::string> More = {}) {
+    std::vector<std::string> A{"ovdesk", "--user-dir", UserDir};
+    A.insert(A.end(), More.begin(), More.end());
+    return A;
+  }
+
+  // The built program with this test's runtime folder and a user folder.
+  std::unique_ptr<QProcess> Launch(const std::string &UserDir, const QStringList &More) {
+    auto P = std::make_unique<QProcess>();
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("QT_QPA_PLATFORM", "offscreen");
+    Env.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime->Path()));
+    P->setProcessEnvironment(Env);
+    P->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    P->start(ZEL_OVDESK_PROGRAM, QStringList{"--user-dir", QString::fromStdString(UserDir)} + More);
+    return P;
+  }
+
+private slots:
+  void initTestCase() {
+    FService = std::make_unique<testing::TTestLinkService>(FullSchema());
+    FService->Server().Registry()->ItemByID(FService->DatabaseID()).Name = "Journey";
+    // As a database made by the service: the Administrator's default
+    // password, in the form new databases store it.
+    FService->RunScript("update resources set pswd='" + protocol::Lookup2Digest("qorvi") +
+                        "' where id=2;\ncommit;\n");
+  }
+  void cleanupTestCase() { FService.reset(); }
+  void init() {
+    // Any modal box a start shows is named in the log (a hang says why).
+    static QTimer *Watch = nullptr;
+    if (!Watch) {
+      Watch = new QTimer(qApp);
+      QObject::connect(Watch, &QTimer::timeout, [] {
+        if (QWidget *W = QApplication::activeModalWidget()) {
+          QStringList Texts;
+          for (QLabel *L : W->findChildren<QLabel *>())
+            Texts << L->text();
+          qWarning("modal %s: %s", W->metaObject()->className(), qPrintable(Texts.join(" | ")));
+        }
+      });
+      Watch->start(2000);
+    }
+    // Each test its own hand-over folder.
+    FRuntime = std::make_unique<testing::TTempDir>();
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(FRuntime->Path()));
+    TFrmMain::ResetRestoredOnce();
+  }
+
+  void theJourneyOfANewUser() {
+    testing::TTempDir UserDir;
+    auto Program = std::make_unique<TOvdeskProgram>(
+        Args(UserDir.Path(),
+             {"/host=127.0.0.1", "/port=" + std::to_string(FService->Port()), "/dbname=Journey"}),
+        nullptr);
+    TOvdeskProgram &P = *Program;
+    std::string SettingsFile;
+    int64_t Root = 0;
+    // Each step as the user takes it; later views add theirs.
+    const std::vector<std::pair<const char *, std::function<void()>>> Steps{
+        {"log in as Administrator with the default password",
+         [&] {
+           AnswerDialog<TFrmLogin>([](TFrmLogin &L) {
+             L.eUser->setCurrentIndex(L.eUser->findText("Administrator"));
+             L.ePassword->setText("qorvi");
+             testing::GrabToPng(L, "Journey_login");
+             L.bOk->click();
+           });
+           QCOMPARE(P.Start(), TOvdeskProgram::stRunning);
+           QCOMPARE(P.Session().CurrentUserID(), 2);
+           // Everything of this user lies in the folder given.
+           QCOMPARE(P.Props().SettingsFile().rfind(UserDir.Path(), 0), size_t(0));
+           // The good login stored the password in the current form.
+           const std::string Digest =
+               QueryText(P.Module(), "select pswd as V from resources where id=2");
+           QVERIFY2(Digest.rfind(protocol::Pbkdf2Prefix, 0) == 0, Digest.c_str());
+         }},
+        {"the window names the user and the database",
+         [&] {
+           QVERIFY(P.Window() && P.Window()->isVisible());
+           QCOMPARE(P.Window()->windowTitle(),
+                    QString("Orvane Professional [ User: Administrator ] [DataBase: Journey]"));
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_main").isEmpty());
+         }},
+        {"rename the root task group",
+         [&] {
+           Root = P.Module().GetRootTaskID();
+           QVERIFY(Root > 0);
+           P.Window()->UpdateActions();
+           QAction *A = P.Window()->Action("ActionEditNameOfRootTask");
+           QVERIFY(A->isVisible() && A->isEnabled());
+           AnswerDialog<TFrmInputText>([](TFrmInputText &D) {
+             QCOMPARE(D.windowTitle(), QString("Enter the name of root task"));
+             D.eText->setText("All our work");
+             testing::GrabToPng(D, "Journey_rename_root");
+             D.bOk->click();
+           });
+           A->trigger();
+           QCOMPARE(QueryText(P.Module(),
+                              "select name as V from tasks where id=" + std::to_string(Root)),
+                    std::string("All our work"));
+         }},
+        {"switch archive mode on",
+         [&] {
+           QVERIFY(!P.Props().ArchiveMode());
+           P.Window()->Action("ActionArchiveMode")->trigger();
+           QVERIFY(P.Props().ArchiveMode());
+           QVERIFY(P.Window()->Action("ActionArchiveMode")->isChecked());
+           SettingsFile = P.Props().SettingsFile();
+         }},
+    };
+    for (const auto &[Name, Step] : Steps) {
+      qInfo("step: %s", Name);
+      Step();
+      if (QTest::currentTestFailed())
+        return;
+    }
+    // Ending the program writes the settings.
+    P.Window()->close();
+    Program.reset();
+    QCOMPARE(platform::TIniFile(SettingsFile).ReadString("General", "ArchiveMode", ""),
+             std::string("Y"));
+  }
+
+  void aCancelledLoginEndsWithoutAWindowAndFreesTheEndpoint() {
+    testing::TTempDir UserDir;
+    auto Endpoint = std::make_unique<TInstanceEndpoint>();
+    QVERIFY(Endpoint->TryOwn());
+    {
+      TOvdeskProgram P(
+          Args(UserDir.Path(),
+               {"/host=127.0.0.1", "/port=" + std::to_string(FService->Port()), "/dbname=Journey"}),
+          std::move(Endpoint));
+      AnswerDialog<TFrmLogin>([](TFrmLogin &L) { L.bCancel->click(); });
+      QCOMPARE(P.Start(), TOvdeskProgram::stNoSession);
+      QCOMPARE(P.Window(), nullptr);
+    }
+    TInstanceEndpoint Next;
+    QVERIFY2(Next.TryOwn(), Next.Error().c_str());
+  }
+
+  void aSecondStartHandsItsTaskToTheFirst() {
+    testing::TTempDir UserDir;
+    RememberAdministrator(UserDir.Path(), *FService);
+    auto Endpoint = std::make_unique<TInstanceEndpoint>();
+    QVERIFY(Endpoint->TryOwn());
+    const std::string Folder = Endpoint->Folder();
+    TOvdeskProgram A(
+        Args(UserDir.Path(),
+             {"/host=127.0.0.1", "/port=" + std::to_string(FService->Port()), "/dbname=Journey"}),
+        std::move(Endpoint));
+    A.BeforeSession = [](TOvdeskProgram &Pr) {
+      Pr.Session().Hooks.LoginDialog = [](bool &, TSharedDataSet &) { return 2; };
+    };
+    std::vector<int64_t> Opened;
+    A.ExtraRegistrations.push_back([&](TOvdeskProgram &Pr, TMainComposition &) {
+      Pr.Window()->Hooks.LocateTask = [&](int64_t ID) { Opened.push_back(ID); };
+    });
+    QCOMPARE(A.Start(), TOvdeskProgram::stRunning);
+
+    // A start with a task number hands it over and ends at once.
+    testing::TTempDir OtherDir;
+    RememberAdministrator(OtherDir.Path(), *FService);
+    auto B = Launch(OtherDir.Path(), {"/zelov:tid=1234"});
+    QVERIFY(testing::SpinUntil([&] { return B->state() == QProcess::NotRunning; }, 10000));
+    QCOMPARE(B->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(B->exitCode(), 0);
+    QVERIFY(testing::SpinUntil([&] { return !Opened.empty(); }, 5000));
+    QCOMPARE(Opened, std::vector<int64_t>{1234});
+    // The main window's page for it: the task list, not the resources.
+    QCOMPARE(A.Window()->ActivePageIndex(), int(pgGrid));
+
+    // Messages that name no task open nothing.
+    SendRaw(Folder, "t12x");
+    SendRaw(Folder, "t" + std::string(MaxMessageBytes, '1'));
+    SendRaw(Folder, "");
+    QTest::qWait(300);
+    QCOMPARE(Opened, std::vector<int64_t>{1234});
+
+    // An empty task number, and a plain start: each a second full client,
+    // which keeps running until it is closed.
+    for (const QStringList &More : {QStringList{"/zelov:tid="}, QStringList{}}) {
+      auto C = Launch(OtherDir.Path(), More);
+      QVERIFY(C->waitForStarted());
+      QTest::qWait(2500);
+      QCOMPARE(C->state(), QProcess::Running);
+      C->terminate();
+      QVERIFY(C->waitForFinished(10000));
+    }
+    QCOMPARE(Opened, std::vector<int64_t>{1234});
+  }
+
+  void afterTheFirstIsKilledTheNextStartOwnsTheEndpoint() {
+    testing::TTempDir UserDir;
+    RememberAdministrator(UserDir.Path(), *FService);
+    auto A = Launch(UserDir.Path(), {});
+    const std::string Socket = DefaultInstanceFolder() + InstanceSocketName;
+    QVERIFY(testing::SpinUntil([&] { return access(Socket.c_str(), F_OK) == 0; }, 20000));
+    TInstanceEndpoint Early;
+    QVERIFY(!Early.TryOwn());
+    QVERIFY(Early.HeldElsewhere());
+    kill(static_cast<pid_t>(A->processId()), SIGKILL);
+    QVERIFY(A->waitForFinished(10000));
+    TInstanceEndpoint Next;
+    QVERIFY2(Next.TryOwn(), Next.Error().c_str());
+    QVERIFY(HandOverTask(Next.Folder(), "7"));
+    QCOMPARE(Next.ReceiveOne(), std::optional<std::string>("t7"));
+  }
+};
+
+QTEST_MAIN(TOvdeskProgramTest)
+#include "OvdeskProgramQtTest.moc"
