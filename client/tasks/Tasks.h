@@ -10,6 +10,7 @@
 //   TaskHistoryCtrl.h        the change-log panel of the focused task
 //   CommentsViewCtrl.h       the comments panel of the focused task
 //   NoteViewCtrl.h           the note panel of the focused task
+//   RAViewCtrl.h             the resource assignments of the focused task
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
@@ -22,5 +23,6 @@
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/tasks/NoteViewCtrl.h"
+#include "client/tasks/RAViewCtrl.h"
 #include "client/tasks/TaskHistoryCtrl.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
