@@ -29,6 +29,14 @@ const std::string GrantSQL = "select result as grantedit from SP_CHECK_EDITABLE(
 const std::string AddSQL = "execute procedure sp_task_comment_add(:id_task, :id_task_log, "
                            ":field_name, :comment_text, :is_create_log,:id_user)";
 
+class TTestComments : public TCommentsViewCtrl {
+public:
+  using TCommentsViewCtrl::TCommentsViewCtrl;
+
+protected:
+  bool ClientConnected() const override { return true; }
+};
+
 struct TFixture {
   TRecordingConnection C;
   TBaseSimpleViewCtrlManager Views;
@@ -44,7 +52,7 @@ struct TFixture {
   widgets::TGridDataController Grid{&Model};
   widgets::TGridView *GridView = new widgets::TGridView(&Grid, Splitter);
   TRichEditController Rich;
-  TCommentsViewCtrl View{C.Module, Views, C.UI, C.Props};
+  TTestComments View{C.Module, Views, C.UI, C.Props};
 
   TFixture() {
     C.Module.SetRecalcTaskEnabled(false);
@@ -215,6 +223,32 @@ private slots:
       QVERIFY(F.C.Batches[1][0].ParamText().find("id_task=42") != std::string::npos);
     QVERIFY(!F.View.Modified());
     QVERIFY(F.Edit->IsEmpty());
+  }
+
+  // Add and cancel need typed text and are hidden in archive mode.
+  void addAndCancelFollowTheTypedText_data() {
+    QTest::addColumn<bool>("Archive");
+    QTest::newRow("normal") << false;
+    QTest::newRow("archive") << true;
+  }
+  void addAndCancelFollowTheTypedText() {
+    QFETCH(bool, Archive);
+    TFixture F;
+    TCommandAction Add, Cancel;
+    F.View.SetAction(cmdCommentsAdd, &Add);
+    F.View.SetAction(cmdCommentsCancel, &Cancel);
+    F.Focus();
+    Add.Update();
+    QVERIFY(!Add.Enabled);
+    F.Type("Draft");
+    F.C.Props.SetArchiveMode(Archive);
+    for (TCommandAction *A : {&Add, &Cancel}) {
+      A->Update();
+      QCOMPARE(A->Visible, !Archive);
+      QCOMPARE(A->Enabled, !Archive);
+    }
+    F.View.AddComment();
+    QCOMPARE(F.C.Batches.size(), size_t(Archive ? 1 : 2));
   }
 
   void theLayoutSwitchHalvesTheNewDirection() {
