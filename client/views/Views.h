@@ -35,6 +35,10 @@
 //
 //   TNotifyLogCtrl       the task change log every view and editor shares
 //                        (NotifyLogCtrl.h)
+//   TOVBaseTaskViewCtrl  the task select and the task commands under every
+//                        task view (TaskViewCtrl.h); editors through
+//                        SetTaskEditorFactory, the change log through
+//                        IOVTaskChangeLog
 //
 // Not for: the task editors (client/tasks), which this layer cannot see,
 // and SQL built from outside input (filters arrive as where texts from the
@@ -53,4 +57,5 @@
 #include "client/views/NotifyLogCtrl.h"
 #include "client/views/RecordEditor.h"
 #include "client/views/SQLQueryData.h"
+#include "client/views/TaskViewCtrl.h"
 #include "client/views/ViewCtrlHelpers.h"
