@@ -90,6 +90,7 @@ public:
   void SetChangeLog(IOVTaskChangeLog *Log) { FChangeLog = Log; }
   // Archive mode is read from these settings (off without).
   void SetAppProperties(TOVAppPropertiesMng *Props) { FProps = Props; }
+  TOVAppPropertiesMng *AppProperties() const { return FProps; }
   void SetTaskEditorFactory(TOVTaskEditorFactory Factory) {
     FTaskEditorFactory = std::move(Factory);
   }
