@@ -39,6 +39,12 @@
 //                        task view (TaskViewCtrl.h); editors through
 //                        SetTaskEditorFactory, the change log through
 //                        IOVTaskChangeLog
+//   TOVTaskGridViewCtrl  the "Task List" grid (TaskGridViewCtrl.h)
+//   TOVBaseTaskTreeViewCtrl  the task views in a tree list: drops, manual
+//                        order, expanded groups (TaskTreeViewCtrl.h)
+//   TBaseCheckListDataObject, TFrmBaseCheckList  the check list and its
+//                        value objects (CheckListDataObject.h,
+//                        FrmBaseCheckList.h)
 //
 // Not for: the task editors (client/tasks), which this layer cannot see,
 // and SQL built from outside input (filters arrive as where texts from the
@@ -58,4 +64,8 @@
 #include "client/views/RecordEditor.h"
 #include "client/views/SQLQueryData.h"
 #include "client/views/TaskViewCtrl.h"
+#include "client/views/TaskGridViewCtrl.h"
+#include "client/views/TaskTreeViewCtrl.h"
+#include "client/views/CheckListDataObject.h"
+#include "client/views/FrmBaseCheckList.h"
 #include "client/views/ViewCtrlHelpers.h"
