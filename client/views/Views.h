@@ -42,6 +42,8 @@
 //   TOVTaskGridViewCtrl  the "Task List" grid (TaskGridViewCtrl.h)
 //   TOVBaseTaskTreeViewCtrl  the task views in a tree list: drops, manual
 //                        order, expanded groups (TaskTreeViewCtrl.h)
+//   TOVTreeViewCtrl, TOVTaskGroupCtrl  the "Task Tree" page and the group
+//                        trees (TreeViewCtrl.h)
 //   TBaseCheckListDataObject, TFrmBaseCheckList  the check list and its
 //                        value objects (CheckListDataObject.h,
 //                        FrmBaseCheckList.h)
@@ -66,6 +68,7 @@
 #include "client/views/TaskViewCtrl.h"
 #include "client/views/TaskGridViewCtrl.h"
 #include "client/views/TaskTreeViewCtrl.h"
+#include "client/views/TreeViewCtrl.h"
 #include "client/views/CheckListDataObject.h"
 #include "client/views/FrmBaseCheckList.h"
 #include "client/views/ViewCtrlHelpers.h"
