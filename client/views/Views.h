@@ -44,6 +44,8 @@
 //                        order, expanded groups (TaskTreeViewCtrl.h)
 //   TOVTreeViewCtrl, TOVTaskGroupCtrl  the "Task Tree" page and the group
 //                        trees (TreeViewCtrl.h)
+//   TPopupTreeCtrl, TFrmPopupTree, TFrmSelectTaskGroup, SelectTaskGroupDlg
+//                        the task-group pickers (PopupTreeCtrl.h)
 //   TBaseCheckListDataObject, TFrmBaseCheckList  the check list and its
 //                        value objects (CheckListDataObject.h,
 //                        FrmBaseCheckList.h)
@@ -69,6 +71,7 @@
 #include "client/views/TaskGridViewCtrl.h"
 #include "client/views/TaskTreeViewCtrl.h"
 #include "client/views/TreeViewCtrl.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "client/views/CheckListDataObject.h"
 #include "client/views/FrmBaseCheckList.h"
 #include "client/views/ViewCtrlHelpers.h"
