@@ -89,14 +89,6 @@ protected:
   virtual void Warn(const QString &Text);
 };
 
-struct TSelectTaskGroupValue {
-  int32_t GroupID = 0;
-  std::string GroupText;
-  std::optional<double> Date; // days since 1899-12-30
-  int DateKind = 1;           // 1 start, 2 finish
-  bool CopyPermissions = false;
-};
-
 // Shows the dialog modally; true with Value set when it closed with OK.
 bool SelectTaskGroupDlg(TFrmSelectTaskGroup &Dialog, TSelectTaskGroupValue &Value,
                         const QString &Caption);

@@ -24,9 +24,6 @@ constexpr const char *ArchiveCondition =
     ") ))";
 constexpr const char *SubtaskCount = "case %s.task_type when 1 then  (select result from "
                                      "GET_SUBTASK_CNT_FOR_RES(%s.%s,%u,%u)) when 2 then null end";
-constexpr const char *DuplicateTasksSQL =
-    "select id_task_new,name,task_type from sp_duplicate_tasks(:id_task, :id_new_parent, "
-    ":id_user, :new_date, :date_kind, :is_copy_permissions)";
 
 // Replaces each "%s" and "%u" in order with the next of Values.
 std::string Format(const std::string &Pattern, const std::vector<std::string> &Values) {
@@ -165,48 +162,6 @@ void TOVBaseTaskTreeViewCtrl::PerformDrop() {
     DuplicateTasks(Target, IDs);
   else if (!(M & (Qt::ShiftModifier | Qt::AltModifier)))
     ChangeParent(Target, IDs);
-}
-
-void TOVBaseTaskTreeViewCtrl::DuplicateTasks(int32_t Target, std::vector<int32_t> IDs) {
-  if (Target <= 0 || IDs.empty())
-    return;
-  RemoveNestedIDs(IDs);
-  BeginPacket();
-  try {
-    protocol::TFBSQLQuery &Q =
-        CurrentCommand().AddSQL(DuplicateTasksSQL, nullptr, "DuplicateTasks");
-    for (int32_t ID : IDs) {
-      if (IsRootTask(ID))
-        continue;
-      protocol::TFBParamList &L = Q.AddParamList();
-      L.ParamByName("id_task").SetAsInteger(ID);
-      L.ParamByName("id_new_parent").SetAsInteger(Target);
-      L.ParamByName("id_user").SetAsInteger(CurrentUserID());
-      L.ParamByName("is_copy_permissions").SetAsInteger(0);
-      L.ParamByName("new_date").Clear();
-      L.ParamByName("date_kind").Clear();
-    }
-    AddRecalcCommand();
-    PostInBracket({{ekTaskInserted, TOVEventData{}}});
-    ExecutePacket();
-    std::vector<int32_t> New;
-    if (protocol::TFBResultItem *Item = ResultContainer().ItemByName("DuplicateTasks"))
-      if (protocol::TMemData *D = Item->GetDataSet())
-        if (const protocol::TField *F = D->FindField("id_task_new"))
-          for (int R = 0; R < D->RecordCount(); ++R)
-            if (auto V = AsInt(F->ValueAt(R)))
-              New.push_back(static_cast<int32_t>(*V));
-    if (!New.empty()) {
-      FocusKeeper().ClearSelected();
-      FocusKeeper().SetFocusedID(New.front());
-      FocusKeeper().AddSelectedList(New);
-      RestoreFocusAndSelection();
-    }
-  } catch (...) {
-    EndPacket();
-    throw;
-  }
-  EndPacket();
 }
 
 void TOVBaseTaskTreeViewCtrl::UpdateSelectedIDs(bool IncludeFocused) {

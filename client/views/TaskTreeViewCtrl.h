@@ -38,9 +38,6 @@ public:
   // Shift or Alt without Ctrl: nothing. Then forgets the drop.
   void PerformDrop();
   int32_t DropTarget() const { return FDropTarget; }
-  // Copies the items under Target in one batch ("DuplicateTasks"); the new
-  // items are focused and selected. Nothing for no target or no ids.
-  void DuplicateTasks(int32_t Target, std::vector<int32_t> IDs);
 
   // --- expanded groups ---
   std::vector<int32_t> ExpandedGroups() const;

@@ -81,6 +81,9 @@ protocol::TFieldType FieldType(TCFFieldKind Kind) {
 constexpr const char *AccessJoin =
     "left join task_access_resource TAR_%AT% on TAR_%AT%.id_task = %VIEW%.%ID% and "
     "TAR_%AT%.id_resource = %ID_RESOURCE% and TAR_%AT%.access_type = %AT%";
+constexpr const char *DuplicateTasksSQL =
+    "select id_task_new,name,task_type from sp_duplicate_tasks(:id_task, :id_new_parent, "
+    ":id_user, :new_date, :date_kind, :is_copy_permissions)";
 constexpr const char *AccessItems[] = {"grant_create", "grant_edit", "grant_delete",
                                        "grant_editgrant", "grant_view"};
 
@@ -545,6 +548,68 @@ void TOVBaseTaskViewCtrl::SetFollowByAnsi() {
   });
 }
 
+void TOVBaseTaskViewCtrl::DuplicateTasks(int32_t Target, std::vector<int32_t> IDs) {
+  TSelectTaskGroupValue Picked;
+  if (Target <= 0) {
+    if (!FSelectTaskGroup || !FSelectTaskGroup(Picked, {}))
+      return;
+    Target = Picked.GroupID;
+  } else if (IDs.empty()) {
+    std::string Caption = Tr("Select Group to be inserted");
+    const TFieldValue N = GetRecordValue("name", Target);
+    if (const auto *S = std::get_if<std::string>(&N))
+      Caption += " " + Tr("into") + " '" + *S + "'";
+    TSelectTaskGroupValue Source;
+    if (!FSelectTaskGroup || !FSelectTaskGroup(Source, Caption) || Source.GroupID <= 0)
+      return;
+    IDs = {Source.GroupID};
+  }
+  if (Target <= 0 || IDs.empty())
+    return;
+  RemoveNestedIDs(IDs);
+  BeginPacket();
+  try {
+    protocol::TFBSQLQuery &Q =
+        CurrentCommand().AddSQL(DuplicateTasksSQL, nullptr, "DuplicateTasks");
+    for (int32_t ID : IDs) {
+      if (IsRootTask(ID))
+        continue;
+      protocol::TFBParamList &L = Q.AddParamList();
+      L.ParamByName("id_task").SetAsInteger(ID);
+      L.ParamByName("id_new_parent").SetAsInteger(Target);
+      L.ParamByName("id_user").SetAsInteger(CurrentUserID());
+      L.ParamByName("is_copy_permissions").SetAsInteger(Picked.CopyPermissions ? 1 : 0);
+      if (Picked.Date) {
+        L.ParamByName("date_kind").SetAsInteger(Picked.DateKind);
+        L.ParamByName("new_date").SetAsDateTime(*Picked.Date);
+      } else {
+        L.ParamByName("new_date").Clear();
+        L.ParamByName("date_kind").Clear();
+      }
+    }
+    AddRecalcCommand();
+    PostInBracket({{ekTaskInserted, TOVEventData{}}});
+    ExecutePacket();
+    std::vector<int32_t> New;
+    if (protocol::TFBResultItem *Item = ResultContainer().ItemByName("DuplicateTasks"))
+      if (protocol::TMemData *D = Item->GetDataSet())
+        if (const protocol::TField *F = D->FindField("id_task_new"))
+          for (int R = 0; R < D->RecordCount(); ++R)
+            if (auto V = AsInt(F->ValueAt(R)); V && *V > 0)
+              New.push_back(static_cast<int32_t>(*V));
+    if (!New.empty()) {
+      FocusKeeper().ClearSelected();
+      FocusKeeper().SetFocusedID(New.front());
+      FocusKeeper().AddSelectedList(New);
+      RestoreFocusAndSelection();
+    }
+  } catch (...) {
+    EndPacket();
+    throw;
+  }
+  EndPacket();
+}
+
 void TOVBaseTaskViewCtrl::QueueDelete() {
   std::vector<int32_t> IDs = SelectedIDs();
   RemoveNestedIDs(IDs);
@@ -690,6 +755,29 @@ void TOVBaseTaskViewCtrl::RegisterTaskCommands() {
                     AsInt(GetFocusedValue("is_arch")).value_or(0) == 1;
       },
       [this](TCommandAction &) { ChangeArchiveFlag(Selection(), false); });
+  Reg(
+      cmdDuplicateTasks,
+      [this](TCommandAction &A) {
+        const int32_t ID = GetFocusedID();
+        HideInArchive(A, GetFocusedTaskType() == 1 && ID > 0 && !IsRootTask(ID));
+      },
+      [this](TCommandAction &) {
+        const int32_t ID = GetFocusedID();
+        if (GetFocusedTaskType() == 1 && ID > 0 && !IsRootTask(ID))
+          DuplicateTasks(0, Selection());
+      });
+  Reg(
+      cmdInsertDuplicateGroup, [this](TCommandAction &A) { HideInArchive(A, GetFocusedID() > 0); },
+      [this](TCommandAction &) {
+        const int32_t ID = GetFocusedID();
+        if (ID <= 0)
+          return;
+        int32_t Target = ID;
+        if (GetFocusedTaskType() == 2)
+          if (auto P = AsInt(GetFocusedValue("ID_PARENT")))
+            Target = static_cast<int32_t>(*P);
+        DuplicateTasks(Target, {});
+      });
   Reg(
       cmdSorting, [this](TCommandAction &A) { HideInArchive(A, true); }, Nothing);
 }

@@ -64,6 +64,20 @@ public:
 using TOVTaskEditorFactory =
     std::function<std::unique_ptr<TOVTaskEditor>(int TaskType, TOVBaseViewCtrl &View)>;
 
+// What the task-group picker asks and answers.
+struct TSelectTaskGroupValue {
+  int32_t GroupID = 0;
+  std::string GroupText;
+  std::optional<double> Date; // days since 1899-12-30
+  int DateKind = 1;           // 1 start, 2 finish
+  bool CopyPermissions = false;
+};
+// Asks for a task group (and a new date, its kind and whether to copy
+// permissions) under Caption; false when cancelled. client/app sets it to
+// SelectTaskGroupDlg.
+using TOVSelectTaskGroupFunc =
+    std::function<bool(TSelectTaskGroupValue &Value, const std::string &Caption)>;
+
 // The six task priorities and their display names, lowest first.
 struct TOVPriorityStep {
   int Value;
@@ -94,6 +108,7 @@ public:
   void SetTaskEditorFactory(TOVTaskEditorFactory Factory) {
     FTaskEditorFactory = std::move(Factory);
   }
+  void SetSelectTaskGroup(TOVSelectTaskGroupFunc Ask) { FSelectTaskGroup = std::move(Ask); }
   bool ArchiveMode() const;
 
   // --- task commands ---
@@ -105,6 +120,11 @@ public:
   bool ChangeArchiveFlag(std::vector<int32_t> IDs, bool Archive);
   void ChangePriority(std::vector<int32_t> IDs, bool Up);
   void SetFollowByAnsi();
+  // Copies the items of IDs under Target in one batch ("DuplicateTasks");
+  // the new items are focused and selected. Target 0 or below: the picker
+  // asks for it (with a new date and the permissions choice); no ids: the
+  // picker asks for the group to copy. A cancelled picker sends nothing.
+  void DuplicateTasks(int32_t Target, std::vector<int32_t> IDs);
   // Shows the message of the first row of ResultName whose result is 0, 3
   // or 4 (information box); nothing for other results or without the result.
   void CheckTaskResult(const std::string &ResultName);
@@ -161,6 +181,7 @@ private:
   IOVTaskChangeLog *FChangeLog = nullptr;
   TOVAppPropertiesMng *FProps = nullptr;
   TOVTaskEditorFactory FTaskEditorFactory;
+  TOVSelectTaskGroupFunc FSelectTaskGroup;
   bool FPriorityChanging = false;
 };
 

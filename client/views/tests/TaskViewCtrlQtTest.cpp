@@ -328,6 +328,36 @@ private slots:
     F.View.ChangeParent(40, {30});
     QCOMPARE(F.C.Batches.size(), size_t(1));
   }
+
+  void duplicateAsksThePickerAndACancelSendsNothing() {
+    TFixture F;
+    F.AddRow(20, 1, 1, 500);
+    F.AddRow(40, 1, 1, 500);
+    F.Select({20});
+    std::vector<std::string> Captions;
+    bool Answer = false;
+    F.View.SetSelectTaskGroup([&](TSelectTaskGroupValue &V, const std::string &Caption) {
+      Captions.push_back(Caption);
+      V.GroupID = 40;
+      V.Date = 46384.0;
+      V.DateKind = 2;
+      V.CopyPermissions = true;
+      return Answer;
+    });
+    F.View.DuplicateTasks(0, {20});
+    QVERIFY(F.C.Batches.empty());
+    Answer = true;
+    F.View.DuplicateTasks(0, {20, 1}); // the root is never copied
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    const auto &Q = F.C.Batches[0].at(0);
+    QCOMPARE(Q.Name, std::string("DuplicateTasks"));
+    QCOMPARE(Q.Params.size(), size_t(1));
+    QCOMPARE(Q.ParamText(0), std::string("id_task=20, id_new_parent=40, id_user=7, "
+                                         "is_copy_permissions=1, date_kind=2, new_date=46384"));
+    // Insert a copy into group 40: the picker asks for the group to copy.
+    F.View.DuplicateTasks(40, {});
+    QCOMPARE(Captions.back(), std::string("Select Group to be inserted into 't40'"));
+  }
 };
 
 QTEST_MAIN(TaskViewCtrlTest)
