@@ -2,6 +2,9 @@
 
 #include "client/core/AppPropertiesMng.h"
 #include "client/filters/CustomField.h"
+#include "client/filters/FilterConditions.h"
+#include "client/filters/FilterItem.h"
+#include "client/filters/FilterManager.h"
 #include "client/views/Layout.h"
 #include "client/views/LayoutManager.h"
 #include "protocol/Packet.h"
@@ -677,6 +680,78 @@ void TOVBaseTaskViewCtrl::NewTask(int TaskType) {
     SetFocusedID(E->RecordID());
     SelectFocused();
   }
+}
+
+bool TOVBaseTaskViewCtrl::LocateTaskNumber(int64_t Number) {
+  const TMemData *D = MemData();
+  const TField *N = D ? D->FindField("task_number") : nullptr;
+  const TField *Key = D ? D->FindField(GetKeyFieldName()) : nullptr;
+  if (!N || !Key)
+    return false;
+  for (int R = 0; R < D->RecordCount(); ++R) {
+    if (AsInt(N->ValueAt(R)) != Number)
+      continue;
+    const auto ID = AsInt(Key->ValueAt(R));
+    TCommandAction *Edit = GetActionByIndex(cmdEdit);
+    if (!ID || !Edit)
+      return false;
+    SetFocusedID(static_cast<int32_t>(*ID));
+    if (GetFocusedID() != *ID)
+      return false;
+    SelectFocused();
+    Edit->Execute();
+    return true;
+  }
+  return false;
+}
+
+void TOVBaseTaskViewCtrl::FindTaskByNumber(int64_t Number) {
+  TOVFilterManager *M = GetFilterManager();
+  if (!M || !MemData() || Number <= 0)
+    return;
+  UI().RaiseApplication();
+  if (LocateTaskNumber(Number))
+    return;
+  M->EnsureCurrentItem();
+  TOVFilterItem *Item = M->GetCurrentItem();
+  if (!Item)
+    return;
+  // The number condition is exclusive and clears the user's conditions:
+  // keep them to put back when the task cannot be shown.
+  TOVFilterItem Saved(M);
+  Saved.Assign(*Item, true);
+  InBatch([&] {
+    {
+      TOVFilterUpdate U(M);
+      TOVFilterCondition *C = Item->FindCondition("TaskNumber");
+      if (!C)
+        C = Item->AddCondition("TaskNumber", "TOVFilterCondition_Integer");
+      if (auto *I = dynamic_cast<TOVFilterCondition_Integer *>(C))
+        I->SetIntValue(static_cast<int32_t>(Number));
+    }
+    M->Apply();
+  });
+  if (LocateTaskNumber(Number))
+    return;
+  bool Toggled = false;
+  if (OnToggleArchiveMode) {
+    OnToggleArchiveMode();
+    Toggled = true;
+    if (LocateTaskNumber(Number))
+      return;
+  }
+  if (Toggled)
+    OnToggleArchiveMode();
+  InBatch([&] {
+    {
+      TOVFilterUpdate U(M);
+      Item->Assign(Saved, true);
+    }
+    M->Apply();
+  });
+  std::string Text = Tr("Task #%u is not found.");
+  ReplaceAll(Text, "%u", std::to_string(Number));
+  UI().ShowInformation(Text);
 }
 
 void TOVBaseTaskViewCtrl::ViewDblClick() {

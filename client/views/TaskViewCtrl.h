@@ -134,6 +134,17 @@ public:
   void RemoveNestedIDs(std::vector<int32_t> &IDs) const;
   void AddRecalcCommand();
   void NewTask(int TaskType);
+  // Shows and opens the task of that number: in the rows at hand, else
+  // filtered by the number, else in the other archive mode; else warns
+  // "Task #<n> is not found." after putting the filter's current item and
+  // the archive mode back as they were. Needs a filter manager and a
+  // dataset.
+  void FindTaskByNumber(int64_t Number);
+  // Focuses the row of that task number and runs command 2 on it; false
+  // when there is no such row or command 2 is unbound.
+  bool LocateTaskNumber(int64_t Number);
+  // Toggles the main window's archive mode (client/app sets it).
+  std::function<void()> OnToggleArchiveMode;
 
   // --- reading the focused row ---
   int GetFocusedTaskType();

@@ -2,6 +2,9 @@
 // sends, and the batches of the task commands with their result messages.
 #include "client/core/AppPropertiesMng.h"
 #include "client/filters/CustomField.h"
+#include "client/filters/FilterConditions.h"
+#include "client/filters/FilterItem.h"
+#include "client/filters/FilterManager.h"
 #include "client/views/TaskViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 
@@ -357,6 +360,33 @@ private slots:
     // Insert a copy into group 40: the picker asks for the group to copy.
     F.View.DuplicateTasks(40, {});
     QCOMPARE(Captions.back(), std::string("Select Group to be inserted into 't40'"));
+  }
+
+  void taskNumberNotFoundPutsTheFilterBack() {
+    TFixture F;
+    TOVFilterConditionFactory_Concrete Factory;
+    TOVFilterManager M;
+    M.SetConditionFactory(&Factory);
+    M.EnsureCurrentItem();
+    auto *Prio = dynamic_cast<TOVFilterCondition_Integer *>(
+        M.GetCurrentItem()->AddCondition("priority", "TOVFilterCondition_Integer"));
+    QVERIFY(Prio);
+    Prio->SetIntValue(900);
+    F.View.SetFilterManager(&M);
+    TCommandAction Edit;
+    F.View.SetActionByIndex(cmdEdit, &Edit);
+    int Toggles = 0;
+    F.View.OnToggleArchiveMode = [&] { ++Toggles; };
+    F.View.FindTaskByNumber(123);
+    QCOMPARE(F.C.UI.With("info"), (S{"info Task #123 is not found."}));
+    QCOMPARE(Toggles, 2); // toggled, then put back
+    // The user's condition is back and the number condition gone.
+    TOVFilterItem *Item = M.GetCurrentItem();
+    QVERIFY(!Item->FindCondition("TaskNumber"));
+    auto *Back = dynamic_cast<TOVFilterCondition_Integer *>(Item->FindCondition("priority"));
+    QVERIFY(Back);
+    QCOMPARE(Back->GetIntValue(), 900);
+    F.View.SetFilterManager(nullptr);
   }
 };
 
