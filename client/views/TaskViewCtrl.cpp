@@ -1,6 +1,8 @@
 #include "client/views/TaskViewCtrl.h"
 
+#include "client/connection/RunGuarded.h"
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/StatusManager.h"
 #include "client/filters/CustomField.h"
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterItem.h"
@@ -752,6 +754,71 @@ void TOVBaseTaskViewCtrl::FindTaskByNumber(int64_t Number) {
   std::string Text = Tr("Task #%u is not found.");
   ReplaceAll(Text, "%u", std::to_string(Number));
   UI().ShowInformation(Text);
+}
+
+void TOVBaseTaskViewCtrl::SetStatusMenu(QMenu *Menu, TOVStatusManager *Statuses) {
+  if (FStatusMenu)
+    FStatusMenu->disconnect(this);
+  FStatusMenu = Menu;
+  FStatuses = Statuses;
+  if (Menu)
+    connect(Menu, &QMenu::aboutToShow, this, [this] { StatusMenuPopup(); });
+}
+
+void TOVBaseTaskViewCtrl::StatusMenuPopup() {
+  if (!FStatusMenu)
+    return;
+  FStatusMenu->clear();
+  if (!FStatuses)
+    return;
+  std::vector<TOVStatusGroup *> Groups;
+  FStatuses->GetGroups(Groups, true);
+  for (TOVStatusGroup *G : Groups) {
+    QMenu *Target = FStatusMenu;
+    if (Groups.size() > 1) {
+      Target = FStatusMenu->addMenu(QString::fromStdString(G->Name()));
+      Target->menuAction()->setData(G->Id());
+    }
+    std::vector<TOVStatusData *> List;
+    FStatuses->GetGroupStatuses(List, G->Id(), true);
+    for (TOVStatusData *St : List) {
+      QAction *A = Target->addAction(QString::fromStdString(St->Name()));
+      A->setData(St->Id());
+      const int32_t ID = St->Id();
+      connect(A, &QAction::triggered, this,
+              [this, ID] { RunGuarded([&] { ChangeStatus(ID, Selection()); }); });
+    }
+  }
+}
+
+void TOVBaseTaskViewCtrl::SetPreviewModeMenu(QMenu *Menu) {
+  if (FPreviewMenu)
+    FPreviewMenu->disconnect(this);
+  FPreviewMenu = Menu;
+  if (Menu)
+    connect(Menu, &QMenu::aboutToShow, this, [this] { PreviewMenuPopup(); });
+}
+
+void TOVBaseTaskViewCtrl::PreviewMenuPopup() {
+  if (!FPreviewMenu)
+    return;
+  FPreviewMenu->clear();
+  if (!LayoutManager() || LayoutKind() == 0)
+    return;
+  const uint8_t Kind = LayoutKind();
+  const uint8_t Current = LayoutManager()->Current(Kind).Preview();
+  const char *Names[] = {"None", "Note as plain", "Note as RTF", "Custom fields info"};
+  for (uint8_t Mode = 0; Mode < 4; ++Mode) {
+    QAction *A =
+        FPreviewMenu->addAction(QCoreApplication::translate("TOVBaseTaskViewCtrl", Names[Mode]));
+    A->setCheckable(true);
+    A->setChecked(Mode == Current);
+    A->setData(Mode);
+    connect(A, &QAction::triggered, this, [this, Kind, Mode] {
+      if (OnSetLayoutPreview)
+        RunGuarded([&] { OnSetLayoutPreview(Kind, Mode); });
+    });
+  }
 }
 
 void TOVBaseTaskViewCtrl::ViewDblClick() {

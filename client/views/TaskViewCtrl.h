@@ -13,6 +13,9 @@
 
 #include "client/views/BaseTGViewCtrl.h"
 
+#include <QMenu>
+#include <QPointer>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@ namespace zel::client {
 
 class TCFManager;
 class TOVAppPropertiesMng;
+class TOVStatusManager;
 
 inline constexpr int32_t cmdNewTask = 4, cmdFollowSort = 12, cmdPriorityUp = 14,
                          cmdPriorityDown = 15, cmdChangeStatus = 16, cmdRollUpRecurrence = 17,
@@ -143,6 +147,19 @@ public:
   // Focuses the row of that task number and runs command 2 on it; false
   // when there is no such row or command 2 is unbound.
   bool LocateTaskNumber(int64_t Number);
+  // --- menus, rebuilt each time they open ---
+  // The statuses by workflow (one sub-menu per workflow when there are
+  // several); a click changes the selection's status.
+  void SetStatusMenu(QMenu *Menu, TOVStatusManager *Statuses);
+  void StatusMenuPopup();
+  // The four preview modes; the current layout's is checked, a click
+  // stores the mode through OnSetLayoutPreview.
+  void SetPreviewModeMenu(QMenu *Menu);
+  void PreviewMenuPopup();
+  std::function<void(uint8_t LayoutKind, uint8_t Mode)> OnSetLayoutPreview;
+  QMenu *StatusMenu() const { return FStatusMenu; }
+  QMenu *PreviewModeMenu() const { return FPreviewMenu; }
+
   // Toggles the main window's archive mode (client/app sets it).
   std::function<void()> OnToggleArchiveMode;
 
@@ -194,6 +211,8 @@ private:
   TOVTaskEditorFactory FTaskEditorFactory;
   TOVSelectTaskGroupFunc FSelectTaskGroup;
   bool FPriorityChanging = false;
+  QPointer<QMenu> FStatusMenu, FPreviewMenu;
+  TOVStatusManager *FStatuses = nullptr;
 };
 
 } // namespace zel::client

@@ -1,6 +1,7 @@
 // The task view controller over the recording fake: the task select it
 // sends, and the batches of the task commands with their result messages.
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/StatusManager.h"
 #include "client/filters/CustomField.h"
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterItem.h"
@@ -387,6 +388,66 @@ private slots:
     QVERIFY(Back);
     QCOMPARE(Back->GetIntValue(), 900);
     F.View.SetFilterManager(nullptr);
+  }
+
+  void statusMenuIsRebuiltOnEachOpening() {
+    TFixture F;
+    F.AddRow(5, 1, 2, 500);
+    F.Select({5});
+    TMemData Groups, Flow;
+    for (const char *N : {"id", "follow", "is_active"})
+      Groups.AddField(N, protocol::ftLargeint);
+    Groups.AddField("name", protocol::ftString, 40);
+    Groups.Open();
+    for (const char *N : {"id", "follow", "color", "is_active", "is_complete_related",
+                          "is_draft_mode", "val", "id_status_group"})
+      Flow.AddField(N, protocol::ftLargeint);
+    Flow.AddField("complete_min", protocol::ftFloat);
+    Flow.AddField("complete_max", protocol::ftFloat);
+    Flow.AddField("name", protocol::ftString, 40);
+    Flow.AddField("bitmap", protocol::ftBlob);
+    Flow.Open();
+    auto Group = [&](int64_t ID, const char *Name) {
+      Groups.Append();
+      Groups.FieldByName("id").SetAsLargeInt(ID);
+      Groups.FieldByName("follow").SetAsLargeInt(ID);
+      Groups.FieldByName("is_active").SetAsLargeInt(1);
+      Groups.FieldByName("name").SetAsString(Name);
+      Groups.Post();
+    };
+    auto Status = [&](int64_t ID, int64_t In, const char *Name) {
+      Flow.Append();
+      for (const char *N : {"follow", "color", "is_complete_related", "is_draft_mode", "val"})
+        Flow.FieldByName(N).SetAsLargeInt(0);
+      Flow.FieldByName("id").SetAsLargeInt(ID);
+      Flow.FieldByName("is_active").SetAsLargeInt(1);
+      Flow.FieldByName("id_status_group").SetAsLargeInt(In);
+      Flow.FieldByName("complete_min").SetAsFloat(0);
+      Flow.FieldByName("complete_max").SetAsFloat(100);
+      Flow.FieldByName("name").SetAsString(Name);
+      Flow.Post();
+    };
+    Group(1, "Simple");
+    Status(11, 1, "Open");
+    Status(12, 1, "Done");
+    TOVStatusManager Statuses;
+    Statuses.Reload(Groups, Flow);
+    QMenu Menu;
+    F.View.SetStatusMenu(&Menu, &Statuses);
+    emit Menu.aboutToShow();
+    // One workflow: its statuses straight in the menu.
+    QCOMPARE(Menu.actions().size(), 2);
+    QCOMPARE(Menu.actions()[1]->text(), QString("Done"));
+    Group(2, "Bugs");
+    Status(21, 2, "Reported");
+    Statuses.Reload(Groups, Flow);
+    emit Menu.aboutToShow();
+    QCOMPARE(Menu.actions().size(), 2); // now one sub-menu per workflow
+    QVERIFY(Menu.actions()[0]->menu());
+    QCOMPARE(Menu.actions()[1]->text(), QString("Bugs"));
+    Menu.actions()[0]->menu()->actions()[1]->trigger();
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    QVERIFY(F.C.Batches[0][0].ParamText(0).find("id_status=12") != std::string::npos);
   }
 };
 
