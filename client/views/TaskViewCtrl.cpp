@@ -11,6 +11,8 @@
 #include "client/views/LayoutManager.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultContainer.h"
+#include "widgets/GridView.h"
+#include "widgets/TreeList.h"
 
 #include <QCoreApplication>
 
@@ -319,6 +321,19 @@ void TOVBaseTaskViewCtrl::BeginDataUpdate() {
     D->AddField("CF_" + F->ID(), FieldType(F->Kind()),
                 F->Kind() == TCFFieldKind::cfkString ? 255 : 0);
   }
+}
+
+void TOVBaseTaskViewCtrl::EndDataUpdate(TMemData *Result) {
+  TOVBaseTGViewCtrl::EndDataUpdate(Result);
+  FLoaded = true;
+}
+
+void TOVBaseTaskViewCtrl::ResetToFullReload(bool Visible) {
+  if (!Visible || !FLoaded)
+    return;
+  SQLQueryData().SetUpdateMode(ovuAllRecordsNextOnly);
+  QueueRefresh();
+  FLoaded = false;
 }
 
 // --- results ---
@@ -919,6 +934,22 @@ void TOVBaseTaskViewCtrl::RegisterTaskCommands() {
           if (auto P = AsInt(GetFocusedValue("ID_PARENT")))
             Target = static_cast<int32_t>(*P);
         DuplicateTasks(Target, {});
+      });
+  Reg(
+      cmdGridPreview, [this](TCommandAction &A) { GridHelper().PreviewUpdate(A); },
+      [this](TCommandAction &) {
+        InBatch([this] {
+          GridHelper().TogglePreview();
+          ResetToFullReload(GridView() && GridView()->PreviewVisible());
+        });
+      });
+  Reg(
+      cmdTreePreview, [this](TCommandAction &A) { TreeHelper().PreviewUpdate(A); },
+      [this](TCommandAction &) {
+        InBatch([this] {
+          TreeHelper().TogglePreview();
+          ResetToFullReload(TreeList() && TreeList()->PreviewVisible());
+        });
       });
   Reg(
       cmdSorting, [this](TCommandAction &A) { HideInArchive(A, true); }, Nothing);

@@ -170,6 +170,11 @@ public:
   virtual int32_t GetNewTaskParent();
   int32_t ChosenNewTaskStatus = -1;
 
+  // When Visible and loaded: the next refresh reloads every row (the note
+  // is fetched only while a preview asks for it), queued now.
+  void ResetToFullReload(bool Visible);
+  bool Loaded() const { return FLoaded; }
+
   // --- events ---
   void TaskDataChanged(TBusEventKind Kind, const TOVEventData &Data, const std::string &Text);
 
@@ -177,6 +182,7 @@ public:
   TBusEventKind GetChangeEventKind() const override { return ekTaskDeleted; }
   void PrepareQuery() override;
   void BeginDataUpdate() override;
+  void EndDataUpdate(protocol::TMemData *Result) override;
   void CheckDeleteResult(const std::string &ResultName) override { CheckTaskResult(ResultName); }
   void QueueDelete() override;
   void BeforeEditRecord(int32_t ID) override;
@@ -211,6 +217,7 @@ private:
   TOVTaskEditorFactory FTaskEditorFactory;
   TOVSelectTaskGroupFunc FSelectTaskGroup;
   bool FPriorityChanging = false;
+  bool FLoaded = false;
   QPointer<QMenu> FStatusMenu, FPreviewMenu;
   TOVStatusManager *FStatuses = nullptr;
 };

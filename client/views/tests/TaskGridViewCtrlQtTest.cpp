@@ -220,6 +220,33 @@ private slots:
     QVERIFY(F.Grid.SortKeys().empty());
   }
 
+  void switchingThePreviewOnAfterALoadReloadsEveryRow() {
+    TFixture F;
+    F.Add(1, "a", Day, 10, 1, "G", 5);
+    F.GridView.SetPreviewColumn(cNote);
+    F.C.Script(F.View.FullRefreshName(), [](TMemData &D) {
+      D.AddField("ID", protocol::ftLargeint);
+      D.Open();
+    });
+    TCommandAction Refresh;
+    QVERIFY(!F.View.Loaded());
+    F.View.ActionRefreshExecute(Refresh); // the first, full load
+    QVERIFY(F.View.Loaded());
+    F.View.SQLQueryData().SetUpdateMode(ovuDiff);
+    F.View.SQLQueryData().SetLastModifiedDate(Day);
+    F.View.ResetToFullReload(false); // hidden: nothing
+    QVERIFY(F.View.Loaded());
+    F.C.Batches.clear();
+    F.GridView.SetPreviewVisible(false);
+    F.C.Module.BeginPacket();
+    F.View.GridHelper().TogglePreview();
+    F.View.ResetToFullReload(F.GridView.PreviewVisible());
+    F.View.ExecutePacket();
+    F.C.Module.EndPacket();
+    QVERIFY(F.GridView.PreviewVisible());
+    QCOMPARE(F.C.Names(0).back(), F.View.FullRefreshName());
+  }
+
   void storedLayoutLeavesOutPreviewColumnsAndComesBack() {
     TFixture F;
     F.Model.AddColumn("CFVIEW_DATA", "Custom fields");
