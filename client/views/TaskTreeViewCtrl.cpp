@@ -2,11 +2,15 @@
 
 #include "client/connection/RunGuarded.h"
 #include "client/core/Utils.h"
+#include "client/filters/FilterConditions.h"
+#include "client/filters/FilterItem.h"
+#include "client/filters/FilterManager.h"
 #include "platform/IniFile.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultContainer.h"
 #include "widgets/TreeList.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,6 +70,31 @@ TOVBaseTaskTreeViewCtrl::TOVBaseTaskTreeViewCtrl(Tdm_bridge_client &Module,
           NewTask(1);
       });
   Commands().RegisterCommand(
+      cmdSetGroupFilter,
+      [this](TCommandAction &A) {
+        const int32_t ID = GetFocusedID();
+        A.Enabled = TreeList() && ID >= 0 && !IsRootTask(ID) && FGroupFilter &&
+                    FGroupFilter->GetCurrentItem() && GetFocusedTaskType() == 1;
+        TOVFilterCondition_Array *C = A.Enabled ? GroupFilterCondition() : nullptr;
+        A.Checked = C && C->HasValue(std::to_string(ID));
+      },
+      [this](TCommandAction &) { SetGroupFilterExecute(); });
+  Commands().RegisterCommand(
+      cmdClearGroupFilter, [](TCommandAction &) {},
+      [this](TCommandAction &) {
+        TOVFilterCondition_Array *C = TreeList() ? GroupFilterCondition() : nullptr;
+        if (!C || C->GetValueCount() == 0)
+          return;
+        InBatch([&] {
+          {
+            TOVFilterUpdate U(FGroupFilter);
+            while (C->GetValueCount() > 0)
+              C->DeleteValue(0);
+          }
+          FGroupFilter->Apply();
+        });
+      });
+  Commands().RegisterCommand(
       cmdFollowSort,
       [this](TCommandAction &A) {
         A.Visible = !ArchiveMode();
@@ -79,6 +108,111 @@ TOVBaseTaskTreeViewCtrl::TOVBaseTaskTreeViewCtrl(Tdm_bridge_client &Module,
   Commands().RegisterCommand(
       cmdMoveDown, [this](TCommandAction &A) { MoveUpdate(A, 1); },
       [this](TCommandAction &) { MoveAmongSiblings(1); });
+}
+
+TOVFilterCondition_Array *TOVBaseTaskTreeViewCtrl::GroupFilterCondition() {
+  TOVFilterItem *Item = FGroupFilter ? FGroupFilter->GetCurrentItem() : nullptr;
+  if (!Item)
+    return nullptr;
+  TOVFilterCondition *C = Item->FindCondition("id_parent");
+  if (!C) {
+    C = Item->AddCondition("id_parent", "TOVFilterCondition_Array");
+    if (C)
+      C->SetHard(true); // survives clearing the filter
+  }
+  if (C)
+    C->SetTitle(QCoreApplication::translate("TOVBaseTaskTreeViewCtrl", "Task Group").toStdString());
+  return dynamic_cast<TOVFilterCondition_Array *>(C);
+}
+
+void TOVBaseTaskTreeViewCtrl::CollectGroupNames(
+    const std::vector<int32_t> &IDs, bool IncludeListed,
+    std::vector<std::pair<int32_t, std::string>> &List) const {
+  const protocol::TMemData *D = MemData();
+  if (!D)
+    return;
+  const protocol::TField *Key = D->FindField("ID"), *Parent = D->FindField("ID_PARENT"),
+                         *Type = D->FindField("TASK_TYPE"), *Name = D->FindField("NAME");
+  if (!Key || !Parent || !Type)
+    return;
+  auto NameOf = [&](int Row) {
+    const TFieldValue V = Name ? Name->ValueAt(Row) : TFieldValue();
+    const auto *S = std::get_if<std::string>(&V);
+    return S ? *S : std::string();
+  };
+  std::function<void(int32_t, int)> Below = [&](int32_t ID, int Depth) {
+    if (Depth > 1000)
+      return; // a cycle in the rows
+    for (int R = 0; R < D->RecordCount(); ++R)
+      if (AsInt(Parent->ValueAt(R)) == ID && AsInt(Type->ValueAt(R)) == 1) {
+        const auto Child = static_cast<int32_t>(AsInt(Key->ValueAt(R)).value_or(-1));
+        if (Child == ID)
+          continue;
+        List.push_back({Child, NameOf(R)});
+        Below(Child, Depth + 1);
+      }
+  };
+  for (int32_t ID : IDs) {
+    const int Row = RowOfKey(ID);
+    if (Row < 0)
+      continue;
+    if (IncludeListed && AsInt(Type->ValueAt(Row)) == 1)
+      List.push_back({ID, NameOf(Row)});
+    Below(ID, 0);
+  }
+}
+
+void TOVBaseTaskTreeViewCtrl::ChangeGroupFilter(const std::vector<int32_t> &IDs,
+                                                bool WithDescendants, bool Replace) {
+  TOVFilterCondition_Array *C = GroupFilterCondition();
+  if (!C || IDs.empty())
+    return;
+  std::vector<std::pair<int32_t, std::string>> All;
+  if (WithDescendants)
+    CollectGroupNames(IDs, true, All);
+  InBatch([&] {
+    {
+      TOVFilterUpdate U(FGroupFilter);
+      bool Contained = false;
+      for (int32_t ID : IDs) {
+        Contained = C->HasValue(std::to_string(ID));
+        if (Contained && !Replace) {
+          if (WithDescendants) {
+            std::vector<std::pair<int32_t, std::string>> Own;
+            CollectGroupNames({ID}, true, Own);
+            for (const auto &[G, N] : Own)
+              C->RemoveValue(std::to_string(G));
+          } else {
+            C->RemoveValue(std::to_string(ID));
+          }
+        }
+      }
+      if (Replace)
+        while (C->GetValueCount() > 0)
+          C->DeleteValue(0);
+      if (!Contained) {
+        if (WithDescendants) {
+          for (const auto &[G, N] : All)
+            C->AddValue(std::to_string(G), N);
+        } else {
+          for (int32_t ID : IDs) {
+            const TFieldValue V = GetRecordValue("NAME", ID);
+            const auto *S = std::get_if<std::string>(&V);
+            C->AddValue(std::to_string(ID), S ? *S : std::string());
+          }
+        }
+      }
+    }
+    FGroupFilter->Apply();
+  });
+}
+
+void TOVBaseTaskTreeViewCtrl::SetGroupFilterExecute() {
+  const int32_t Focused = GetFocusedID();
+  if (!TreeList() || Focused < 0 || IsRootTask(Focused) || !GroupFilterCondition() ||
+      GetFocusedTaskType() != 1)
+    return;
+  ChangeGroupFilter(Selection(), true, !UI().CtrlHeld());
 }
 
 TOVBaseTaskTreeViewCtrl::~TOVBaseTaskTreeViewCtrl() {

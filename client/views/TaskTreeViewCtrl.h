@@ -14,7 +14,9 @@
 
 namespace zel::client {
 
-inline constexpr int32_t cmdNewGroup = 7;
+inline constexpr int32_t cmdNewGroup = 7, cmdSetGroupFilter = 101, cmdClearGroupFilter = 102;
+
+class TOVFilterCondition_Array;
 
 class TOVBaseTaskTreeViewCtrl : public TOVBaseTaskViewCtrl {
 public:
@@ -38,6 +40,23 @@ public:
   // Shift or Alt without Ctrl: nothing. Then forgets the drop.
   void PerformDrop();
   int32_t DropTarget() const { return FDropTarget; }
+
+  // --- group filter: the "Task Group" condition of a task filter ---
+  // Not owned; set on every page switch.
+  void SetGroupFilterManager(TOVFilterManager *Manager) { FGroupFilter = Manager; }
+  TOVFilterManager *GroupFilterManager() const { return FGroupFilter; }
+  // The current item's "id_parent" condition, made (Hard) when missing;
+  // nullptr without a manager or a current item.
+  TOVFilterCondition_Array *GroupFilterCondition();
+  // The listed groups (with IncludeListed) and every group below them in
+  // the loaded rows, as id and name; depth first.
+  void CollectGroupNames(const std::vector<int32_t> &IDs, bool IncludeListed,
+                         std::vector<std::pair<int32_t, std::string>> &List) const;
+  // Without Replace the groups of IDs are added to the condition or, when
+  // the last one is in it, removed; with Replace the condition holds only
+  // them, or nothing when the last one was in it. In a batch of its own.
+  void ChangeGroupFilter(const std::vector<int32_t> &IDs, bool WithDescendants, bool Replace);
+  void SetGroupFilterExecute();
 
   // --- expanded groups ---
   std::vector<int32_t> ExpandedGroups() const;
@@ -69,6 +88,7 @@ private:
   int FollowColumn() const;
 
   bool FEditDisabled = false;
+  TOVFilterManager *FGroupFilter = nullptr;
   int32_t FDropTarget = -1;
   std::vector<int32_t> FDroppedIDs;
   Qt::KeyboardModifiers FDropModifiers;

@@ -3,6 +3,9 @@
 // after the drop event, the manual order among siblings and the expanded
 // groups kept in the settings file.
 #include "client/core/AppPropertiesMng.h"
+#include "client/filters/FilterConditions.h"
+#include "client/filters/FilterItem.h"
+#include "client/filters/FilterManager.h"
 #include "client/views/TaskTreeViewCtrl.h"
 #include "testing/TempDir.h"
 #include "testing/client/RecordingConnection.h"
@@ -156,6 +159,34 @@ private slots:
     F.View.MoveAmongSiblings(-1);
     QCOMPARE(F.C.Batches.size(), size_t(1));
     QVERIFY(F.C.Batches[0][0].SQL.find("sp_change_follow") != std::string::npos);
+  }
+
+  void groupFilterSetAgainClearsCtrlAdds() {
+    TFixture F;
+    F.Add(13, 5, 1, "Docs", 4); // a second group in Projects
+    TOVFilterConditionFactory_Concrete Factory;
+    TOVFilterManager M;
+    M.SetConditionFactory(&Factory);
+    M.EnsureCurrentItem();
+    F.View.SetGroupFilterManager(&M);
+    auto Values = [&] {
+      std::vector<std::string> Out;
+      TOVFilterCondition_Array *C = F.View.GroupFilterCondition();
+      for (int I = 0; I < C->GetValueCount(); ++I)
+        Out.push_back(C->GetValue(I) + "=" + C->GetDescription(I));
+      return Out;
+    };
+    F.View.ChangeGroupFilter({5}, true, true);
+    QCOMPARE(Values(), (S{"5=Projects", "9=Website", "13=Docs"}));
+    QVERIFY(F.View.GroupFilterCondition()->GetHard());
+    F.View.ChangeGroupFilter({5}, true, true); // again: cleared
+    QCOMPARE(Values(), S{});
+    F.View.ChangeGroupFilter({12}, true, true);
+    F.View.ChangeGroupFilter({9}, true, false); // with Ctrl: added
+    QCOMPARE(Values(), (S{"12=Home", "9=Website"}));
+    F.View.ChangeGroupFilter({9}, true, false); // with Ctrl again: removed
+    QCOMPARE(Values(), (S{"12=Home"}));
+    F.View.SetGroupFilterManager(nullptr);
   }
 
   void expandedGroupsComeBackExactly() {
