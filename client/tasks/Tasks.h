@@ -6,6 +6,18 @@
 //   AttachmentDrop.h         files dropped on a task's attachments
 //   TaskHistoryFilterHelper.h the change-log grid's filter, caption and sort
 //   EditResourceCheckList.h  the resource picker
+//   EditItemData.h           the task editor's values and rules, without
+//                            widgets: validation, is_active, the main
+//                            statement, assignments, custom-field values
+//   EditItemBatch.h          the task editor's parts of its load and save
+//                            batches, the group-change batch, the record's
+//                            values, the pending event key of a save
+//   EditRecurrence.h         the recurrence dialog
+//   AttachmentsViewCtrl.h    the attachments panel of the focused task
+//   TaskHistoryCtrl.h        the change-log panel of the focused task
+//   CommentsViewCtrl.h       the comments panel of the focused task
+//   NoteViewCtrl.h           the note panel of the focused task
+//   RAViewCtrl.h             the resource assignments of the focused task
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
@@ -13,6 +25,14 @@
 
 #include "client/tasks/AttachmentDrop.h"
 #include "client/tasks/AttachmentMemData.h"
+#include "client/tasks/AttachmentsViewCtrl.h"
+#include "client/tasks/CommentsViewCtrl.h"
 #include "client/tasks/EditAttachment.h"
+#include "client/tasks/EditItemBatch.h"
+#include "client/tasks/EditItemData.h"
+#include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
+#include "client/tasks/NoteViewCtrl.h"
+#include "client/tasks/RAViewCtrl.h"
+#include "client/tasks/TaskHistoryCtrl.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"

@@ -40,6 +40,20 @@
 //
 //   TNotifyLogCtrl       the task change log every view and editor shares
 //                        (NotifyLogCtrl.h)
+//   TOVBaseTaskViewCtrl  the task select and the task commands under every
+//                        task view (TaskViewCtrl.h); editors through
+//                        SetTaskEditorFactory, the change log through
+//                        IOVTaskChangeLog
+//   TOVTaskGridViewCtrl  the "Task List" grid (TaskGridViewCtrl.h)
+//   TOVBaseTaskTreeViewCtrl  the task views in a tree list: drops, manual
+//                        order, expanded groups (TaskTreeViewCtrl.h)
+//   TOVTreeViewCtrl, TOVTaskGroupCtrl  the "Task Tree" page and the group
+//                        trees (TreeViewCtrl.h)
+//   TPopupTreeCtrl, TFrmPopupTree, TFrmSelectTaskGroup, SelectTaskGroupDlg
+//                        the task-group pickers (PopupTreeCtrl.h)
+//   TBaseCheckListDataObject, TFrmBaseCheckList  the check list and its
+//                        value objects (CheckListDataObject.h,
+//                        FrmBaseCheckList.h)
 //
 // Not for: the task editors (client/tasks), which this layer cannot see,
 // and SQL built from outside input (filters arrive as where texts from the
@@ -48,15 +62,22 @@
 
 #include "client/views/BaseTGViewCtrl.h"
 #include "client/views/BaseViewCtrl.h"
+#include "client/views/CheckListDataObject.h"
 #include "client/views/DataController.h"
 #include "client/views/FocuseAndSelectData.h"
+#include "client/views/FrmBaseCheckList.h"
 #include "client/views/FrmRecordView.h"
 #include "client/views/GridExMenus.h"
 #include "client/views/GridSettings.h"
 #include "client/views/Layout.h"
 #include "client/views/LayoutManager.h"
 #include "client/views/NotifyLogCtrl.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "client/views/RecordEditor.h"
 #include "client/views/ResourceViewCtrl.h"
 #include "client/views/SQLQueryData.h"
+#include "client/views/TaskGridViewCtrl.h"
+#include "client/views/TaskTreeViewCtrl.h"
+#include "client/views/TaskViewCtrl.h"
+#include "client/views/TreeViewCtrl.h"
 #include "client/views/ViewCtrlHelpers.h"

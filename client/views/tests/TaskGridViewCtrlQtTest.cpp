@@ -1,0 +1,269 @@
+// The task list grid: its orderings, date groups, summary texts, colours,
+// manual order and stored layout, over a real kit grid offscreen.
+#include "client/core/AppPropertiesMng.h"
+#include "client/core/Utils.h"
+#include "client/views/Layout.h"
+#include "client/views/TaskGridViewCtrl.h"
+#include "testing/client/RecordingConnection.h"
+#include "testing/qt/GrabWidget.h"
+#include "widgets/GridView.h"
+
+#include <QLocale>
+#include <QtTest>
+
+using namespace zel;
+using namespace zel::client;
+using protocol::TFieldValue;
+using protocol::TMemData;
+using zel::testing::TRecordingConnection;
+
+namespace {
+
+enum TCol { cName, cBegin, cStatus, cGroup, cFollow, cEstimated, cComplete, cNote, cTimeLeft };
+
+struct TFixture {
+  TRecordingConnection C;
+  TBaseSimpleViewCtrlManager Views;
+  TMemData Data;
+  widgets::TDataSetTableModel Model;
+  widgets::TGridDataController Grid{&Model};
+  widgets::TGridView GridView{&Grid};
+  TOVTaskGridViewCtrl View{C.Module, Views, C.UI};
+
+  TFixture() {
+    C.Module.SetRecalcTaskEnabled(false);
+    BindViewCtrlManager(C.Module, Views);
+    for (const char *N : {"ID", "ID_PARENT", "TASK_TYPE", "ID_STATUS", "STATUS_FOLLOW", "FOLLOW"})
+      Data.AddField(N, protocol::ftLargeint);
+    Data.AddField("NAME", protocol::ftString, 40);
+    Data.AddField("DISP_PARENT", protocol::ftString, 40);
+    Data.AddField("BEGIN_DATE", protocol::ftDateTime);
+    Data.AddField("estimated_time", protocol::ftFloat);
+    Data.AddField("complete", protocol::ftFloat);
+    Data.AddField("NOTE", protocol::ftString, 200);
+    Data.AddField("TimeLeft", protocol::ftFloat);
+    Data.Open();
+    Model.SetDataSet(&Data);
+    Model.AddColumn("NAME", "Name");
+    Model.AddColumn("BEGIN_DATE", "Start Date").Tag = tgcDate;
+    Model.AddColumn("ID_STATUS", "Status").Tag = tgcStatus;
+    Model.AddColumn("DISP_PARENT", "Task Group").Tag = tgcTaskGroup;
+    Model.AddColumn("FOLLOW", "Follow");
+    Model.AddColumn("estimated_time", "Estimated Time");
+    Model.AddColumn("complete", "Complete");
+    Model.AddColumn("NOTE", "Note");
+    Model.AddColumn("TimeLeft", "Time Left");
+    View.SetName("qTaskList");
+    View.SetMemData(&Data);
+    View.SetGridView(&GridView);
+    View.SetRefreshLocked(false);
+    GridView.resize(720, 300);
+  }
+  void Add(int64_t ID, const char *Name, TFieldValue Begin, int64_t Status, int64_t Follow,
+           const char *Group, int64_t Parent) {
+    Data.Append();
+    Data.FieldByName("ID").SetAsLargeInt(ID);
+    Data.FieldByName("TASK_TYPE").SetAsLargeInt(2);
+    Data.FieldByName("NAME").SetAsString(Name);
+    Data.FieldByName("BEGIN_DATE").SetAsVariant(Begin);
+    Data.FieldByName("ID_STATUS").SetAsLargeInt(Status);
+    Data.FieldByName("STATUS_FOLLOW").SetAsLargeInt(Follow);
+    Data.FieldByName("FOLLOW").SetAsLargeInt(ID);
+    Data.FieldByName("DISP_PARENT").SetAsString(Group);
+    Data.FieldByName("ID_PARENT").SetAsLargeInt(Parent);
+    Data.FieldByName("estimated_time").SetAsFloat(double(ID) / 24);
+    Data.FieldByName("complete").SetAsFloat(ID * 10.0);
+    Data.FieldByName("TimeLeft").SetAsFloat(ID == 2 ? -1.0 : 1.0);
+    Data.Post();
+  }
+  std::vector<int64_t> Order() {
+    std::vector<int64_t> Out;
+    for (int R : Grid.SortedRecords())
+      Out.push_back(std::get<int64_t>(Data.FieldByName("ID").ValueAt(R)));
+    return Out;
+  }
+  std::vector<QString> TopGroups() {
+    std::vector<QString> Out;
+    for (int G : Grid.RootGroups())
+      Out.push_back(Grid.GroupText(G));
+    return Out;
+  }
+};
+
+const double Day = 46384; // 2026-12-28
+
+} // namespace
+
+class TaskGridViewCtrlTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void selectListsTasksOnly() {
+    TFixture F;
+    F.View.SetCurrentUserID(7);
+    F.View.PrepareQuery();
+    QVERIFY(F.View.SQLQueryData().Text().ends_with(
+        " where task_type=2 and (is_arch=0) and (is_delete=0) and ((TAR_5.is_data = 1))"));
+    QCOMPARE(F.View.SQLQueryData().ProcessOrderByFieldName("id_status"),
+             std::string("STATUS_FOLLOW"));
+  }
+
+  void groupedByStartDateOneGroupPerDayNullFirst() {
+    TFixture F;
+    F.Add(1, "a", Day + 9.0 / 24, 10, 1, "G", 5);
+    F.Add(2, "b", Day + 17.0 / 24, 10, 1, "G", 5);
+    F.Add(3, "c", TFieldValue(), 10, 1, "G", 5);
+    F.Add(4, "d", Day + 1 + 9.0 / 24, 10, 1, "G", 5);
+    F.Grid.SetGroupIndex(cBegin, 0);
+    const QString Short = QLocale().toString(QDate(2026, 12, 28), QLocale::ShortFormat);
+    const auto Groups = F.TopGroups();
+    QCOMPARE(Groups.size(), size_t(3));
+    QCOMPARE(Groups[1], "Start Date: " + Short);
+    QCOMPARE(F.Grid.Groups()[size_t(F.Grid.RootGroups()[1])].End -
+                 F.Grid.Groups()[size_t(F.Grid.RootGroups()[1])].First,
+             2);
+    QCOMPARE(F.Order().front(), int64_t(3)); // the null group first
+    F.Grid.FullExpand();
+    F.GridView.show();
+    QVERIFY(!zel::testing::GrabToPng(F.GridView, "task_list_grouped").isEmpty());
+  }
+
+  void statusSortsByWorkflowPlaceAndGroupNamesStayApart() {
+    TFixture F;
+    // Status ids and workflow places disagree on purpose.
+    F.Add(1, "a", Day, 30, 2, "A", 5);
+    F.Add(2, "b", Day, 10, 3, "A", 9);
+    F.Add(3, "c", Day, 20, 1, "A", 5);
+    F.Grid.SetSortOrder(cStatus, widgets::soAscending);
+    QCOMPARE(F.Order(), (std::vector<int64_t>{3, 1, 2}));
+    F.Grid.ClearSorting();
+    F.Grid.SetSortOrder(cGroup, widgets::soAscending);
+    QCOMPARE(F.Order(), (std::vector<int64_t>{1, 3, 2}));
+    F.Grid.SetGroupIndex(cGroup, 0);
+    QCOMPARE(F.Grid.RootGroups().size(), size_t(2)); // two groups named "A"
+  }
+
+  void footerTexts() {
+    TFixture F;
+    TOVAppPropertiesMng &P = F.C.Props;
+    F.View.SetAppProperties(&P);
+    F.Add(1, "a", Day, 10, 1, "G", 5);
+    F.Add(2, "b", Day, 10, 1, "G", 5);
+    auto &Footer = F.Grid.FooterSummaries();
+    Footer.push_back({cEstimated, widgets::skAverage, {}, widgets::spGroup, nullptr});
+    Footer.push_back({cEstimated, widgets::skCount, {}, widgets::spGroup, nullptr});
+    Footer.push_back({cComplete, widgets::skMin, {}, widgets::spGroup, nullptr});
+    Footer.push_back({cComplete, widgets::skSum, {}, widgets::spGroup, nullptr});
+    F.Grid.SummariesChanged();
+    auto Text = [&](int I) {
+      return F.Grid.SummaryText(F.Grid.FooterSummaries()[size_t(I)], F.Grid.FooterSummary(I));
+    };
+    // (1h + 2h) / 2 = 1.5 h
+    QCOMPARE(Text(0), QString::fromStdString("AVG: " + FormatDuration(P.DTRoundType(), 1.5 / 24)));
+    QCOMPARE(Text(1), QString("2"));
+    QCOMPARE(Text(2), QString("Min: 10 %"));
+    F.Data.First();
+    F.Data.Edit();
+    F.Data.FieldByName("complete").SetAsFloat(140);
+    F.Data.Post();
+    F.Grid.Refresh();
+    QCOMPARE(Text(3), QString("160 %"));
+    F.GridView.SetFooterVisible(true);
+    F.GridView.SetColumnWidth(cEstimated, 140);
+    F.GridView.SetColumnWidth(cComplete, 140);
+    F.GridView.show();
+    zel::testing::GrabToPng(F.GridView, "task_list_footer");
+  }
+
+  void coloursOfTimeLeftAndOverdue() {
+    TFixture F;
+    TOVAppPropertiesMng &P = F.C.Props;
+    F.View.SetAppProperties(&P);
+    F.Add(1, "a", Day, 10, 1, "G", 5);
+    F.Add(2, "b", Day, 10, 1, "G", 5);
+    QCOMPARE(F.View.CellTextColor(1, cTimeLeft, false, false), QColor(Qt::red));
+    QVERIFY(!F.View.CellTextColor(0, cTimeLeft, false, false).isValid());
+    P.SetHighlightOverdueTask(true);
+    P.SetOverdueTaskColor(0x0000FF); // red in the stored 0x00BBGGRR form
+    F.Data.First();
+    F.Data.Edit();
+    F.Data.FieldByName("TimeLeft").SetAsFloat(0);
+    F.Data.Post();
+    QVERIFY(!F.View.CellBackground(0, false).isValid());
+  }
+
+  void moveUpNeedsFollowSortAlone() {
+    TFixture F;
+    F.Add(1, "a", Day, 10, 1, "G", 5);
+    F.Add(2, "b", Day, 10, 1, "G", 5);
+    F.Grid.SetFocusedRecord(1);
+    TCommandAction Up;
+    F.View.ActionMoveUpdate(Up, -1);
+    QVERIFY(!Up.Enabled);
+    F.View.ToggleFollowSort();
+    QVERIFY(F.View.IsFollowSorted());
+    F.Grid.SetFocusedRecord(1);
+    F.View.ActionMoveUpdate(Up, -1);
+    QVERIFY(Up.Enabled);
+    F.Grid.SetFocusedRecord(0);
+    F.View.ActionMoveUpdate(Up, -1);
+    QVERIFY(!Up.Enabled); // the first row
+    F.Grid.SetFocusedRecord(1);
+    F.Grid.SetSortOrder(cName, widgets::soAscending, true);
+    F.View.ActionMoveUpdate(Up, -1);
+    QVERIFY(!Up.Enabled); // sorted by more than the follow column
+    // Out of manual order the command sorts by the follow column alone,
+    // in manual order it clears the sorting.
+    F.View.ToggleFollowSort();
+    QVERIFY(F.View.IsFollowSorted());
+    F.View.ToggleFollowSort();
+    QVERIFY(F.Grid.SortKeys().empty());
+  }
+
+  void switchingThePreviewOnAfterALoadReloadsEveryRow() {
+    TFixture F;
+    F.Add(1, "a", Day, 10, 1, "G", 5);
+    F.GridView.SetPreviewColumn(cNote);
+    F.C.Script(F.View.FullRefreshName(), [](TMemData &D) {
+      D.AddField("ID", protocol::ftLargeint);
+      D.Open();
+    });
+    TCommandAction Refresh;
+    QVERIFY(!F.View.Loaded());
+    F.View.ActionRefreshExecute(Refresh); // the first, full load
+    QVERIFY(F.View.Loaded());
+    F.View.SQLQueryData().SetUpdateMode(ovuDiff);
+    F.View.SQLQueryData().SetLastModifiedDate(Day);
+    F.View.ResetToFullReload(false); // hidden: nothing
+    QVERIFY(F.View.Loaded());
+    F.C.Batches.clear();
+    F.GridView.SetPreviewVisible(false);
+    F.C.Module.BeginPacket();
+    F.View.GridHelper().TogglePreview();
+    F.View.ResetToFullReload(F.GridView.PreviewVisible());
+    F.View.ExecutePacket();
+    F.C.Module.EndPacket();
+    QVERIFY(F.GridView.PreviewVisible());
+    QCOMPARE(F.C.Names(0).back(), F.View.FullRefreshName());
+  }
+
+  void storedLayoutLeavesOutPreviewColumnsAndComesBack() {
+    TFixture F;
+    F.Model.AddColumn("CFVIEW_DATA", "Custom fields");
+    F.Grid.SetGroupIndex(cStatus, 0);
+    F.Grid.SetSortOrder(cName, widgets::soDescending);
+    TOVLayout L;
+    F.View.StoreLayout(L);
+    QVERIFY(!L.Columns().ByName("NOTE"));
+    QVERIFY(!L.Columns().ByName("CFVIEW_DATA"));
+    QVERIFY(L.Columns().ByName("NAME"));
+    F.Grid.ClearGrouping();
+    F.Grid.ClearSorting();
+    F.View.ApplyLayout(F.View.LayoutControlHelper(), L);
+    QCOMPARE(F.Grid.GroupIndexOf(cStatus), 0);
+    QCOMPARE(F.Grid.SortOrderOf(cName), widgets::soDescending);
+  }
+};
+
+QTEST_MAIN(TaskGridViewCtrlTest)
+#include "TaskGridViewCtrlQtTest.moc"
