@@ -181,14 +181,18 @@ void TMainComposition::BuildMainWindow() {
         FWindow.ShowPage(Active);
         // 15. Global hot keys: restore, hide, new task.
         TOVAppPropertiesMng &Props = FSession.Properties();
-        Props.SetHotKeyOnRestore(
-            [this] { RunGuarded([this] { FWindow.ActionRestoreExecute(); }); });
-        Props.SetHotKeyOnHide([this] { RunGuarded([this] { FWindow.ActionMinimizeExecute(); }); });
-        Props.SetHotKeyOnNewTask(
-            [this] { RunGuarded([this] { FWindow.ActionGeneralNewTaskExecute(); }); });
         FHotKeys = std::make_unique<TGlobalHotKeys>();
-        Props.SetAMHotKeys(FHotKeys.get());
-        if (!FHotKeys->Available())
+        bool HotKeysOn = false;
+        // An unreadable hot-key file is shown, and the build goes on.
+        const std::string HotKeyError = GuardedError([&] {
+          HotKeysOn = RegisterGlobalHotKeys(
+              Props, *FHotKeys, [this] { RunGuarded([this] { FWindow.ActionRestoreExecute(); }); },
+              [this] { RunGuarded([this] { FWindow.ActionMinimizeExecute(); }); },
+              [this] { RunGuarded([this] { FWindow.ActionGeneralNewTaskExecute(); }); });
+        });
+        if (!HotKeyError.empty())
+          ShowGuardedError(HotKeyError);
+        else if (!HotKeysOn)
           FWindow.ShowNotice(QApplication::translate("TFrmMain", HotKeysOffText));
         // 16. The options take effect now and on every change.
         Props.OnChange = [this](TOVAppPropertiesMng &) { FSession.ApplyOptions(); };

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <filesystem>
+
 using namespace zel;
 using namespace zel::client;
 using namespace zel::protocol;
@@ -199,6 +201,25 @@ private slots:
     QCOMPARE(F.UI.With("wait+").front(), std::string("wait+ Loading data..."));
     // Offscreen there is no X11 display: the status bar says so once.
     QCOMPARE(F.Window.statusBar()->currentMessage(), QString(HotKeysOffText));
+  }
+
+  void anUnreadableHotKeyFileIsShownAndTheBuildGoesOn() {
+    TFixture F;
+    F.Login(5, false);
+    QVERIFY(!F.Props.HotKeyFile().empty());
+    // A folder where the file should be cannot be read as one.
+    std::filesystem::create_directories(F.Props.HotKeyFile());
+    std::vector<std::string> Errors;
+    TErrorSink Old = SetErrorSink([&](const std::string &M) { Errors.push_back(M); });
+    const std::string Error = GuardedError([&] { F.Composition.BuildMainWindow(); });
+    SetErrorSink(Old);
+    std::filesystem::remove_all(F.Props.HotKeyFile());
+    QCOMPARE(Error, std::string());
+    QCOMPARE(Errors.size(), size_t(1));
+    QVERIFY(!F.Window.Building());
+    QVERIFY(F.UI.WaitLevels.empty());
+    // The error is not mistaken for a desktop without hot keys.
+    QVERIFY(F.Window.statusBar()->currentMessage() != QString(HotKeysOffText));
   }
 
   void aFailingStepStillClosesTheWaitPopupAndGoesOn() {

@@ -3,6 +3,8 @@
 // built program, and a start whose login is cancelled.
 #include "client/app/OvdeskProgram.h"
 #include "client/connection/RunGuarded.h"
+#include "client/manage/EditResource.h"
+#include "client/manage/ReportContext.h"
 #include "client/ui/FrmInputText.h"
 #include "client/ui/LoginDialog.h"
 #include "platform/IniFile.h"
@@ -11,7 +13,11 @@
 #include "testing/client/ModuleFixture.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
+#include "widgets/GridView.h"
+#include "widgets/VerticalGrid.h"
 
+#include <QAbstractItemView>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -77,6 +83,37 @@ void RememberAdministrator(const std::string &UserDir, testing::TTestLinkService
   P.SetLastUserID(2);
   P.SetReconnectTimes(0);
   P.Save();
+}
+
+// The display texts of every cell of M, nested rows included.
+QStringList ModelTexts(const QAbstractItemModel &M, const QModelIndex &Parent = {}) {
+  QStringList Out;
+  for (int R = 0; R < M.rowCount(Parent); ++R)
+    for (int C = 0; C < M.columnCount(Parent); ++C) {
+      const QModelIndex I = M.index(R, C, Parent);
+      Out << M.data(I).toString();
+      if (C == 0)
+        Out << ModelTexts(M, I);
+    }
+  return Out;
+}
+// The texts a person sees in W (labels and item views' display texts).
+QStringList VisibleTexts(QWidget &W) {
+  QStringList Out;
+  for (QLabel *L : W.findChildren<QLabel *>())
+    Out << L->text();
+  for (QAbstractItemView *V : W.findChildren<QAbstractItemView *>())
+    if (V->model())
+      Out << ModelTexts(*V->model());
+  if (auto *V = qobject_cast<QAbstractItemView *>(&W); V && V->model())
+    Out << ModelTexts(*V->model());
+  return Out;
+}
+
+void WriteFile(const std::string &Path, const std::string &Text) {
+  QFile F(QString::fromStdString(Path));
+  QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  F.write(Text.data(), qint64(Text.size()));
 }
 
 void SendRaw(const std::string &Folder, const std::string &Bytes) {
@@ -181,6 +218,81 @@ private slots:
            QCOMPARE(P.Window()->windowTitle(),
                     QString("Orvane Professional [ User: Administrator ] [DataBase: Journey]"));
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_main").isEmpty());
+         }},
+        {"the filter panel shows its rows and the custom fields can be edited",
+         [&] {
+           widgets::TVerticalGrid *G = P.Window()->vgFilterTaskList;
+           QVERIFY(G->isVisible());
+           const QStringList Texts = VisibleTexts(*G);
+           for (const char *Row : {"Common", "Name", "Status", "By Date"})
+             QVERIFY2(Texts.contains(Row), qPrintable(Texts.join(", ")));
+           P.Window()->UpdateActions();
+           QVERIFY(P.Window()->Action("ActionCutomFiledsEdit")->isEnabled());
+         }},
+        {"the resource list lists the Administrator",
+         [&] {
+           P.Window()->SetActivePage(pgResource);
+           QCOMPARE(P.Window()->ActivePageIndex(), int(pgResource));
+           auto *Grid =
+               P.Window()->pageResource->findChild<widgets::TGridView *>("GridContactsTableView");
+           QVERIFY(Grid && Grid->isVisible());
+           QTRY_VERIFY(ModelTexts(*Grid->Controller()).contains("Administrator"));
+           // The page's commands are bound: the administrator may refresh,
+           // and the maintenance commands are offered to user 2 on a
+           // focused resource.
+           Grid->Controller()->SetFocusedRecord(Grid->Model()->RowOfKey(2));
+           P.Window()->UpdateActions();
+           for (const char *Name :
+                {"ActionResourceList_Refresh", "ActionResourceList_DeleteAllFilters"})
+             QVERIFY2(P.Window()->Action(Name)->isVisible() &&
+                          P.Window()->Action(Name)->isEnabled(),
+                      Name);
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_resources").isEmpty());
+           P.Window()->SetActivePage(pgGrid);
+         }},
+        {"edit the user profile: the e-mail is stored",
+         [&] {
+           P.Window()->UpdateActions();
+           QAction *A = P.Window()->Action("ActionEditCurrentUser");
+           QVERIFY(A->isEnabled());
+           AnswerDialog<TFrmEditResource>([](TFrmEditResource &D) {
+             QCOMPARE(D.eName->text(), QString("Administrator"));
+             D.eEmail->setText("admin@journey.example");
+             testing::GrabToPng(D, "Journey_user_profile");
+             D.bOk->click();
+           });
+           A->trigger();
+           QCOMPARE(QueryText(P.Module(), "select email as V from resources where id=2"),
+                    std::string("admin@journey.example"));
+         }},
+        {"import a task list export; a broken one ends in the error box",
+         [&] {
+           const std::string File = UserDir.Path() + "/journey.tlxml";
+           WriteFile(
+               File,
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><TLXML><Body>"
+               "<CategoryManager><CategoryRoot><id>root</id><name>All</name>"
+               "<SubCategories><Category><id>c-j</id><name>Journey group</name>"
+               "</Category></SubCategories></CategoryRoot></CategoryManager>"
+               "<TaskManager><Tasks><Task><Id>t-j</Id><Name>Journey task</Name>"
+               "<CategoryId>c-j</CategoryId><Complete>0</Complete></Task></Tasks></TaskManager>"
+               "</Body></TLXML>");
+           std::vector<std::string> Errors;
+           TErrorSink Old = SetErrorSink([&](const std::string &M) { Errors.push_back(M); });
+           P.Window()->Hooks.ImportTLXML(File);
+           const std::string Imported = QueryText(
+               P.Module(), "select count(*) as V from tasks t join tasks g on g.id = t.id_parent "
+                           "where t.name = 'Journey task' and g.name = 'Journey group'");
+           WriteFile(File, "<TLXML><Body></TLXML>");
+           P.Window()->Hooks.ImportTLXML(File);
+           SetErrorSink(Old);
+           QCOMPARE(Imported, std::string("1"));
+           QCOMPARE(Errors.size(), size_t(1));
+           P.Window()->UpdateActions();
+           QVERIFY(P.Window()->Action("ActionImportTLXML")->isEnabled());
+           QVERIFY(P.Window()->Action("ActionImportOutlook")->isEnabled());
+           // The reports know this client.
+           QCOMPARE(ReportContext().Module, &P.Module());
          }},
         {"rename the root task group",
          [&] {
