@@ -3,6 +3,7 @@
 #include "client/connection/RunGuarded.h"
 #include "client/ui/DmService.h"
 #include "client/ui/LoginDialog.h"
+#include "client/ui/StopSignals.h"
 #include "platform/DataFolders.h"
 
 #include <QApplication>
@@ -164,8 +165,16 @@ int RunOvdesk(int Argc, char **Argv) {
   int Code = 0;
   try {
     TOvdeskProgram Program(std::move(Args), std::move(Endpoint));
-    if (Program.Start() == TOvdeskProgram::stRunning)
+    if (Program.Start() == TOvdeskProgram::stRunning) {
+      // Ended from a terminal or the session manager, the client closes as
+      // by its close box, so the shut-down still stores its settings.
+      const TStopSignals Signals([&Program] {
+        if (TFrmMain *Window = Program.Window())
+          Window->close();
+        QCoreApplication::quit();
+      });
       QApplication::exec();
+    }
   } catch (const std::exception &E) {
     // A start that failed before the window (the settings folder, the
     // connection module) is no success.
