@@ -91,7 +91,7 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   BuildPages();
   WriteControls();
   UpdateControlStates();
-  resize(560, 440);
+  resize(840, 460);
 }
 
 TFrmBaseEditItem::~TFrmBaseEditItem() = default;
@@ -163,8 +163,15 @@ void TFrmBaseEditItem::BuildPages() {
     FinishRow->addWidget(teFinish);
     deStart->setCalendarPopup(true);
     deFinish->setCalendarPopup(true);
-    Form->addRow(tr("&Start:"), StartRow);
-    Form->addRow(tr("&Finish:"), FinishRow);
+    // Rows of two editors get their label's buddy by hand.
+    auto *lStart = new QLabel(tr("&Start:"));
+    lStart->setBuddy(deStart);
+    auto *lFinish = new QLabel(tr("&Finish:"));
+    lFinish->setBuddy(deFinish);
+    Form->addRow(lStart, StartRow);
+    Form->addRow(lFinish, FinishRow);
+    for (QTimeEdit *T : {teStart, teFinish})
+      T->setDisplayFormat("HH:mm");
     bRecurrence = Named(new QPushButton(tr("&Recurrence...")), tr("Recurrence"));
     lRecurrence = new QLabel;
     lRecurrence->setWordWrap(true);
@@ -187,6 +194,7 @@ void TFrmBaseEditItem::BuildPages() {
     auto *AtRow = new QHBoxLayout;
     AtRow->addWidget(deReminderAt, 1);
     AtRow->addWidget(teReminderAt);
+    teReminderAt->setDisplayFormat("HH:mm");
     Form->addRow(rbAt, AtRow);
     rbBefore = Named(new QRadioButton(tr("&Before")), tr("Remind before"));
     seBeforeMinutes = Named(new QSpinBox, tr("Minutes before"));

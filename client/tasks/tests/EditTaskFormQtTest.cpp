@@ -226,6 +226,8 @@ private slots:
     X.F.show();
     QTest::keyClicks(X.F.edName, "Write the report");
     X.F.cbIsHaveTime->setChecked(true);
+    X.F.teStart->setTime(QTime(9, 0));
+    X.F.teFinish->setTime(QTime(10, 30));
     testing::GrabToPng(X.F, "EditTaskForm_General");
     X.F.cbReminder->setChecked(true);
     X.F.pcPages->setCurrentWidget(X.F.Page(epReminder));
