@@ -133,6 +133,32 @@ private slots:
     }
   }
 
+  void EditLoadShowsTheRecordAndOkUpdatesIt() {
+    TFixture X;
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)},
+                                                {"priority", int64_t(300)},
+                                                {"complete", int64_t(40)},
+                                                {"note", std::string("plain note")}}));
+    X.F.LoadRecord(42);
+    QCOMPARE(X.F.RecordID, 42);
+    QCOMPARE(X.F.windowTitle(), QString("Task"));
+    QCOMPARE(X.F.edName->text(), QString("Stored task"));
+    QCOMPARE(X.F.sePriority->value(), 300);
+    QCOMPARE(X.F.seComplete->value(), 40);
+    QCOMPARE(X.F.meNote->PlainText(), QString("plain note"));
+    X.F.show();
+    QTest::keyClicks(X.F.edName, " renamed");
+    const size_t Sent = X.C.Batches.size();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    const int Update = X.Find(Sent, "update tasks");
+    QVERIFY(Update >= 0);
+    QVERIFY(X.C.Batches[Sent][Update].SQL.find("'Stored task renamed'") != std::string::npos);
+  }
+
   void EnterInTheNoteMakesALineEnterElsewherePressesOk() {
     TFixture X;
     X.F.show();
