@@ -80,14 +80,11 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
                                ecComments,
                                ecGridWatch})
       Data.Tags[C] = 2;
-  else
-    Data.Tags[ecName] = 0;
+  Data.Tags[ecName] = 0;
   for (TEditItemControl C :
        {ecWorkflow, ecStatus, ecParent, ecIsHaveDefAssignments, ecCurrentDefAssignments,
         ecRemindeResources, ecResourceGrid, ecGridWatch, ecCustomFields})
     Data.Tags[C] = 2; // their editors are not on the form yet
-  if (TaskType == 1)
-    Data.Tags[ecName] = 0;
   BuildPages();
   WriteControls();
   UpdateControlStates();
