@@ -13,6 +13,9 @@
 //                            batches, the group-change batch, the record's
 //                            values, the pending event key of a save
 //   EditRecurrence.h         the recurrence dialog
+//   EditTaskForm.h           the task and task-group editor forms, and
+//                            MakeTaskEditor: the editor the task views'
+//                            factory (SetTaskEditorFactory) hands out
 //   AttachmentsViewCtrl.h    the attachments panel of the focused task
 //   TaskHistoryCtrl.h        the change-log panel of the focused task
 //   CommentsViewCtrl.h       the comments panel of the focused task
@@ -31,6 +34,7 @@
 #include "client/tasks/EditItemBatch.h"
 #include "client/tasks/EditItemData.h"
 #include "client/tasks/EditRecurrence.h"
+#include "client/tasks/EditTaskForm.h"
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/tasks/NoteViewCtrl.h"
 #include "client/tasks/RAViewCtrl.h"

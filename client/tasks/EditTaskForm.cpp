@@ -1,0 +1,578 @@
+#include "client/tasks/EditTaskForm.h"
+
+#include "client/core/EventKinds.h"
+#include "client/core/EventListener.h"
+#include "client/tasks/EditRecurrence.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zel::client {
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+
+double DayOf(const QDate &D) { return static_cast<double>(kEpoch.daysTo(D)); }
+QDate DateOf(double Day) { return kEpoch.addDays(static_cast<qint64>(std::floor(Day))); }
+double FractionOf(const QTime &T) { return T.msecsSinceStartOfDay() / 86400000.0; }
+QTime TimeOf(double Value) {
+  const double F = Value - std::floor(Value);
+  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::lround(F * 86400000.0)) % 86400000);
+}
+
+template <class W> W *Named(W *Widget, const QString &Name) {
+  Widget->setAccessibleName(Name);
+  return Widget;
+}
+
+} // namespace
+
+TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit(Parent) {
+  Data.TaskType = TaskType;
+  TableName = "tasks";
+  ViewName = "mv_tasks";
+  ExistsCheckProc = "yes";
+  InsertEventKind = ekTaskInserted;
+  EditEventKind = ekTaskEdited;
+  NewCaption = TaskType == 1 ? tr("New task group") : tr("New task");
+  EditCaption = TaskType == 1 ? tr("Task group") : tr("Task");
+  OnEditRecurrence = [](TRecurrenceManager &R, double &S, double &D, bool &Rm, QWidget *P) {
+    return ExecuteRecurrenceDialog(R, S, D, Rm, P);
+  };
+  // A task group has no period, reminder, resources or progress of its own.
+  if (TaskType == 1)
+    for (TEditItemControl C : {ecEstimatedTime,
+                               ecActualTime,
+                               ecWorkflow,
+                               ecStatus,
+                               ecComplete,
+                               ecIsHaveDueDate,
+                               ecDueDate,
+                               ecIsHaveTime,
+                               ecStartDate,
+                               ecStartTime,
+                               ecFinishDate,
+                               ecFinishTime,
+                               ecIsAllDay,
+                               ecIsReminder,
+                               ecReminderAtDate,
+                               ecReminderAtTime,
+                               ecReminderBeforeValue,
+                               ecReminderBeforeType,
+                               ecRemindeResources,
+                               ecReminderMsg,
+                               ecResourceGrid,
+                               ecGridComments,
+                               ecComments,
+                               ecGridWatch})
+      Data.Tags[C] = 2;
+  Data.Tags[ecName] = 0;
+  for (TEditItemControl C :
+       {ecWorkflow, ecStatus, ecParent, ecIsHaveDefAssignments, ecCurrentDefAssignments,
+        ecRemindeResources, ecResourceGrid, ecGridWatch, ecCustomFields})
+    Data.Tags[C] = 2; // their editors are not on the form yet
+  BuildPages();
+  WriteControls();
+  UpdateControlStates();
+  resize(840, 460);
+}
+
+TFrmBaseEditItem::~TFrmBaseEditItem() = default;
+
+void TFrmBaseEditItem::BuildPages() {
+  auto *MainLayout = new QVBoxLayout(pMain);
+  MainLayout->setContentsMargins(0, 0, 0, 0);
+  pcPages = Named(new QTabWidget(pMain), tr("Pages"));
+  MainLayout->addWidget(pcPages);
+  const QString Titles[epPageCount] = {tr("General"),     tr("Reminder"), tr("Resources"),
+                                       tr("Attachments"), tr("Note"),     tr("Comments"),
+                                       tr("Watch list"),  tr("History"),  tr("Custom fields")};
+  for (int P = 0; P < epPageCount; ++P) {
+    FPages[P] = new QWidget(pcPages);
+    FPages[P]->setAccessibleName(Titles[P]);
+    lPageError[P] = new QLabel(FPages[P]);
+    lPageError[P]->setStyleSheet("color: #b00020");
+    lPageError[P]->setWordWrap(true);
+    lPageError[P]->hide();
+  }
+  auto PageLayout = [this](TEditItemPage P) {
+    auto *V = new QVBoxLayout(FPages[P]);
+    V->addWidget(lPageError[P]);
+    return V;
+  };
+
+  // General
+  {
+    auto *V = PageLayout(epGeneral);
+    auto *Form = new QFormLayout;
+    V->addLayout(Form);
+    edName = Named(new QLineEdit, tr("Name"));
+    Form->addRow(tr("&Name:"), edName);
+    sePriority = Named(new QSpinBox, tr("Priority"));
+    sePriority->setRange(0, 1000);
+    Form->addRow(tr("&Priority:"), sePriority);
+    seEstimated = Named(new QDoubleSpinBox, tr("Estimated time"));
+    seActual = Named(new QDoubleSpinBox, tr("Actual time"));
+    for (QDoubleSpinBox *S : {seEstimated, seActual}) {
+      S->setRange(0, 100000);
+      S->setSuffix(tr(" d"));
+    }
+    Form->addRow(tr("&Estimated time:"), seEstimated);
+    Form->addRow(tr("&Actual time:"), seActual);
+    seComplete = Named(new QSpinBox, tr("Complete"));
+    seComplete->setRange(0, 100);
+    seComplete->setSuffix(tr(" %"));
+    Form->addRow(tr("&Complete:"), seComplete);
+    cbIsHaveDueDate = Named(new QCheckBox(tr("&Due date:")), tr("Has due date"));
+    deDueDate = Named(new QDateEdit, tr("Due date"));
+    deDueDate->setCalendarPopup(true);
+    Form->addRow(cbIsHaveDueDate, deDueDate);
+    cbIsHaveTime = Named(new QCheckBox(tr("Date && &Time")), tr("Has date and time"));
+    cbAllDay = Named(new QCheckBox(tr("All d&ay")), tr("All day"));
+    auto *TimeRow = new QHBoxLayout;
+    TimeRow->addWidget(cbIsHaveTime);
+    TimeRow->addWidget(cbAllDay);
+    TimeRow->addStretch();
+    Form->addRow(TimeRow);
+    deStart = Named(new QDateEdit, tr("Start date"));
+    teStart = Named(new QTimeEdit, tr("Start time"));
+    deFinish = Named(new QDateEdit, tr("Finish date"));
+    teFinish = Named(new QTimeEdit, tr("Finish time"));
+    auto *StartRow = new QHBoxLayout;
+    StartRow->addWidget(deStart, 1);
+    StartRow->addWidget(teStart);
+    auto *FinishRow = new QHBoxLayout;
+    FinishRow->addWidget(deFinish, 1);
+    FinishRow->addWidget(teFinish);
+    deStart->setCalendarPopup(true);
+    deFinish->setCalendarPopup(true);
+    // Rows of two editors get their label's buddy by hand.
+    auto *lStart = new QLabel(tr("&Start:"));
+    lStart->setBuddy(deStart);
+    auto *lFinish = new QLabel(tr("&Finish:"));
+    lFinish->setBuddy(deFinish);
+    Form->addRow(lStart, StartRow);
+    Form->addRow(lFinish, FinishRow);
+    for (QTimeEdit *T : {teStart, teFinish})
+      T->setDisplayFormat("HH:mm");
+    bRecurrence = Named(new QPushButton(tr("&Recurrence...")), tr("Recurrence"));
+    lRecurrence = new QLabel;
+    lRecurrence->setWordWrap(true);
+    Form->addRow(bRecurrence, lRecurrence);
+    cbPrivate = Named(new QCheckBox(tr("Pri&vate")), tr("Private"));
+    Form->addRow(cbPrivate);
+    V->addStretch();
+  }
+  // Reminder
+  {
+    auto *V = PageLayout(epReminder);
+    cbReminder = Named(new QCheckBox(tr("&Remind")), tr("Remind"));
+    V->addWidget(cbReminder);
+    auto *Form = new QFormLayout;
+    V->addLayout(Form);
+    rbAt = Named(new QRadioButton(tr("&At")), tr("Remind at"));
+    deReminderAt = Named(new QDateEdit, tr("Reminder date"));
+    deReminderAt->setCalendarPopup(true);
+    teReminderAt = Named(new QTimeEdit, tr("Reminder time"));
+    auto *AtRow = new QHBoxLayout;
+    AtRow->addWidget(deReminderAt, 1);
+    AtRow->addWidget(teReminderAt);
+    teReminderAt->setDisplayFormat("HH:mm");
+    Form->addRow(rbAt, AtRow);
+    rbBefore = Named(new QRadioButton(tr("&Before")), tr("Remind before"));
+    seBeforeMinutes = Named(new QSpinBox, tr("Minutes before"));
+    seBeforeMinutes->setRange(0, 525600);
+    seBeforeMinutes->setSuffix(tr(" min"));
+    cbBeforeType = Named(new QComboBox, tr("Before what"));
+    auto *BeforeRow = new QHBoxLayout;
+    BeforeRow->addWidget(seBeforeMinutes, 1);
+    BeforeRow->addWidget(cbBeforeType, 1);
+    Form->addRow(rbBefore, BeforeRow);
+    edReminderMsg = Named(new QLineEdit, tr("Reminder message"));
+    Form->addRow(tr("&Message:"), edReminderMsg);
+    V->addStretch();
+  }
+  // Note
+  {
+    auto *V = PageLayout(epNote);
+    meNote = Named(new widgets::TRichTextEdit, tr("Note"));
+    V->addWidget(meNote);
+  }
+  // Seams: these pages get their editors later.
+  for (TEditItemPage P :
+       {epResources, epAttachments, epComments, epWatchList, epHistory, epCustomFields}) {
+    auto *V = PageLayout(P);
+    V->addStretch();
+  }
+  pHistory = FPages[epHistory];
+  pComments = FPages[epComments];
+  pCustomFields = FPages[epCustomFields];
+
+  for (int P = 0; P < epPageCount; ++P) {
+    const bool Shown = Data.TaskType == 2 ||
+                       (P != epReminder && P != epResources && P != epComments && P != epWatchList);
+    if (Shown)
+      pcPages->addTab(FPages[P], FPages[P]->accessibleName());
+    else
+      FPages[P]->hide();
+  }
+
+  connect(edName, &QLineEdit::textEdited, this, [this] { Changed(); });
+  connect(edReminderMsg, &QLineEdit::textEdited, this, [this] { Changed(); });
+  connect(meNote, &QTextEdit::textChanged, this, [this] { Changed(); });
+  for (QSpinBox *S : {sePriority, seComplete, seBeforeMinutes})
+    connect(S, &QSpinBox::valueChanged, this, [this] { Changed(); });
+  for (QDoubleSpinBox *S : {seEstimated, seActual})
+    connect(S, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+  for (QCheckBox *C : {cbIsHaveDueDate, cbIsHaveTime, cbAllDay, cbPrivate, cbReminder})
+    connect(C, &QCheckBox::toggled, this, [this] { Changed(); });
+  for (QRadioButton *R : {rbAt, rbBefore})
+    connect(R, &QRadioButton::toggled, this, [this] { Changed(); });
+  for (QDateEdit *D : {deDueDate, deReminderAt})
+    connect(D, &QDateEdit::dateChanged, this, [this] { Changed(); });
+  for (QTimeEdit *T : {teStart, teFinish, teReminderAt})
+    connect(T, &QTimeEdit::timeChanged, this, [this] { Changed(); });
+  connect(cbBeforeType, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(deStart, &QDateEdit::dateChanged, this, [this] { PeriodDateChanged(true); });
+  connect(deFinish, &QDateEdit::dateChanged, this, [this] { PeriodDateChanged(false); });
+  connect(bRecurrence, &QPushButton::clicked, this, [this] { RecurrenceClick(); });
+}
+
+void TFrmBaseEditItem::Changed() {
+  if (FAdjusting)
+    return;
+  SetModified(true);
+  ReadControls();
+  UpdateControlStates();
+}
+
+void TFrmBaseEditItem::PeriodDateChanged(bool Start) {
+  if (FAdjusting)
+    return;
+  ReadControls();
+  DragPeriodDates(Data, Start);
+  WriteControls();
+  SetModified(true);
+  UpdateControlStates();
+}
+
+void TFrmBaseEditItem::ReadControls() {
+  Data.Name = edName->text().toStdString();
+  Data.Priority = sePriority->value();
+  Data.EstimatedTime = seEstimated->value();
+  Data.ActualTime = seActual->value();
+  Data.Complete = seComplete->value();
+  Data.IsHaveDueDate = cbIsHaveDueDate->isChecked();
+  Data.DueDate = DayOf(deDueDate->date());
+  Data.IsHaveTime = cbIsHaveTime->isChecked();
+  Data.IsAllDay = cbAllDay->isChecked();
+  Data.StartDate = DayOf(deStart->date());
+  Data.FinishDate = DayOf(deFinish->date());
+  Data.StartTime = FractionOf(teStart->time());
+  Data.FinishTime = FractionOf(teFinish->time());
+  Data.IsPrivate = cbPrivate->isChecked();
+  const bool WasReminder = Data.IsReminder;
+  Data.IsReminder = cbReminder->isChecked();
+  Data.ReminderAt = rbAt->isChecked();
+  Data.ReminderAtDate = DayOf(deReminderAt->date());
+  Data.ReminderAtTime = FractionOf(teReminderAt->time());
+  Data.ReminderBeforeValue = seBeforeMinutes->value() / 1440.0;
+  if (cbBeforeType->currentIndex() >= 0)
+    Data.ReminderBeforeType = cbBeforeType->currentData().toInt();
+  const std::string Msg = edReminderMsg->text().toStdString();
+  if (!FAdjusting && (WasReminder != Data.IsReminder || Msg != Data.ReminderMsg))
+    Data.ReminderChanged = true;
+  Data.ReminderMsg = Msg;
+}
+
+void TFrmBaseEditItem::WriteControls() {
+  const bool Was = FAdjusting;
+  FAdjusting = true;
+  const double Today = DayOf(QDate::currentDate());
+  edName->setText(QString::fromStdString(Data.Name));
+  sePriority->setValue(Data.Priority.value_or(0));
+  seEstimated->setValue(Data.EstimatedTime);
+  seActual->setValue(Data.ActualTime);
+  seComplete->setValue(Data.Complete);
+  cbIsHaveDueDate->setChecked(Data.IsHaveDueDate);
+  deDueDate->setDate(DateOf(Data.DueDate.value_or(Today)));
+  cbIsHaveTime->setChecked(Data.IsHaveTime);
+  cbAllDay->setChecked(Data.IsAllDay);
+  deStart->setDate(DateOf(Data.StartDate.value_or(Today)));
+  deFinish->setDate(DateOf(Data.FinishDate.value_or(Today)));
+  teStart->setTime(TimeOf(Data.StartTime.value_or(0)));
+  teFinish->setTime(TimeOf(Data.FinishTime.value_or(0)));
+  cbPrivate->setChecked(Data.IsPrivate);
+  cbReminder->setChecked(Data.IsReminder);
+  rbAt->setChecked(Data.ReminderAt);
+  rbBefore->setChecked(!Data.ReminderAt);
+  deReminderAt->setDate(DateOf(Data.ReminderAtDate.value_or(Today)));
+  teReminderAt->setTime(TimeOf(Data.ReminderAtTime));
+  seBeforeMinutes->setValue(static_cast<int>(std::lround(Data.ReminderBeforeValue * 1440)));
+  edReminderMsg->setText(QString::fromStdString(Data.ReminderMsg));
+  FAdjusting = Was;
+}
+
+QString TFrmBaseEditItem::RecurrenceText() const {
+  if (!Data.Recurring)
+    return tr("Does not recur");
+  return RecurrenceHint(QString::fromStdString(Recurrence.Text()), Data.GetStartDateTime(),
+                        Data.GetFinishDateTime());
+}
+
+void TFrmBaseEditItem::UpdateControlStates() {
+  const bool Was = FAdjusting;
+  FAdjusting = true;
+  bool AtEnabled = true;
+  const std::vector<int32_t> Types = ApplyReminderOptionRules(Data, AtEnabled);
+  cbBeforeType->clear();
+  const QString TypeNames[] = {tr("Start Time"), tr("Finish Time"), tr("Due Date")};
+  for (int32_t T : Types)
+    if (T >= 1 && T <= 3)
+      cbBeforeType->addItem(TypeNames[T - 1], T);
+  cbBeforeType->setCurrentIndex(cbBeforeType->findData(Data.ReminderBeforeType));
+  rbAt->setChecked(Data.ReminderAt);
+  rbBefore->setChecked(!Data.ReminderAt);
+  FAdjusting = Was;
+
+  const bool RO = Data.ArchiveMode;
+  auto Enable = [this, RO](QWidget *W, TEditItemControl C, bool On) {
+    W->setVisible(Data.IsFieldUsed(C));
+    W->setEnabled(On && !RO);
+  };
+  Enable(edName, ecName, true);
+  Enable(sePriority, ecPriority, true);
+  Enable(seEstimated, ecEstimatedTime, true);
+  Enable(seActual, ecActualTime, true);
+  Enable(seComplete, ecComplete, true);
+  Enable(cbIsHaveDueDate, ecIsHaveDueDate, true);
+  Enable(deDueDate, ecDueDate, Data.IsHaveDueDate);
+  Enable(cbIsHaveTime, ecIsHaveTime, true);
+  Enable(cbAllDay, ecIsAllDay, Data.IsHaveTime);
+  Enable(deStart, ecStartDate, Data.IsHaveTime);
+  Enable(deFinish, ecFinishDate, Data.IsHaveTime);
+  Enable(teStart, ecStartTime, Data.IsHaveTime && !Data.IsAllDay);
+  Enable(teFinish, ecFinishTime, Data.IsHaveTime && !Data.IsAllDay);
+  Enable(bRecurrence, ecIsHaveTime, Data.IsHaveTime);
+  lRecurrence->setVisible(bRecurrence->isVisible());
+  lRecurrence->setText(RecurrenceText());
+  bRecurrence->setToolTip(lRecurrence->text());
+  Enable(cbPrivate, ecPrivate, true);
+  Enable(cbReminder, ecIsReminder, true);
+  const bool Rem = Data.IsReminder;
+  Enable(rbAt, ecReminderAtDate, Rem && AtEnabled);
+  Enable(deReminderAt, ecReminderAtDate, Rem && Data.ReminderAt);
+  Enable(teReminderAt, ecReminderAtTime, Rem && Data.ReminderAt);
+  Enable(rbBefore, ecReminderBeforeValue, Rem && Data.IsHaveTime);
+  Enable(seBeforeMinutes, ecReminderBeforeValue, Rem && !Data.ReminderAt);
+  Enable(cbBeforeType, ecReminderBeforeType, Rem && !Data.ReminderAt);
+  Enable(edReminderMsg, ecReminderMsg, Rem);
+  meNote->setReadOnly(RO);
+}
+
+void TFrmBaseEditItem::RecurrenceClick() {
+  ReadControls();
+  double Start = Data.GetStartDateTime();
+  double Duration = Data.GetDuration();
+  bool Remove = Data.Recurring;
+  if (!OnEditRecurrence || !OnEditRecurrence(Recurrence, Start, Duration, Remove, this))
+    return;
+  if (Remove) {
+    Data.Recurring = false;
+  } else {
+    Data.Recurring = true;
+    const double Time = Start - std::floor(Start);
+    const double Finish = std::floor(Data.GetStartDateTime()) + Time + Duration;
+    Data.StartTime = Time;
+    Data.FinishDate = std::floor(Finish);
+    Data.FinishTime = Finish - std::floor(Finish);
+    WriteControls();
+  }
+  SetModified(true);
+  UpdateControlStates();
+}
+
+QWidget *TFrmBaseEditItem::ControlOf(TEditItemControl C) const {
+  switch (C) {
+  case ecName: return edName;
+  case ecPriority: return sePriority;
+  case ecEstimatedTime: return seEstimated;
+  case ecActualTime: return seActual;
+  case ecComplete: return seComplete;
+  case ecIsHaveDueDate: return cbIsHaveDueDate;
+  case ecDueDate: return deDueDate;
+  case ecIsHaveTime: return cbIsHaveTime;
+  case ecStartDate: return deStart;
+  case ecStartTime: return teStart;
+  case ecFinishDate: return deFinish;
+  case ecFinishTime: return teFinish;
+  case ecIsAllDay: return cbAllDay;
+  case ecIsReminder: return cbReminder;
+  case ecReminderAtDate: return deReminderAt;
+  case ecReminderAtTime: return teReminderAt;
+  case ecReminderBeforeValue: return seBeforeMinutes;
+  case ecReminderBeforeType: return cbBeforeType;
+  case ecReminderMsg: return edReminderMsg;
+  case ecNote: return meNote;
+  case ecPrivate: return cbPrivate;
+  default: return nullptr;
+  }
+}
+
+void TFrmBaseEditItem::ClearControls() {
+  if (IsEditRecord() && BridgeClient)
+    FEventKey = BridgeClient->GetReservedID();
+  FTaskLogID = -1;
+}
+
+void TFrmBaseEditItem::AddLoadCommands() {
+  Data.IsNew = IsNewRecord();
+  Data.RecordID = RecordID;
+  if (Data.IsNew && Data.ParentID <= 0)
+    Data.ParentID = DefaultParent;
+  AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, {});
+}
+
+void TFrmBaseEditItem::LoadControls() {
+  if (IsEditRecord() && qr.Active() && qr.RecordCount() > 0) {
+    qr.First();
+    LoadEditItemFromRecord(Data, qr, CalendarEventID, &Recurrence);
+    const bool Was = FAdjusting;
+    FAdjusting = true;
+    if (protocol::TField *Note = qr.FindField("note"))
+      meNote->LoadRtf(Note->AsString());
+    FAdjusting = Was;
+  } else if (Data.ParentID <= 0) {
+    Data.ParentID = DefaultParent;
+  }
+  Data.ReminderChanged = false;
+  WriteControls();
+  UpdateControlStates();
+  setWindowTitle(IsEditRecord() ? EditCaption : NewCaption);
+}
+
+double TFrmBaseEditItem::ModifiedStamp() {
+  protocol::TField *Stamp = qr.Active() ? qr.FindField("modified_stamp") : nullptr;
+  if (!Stamp || qr.RecordCount() == 0)
+    return 0;
+  qr.First();
+  return Stamp->AsDateTime();
+}
+
+void TFrmBaseEditItem::BeforeSaveQueries() {
+  Data.IsNew = IsNewRecord();
+  Data.RecordID = RecordID;
+  AddEditItemBeforeSave(*BridgeClient, Data, ModifiedStamp(), NotifyLog, FEventKey);
+}
+
+void TFrmBaseEditItem::StoreControls() {
+  ReadControls();
+  StoreEditItemFields(Data, SQLBuilder);
+}
+
+void TFrmBaseEditItem::AfterSaveQueries() {
+  Data.RecordID = RecordID;
+  TEditItemSaveInput In;
+  In.ReminderActive =
+      ReminderIsActive(Data, [this] { return OnAskReminderUpdate ? OnAskReminderUpdate() : true; });
+  In.Fields = Fields;
+  if (!meNote->IsEmpty()) {
+    In.NotePlain = meNote->PlainText().toStdString();
+    In.NoteRich = meNote->SaveRtf();
+  }
+  In.Recurrence = Data.Recurring ? &Recurrence : nullptr;
+  In.CalendarEventID = CalendarEventID;
+  In.TaskLogID = FTaskLogID;
+  FTaskLogID = AddEditItemAfterSave(*BridgeClient, Data, In, NotifyLog);
+}
+
+void TFrmBaseEditItem::PostBeforeEvents() {
+  if (Data.TaskType == 1 && EventManager)
+    EventManager->PostEvent(ekTaskGroupSaved, TOVEventData(static_cast<int32_t>(RecordID)),
+                            TaskGroupSavedArchive(static_cast<int32_t>(RecordID),
+                                                  static_cast<int32_t>(Data.ParentID), Data.Name));
+}
+
+void TFrmBaseEditItem::Validate(bool &OK, QString &Message, bool ShowErrors) {
+  for (QLabel *L : lPageError)
+    L->hide();
+  ReadControls();
+  const std::optional<TEditItemError> Error = ValidateEditItem(Data);
+  if (!Error)
+    return;
+  OK = false;
+  Message = Error->Message;
+  if (!ShowErrors)
+    return;
+  lPageError[Error->Page]->setText(Error->Message);
+  lPageError[Error->Page]->show();
+  if (pcPages->indexOf(FPages[Error->Page]) >= 0)
+    pcPages->setCurrentWidget(FPages[Error->Page]);
+  if (QWidget *W = Error->Focus < ecControlCount ? ControlOf(Error->Focus) : nullptr)
+    W->setFocus();
+}
+
+void TFrmBaseEditItem::CanOkByEnter(bool &Allow) {
+  // Enter makes a new line in the note.
+  if (meNote->hasFocus())
+    Allow = false;
+}
+
+namespace {
+
+class TTaskEditorAdapter : public TOVTaskEditor {
+public:
+  explicit TTaskEditorAdapter(std::unique_ptr<TFrmBaseEditItem> Form) : FForm(std::move(Form)) {}
+  void SetEventManager(TOVEventManager *Manager) override { FForm->EventManager = Manager; }
+  void SetBridgeClient(Tdm_bridge_client *Module) override {
+    FForm->BridgeClient = Module;
+    if (Module && !FLog) {
+      FLog = std::make_unique<TNotifyLogCtrl>(*Module);
+      FForm->NotifyLog = FLog.get();
+    }
+  }
+  void LoadRecord(int32_t ID) override {
+    if (ID == 0 && OnGetNewParent)
+      FForm->DefaultParent = OnGetNewParent();
+    FForm->LoadRecord(ID);
+    if (ID != 0 && ChangeLog && FForm->RecordID != 0)
+      ChangeLog->TaskOpened(ID);
+  }
+  void LoadAsCopy(int32_t ID) override { FForm->LoadAsCopy(ID); }
+  int32_t RecordID() const override { return FForm->RecordID; }
+  bool ExecModal() override { return FForm->exec() == QDialog::Accepted; }
+
+private:
+  std::unique_ptr<TFrmBaseEditItem> FForm;
+  std::unique_ptr<TNotifyLogCtrl> FLog;
+};
+
+} // namespace
+
+std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View) {
+  (void)View;
+  std::unique_ptr<TFrmBaseEditItem> Form;
+  if (TaskType == 1)
+    Form = std::make_unique<TFrmEditFolder>();
+  else if (TaskType == 2)
+    Form = std::make_unique<TFrmEditTask>();
+  else
+    return nullptr;
+  return std::make_unique<TTaskEditorAdapter>(std::move(Form));
+}
+
+} // namespace zel::client

@@ -1,0 +1,120 @@
+// TFrmBaseEditItem: the task and task-group editor on the record dialog.
+// Its pages hold the controls whose values move to and from TEditItemData
+// (ReadControls / WriteControls); the couplings and rules are the value
+// object's functions; the load and save go through the editor's batch
+// parts. TFrmEditTask edits a task, TFrmEditFolder a task group.
+// MakeTaskEditor wraps either for the task views. Main thread only.
+#pragma once
+#include "client/core/RecurrenceManager.h"
+#include "client/tasks/EditItemBatch.h"
+#include "client/ui/FrmBaseEdit.h"
+#include "client/views/TaskViewCtrl.h"
+#include "widgets/RichTextEdit.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+
+namespace zel::client {
+
+class TFrmBaseEditItem : public TFrmBaseEdit {
+  Q_OBJECT
+
+public:
+  // TaskType: 1 task group, 2 task.
+  explicit TFrmBaseEditItem(int TaskType, QWidget *Parent = nullptr);
+  ~TFrmBaseEditItem() override;
+
+  TEditItemData Data;
+  TRecurrenceManager Recurrence;
+  int64_t CalendarEventID = -1;
+  int64_t DefaultParent = 0;
+  std::vector<TEditItemCustomField> Fields;
+  TNotifyLogCtrl *NotifyLog = nullptr;
+  // The recurrence dialog; tests replace it.
+  std::function<bool(TRecurrenceManager &, double &, double &, bool &, QWidget *)> OnEditRecurrence;
+  // Asked when a changed reminder of an edited task may be turned on again.
+  std::function<bool()> OnAskReminderUpdate;
+
+  // Widgets into Data, Data into the widgets.
+  void ReadControls();
+  void WriteControls();
+  // Enables what the values allow; applies the reminder option rules.
+  void UpdateControlStates();
+  void RecurrenceClick();
+  QString RecurrenceText() const;
+  QWidget *Page(TEditItemPage P) const { return FPages[P]; }
+  QWidget *ControlOf(TEditItemControl C) const;
+
+  QTabWidget *pcPages = nullptr;
+  QLineEdit *edName = nullptr;
+  QSpinBox *sePriority = nullptr, *seComplete = nullptr;
+  QDoubleSpinBox *seEstimated = nullptr, *seActual = nullptr;
+  QCheckBox *cbIsHaveDueDate = nullptr, *cbIsHaveTime = nullptr, *cbAllDay = nullptr;
+  QDateEdit *deDueDate = nullptr, *deStart = nullptr, *deFinish = nullptr;
+  QTimeEdit *teStart = nullptr, *teFinish = nullptr;
+  QPushButton *bRecurrence = nullptr;
+  QLabel *lRecurrence = nullptr;
+  QCheckBox *cbPrivate = nullptr, *cbReminder = nullptr;
+  QRadioButton *rbAt = nullptr, *rbBefore = nullptr;
+  QDateEdit *deReminderAt = nullptr;
+  QTimeEdit *teReminderAt = nullptr;
+  QSpinBox *seBeforeMinutes = nullptr;
+  QComboBox *cbBeforeType = nullptr;
+  QLineEdit *edReminderMsg = nullptr;
+  widgets::TRichTextEdit *meNote = nullptr;
+  // Seams for the pages and editors still to come.
+  QWidget *pHistory = nullptr, *pComments = nullptr, *pCustomFields = nullptr;
+  // The message of the last failed validation, shown on its page.
+  std::array<QLabel *, epPageCount> lPageError{};
+
+protected:
+  void ClearControls() override;
+  void AddLoadCommands() override;
+  void LoadControls() override;
+  void BeforeSaveQueries() override;
+  void StoreControls() override;
+  void AfterSaveQueries() override;
+  void PostBeforeEvents() override;
+  void Validate(bool &OK, QString &Message, bool ShowErrors) override;
+  void CanOkByEnter(bool &Allow) override;
+
+private:
+  void BuildPages();
+  void Changed();
+  void PeriodDateChanged(bool Start);
+  double ModifiedStamp();
+  std::array<QWidget *, epPageCount> FPages{};
+  int32_t FEventKey = 0;
+  int32_t FTaskLogID = -1;
+  bool FAdjusting = false;
+};
+
+class TFrmEditTask : public TFrmBaseEditItem {
+  Q_OBJECT
+public:
+  explicit TFrmEditTask(QWidget *Parent = nullptr) : TFrmBaseEditItem(2, Parent) {}
+};
+
+class TFrmEditFolder : public TFrmBaseEditItem {
+  Q_OBJECT
+public:
+  explicit TFrmEditFolder(QWidget *Parent = nullptr) : TFrmBaseEditItem(1, Parent) {}
+};
+
+// The editor of a task type (1 group, 2 task; nullptr for any other) as the
+// task views' editor factory makes it, on View's bridge client.
+std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View);
+
+} // namespace zel::client
