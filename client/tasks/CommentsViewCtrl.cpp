@@ -2,6 +2,7 @@
 
 #include "client/core/AppPropertiesMng.h"
 #include "client/core/Settings.h"
+#include "client/tasks/PanelCtrlBatch.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
 #include "client/ui/RichEditController.h"
 #include "platform/rtf/RtfToText.h"
@@ -19,13 +20,6 @@ const char *const SettingsSection = "Comments";
 std::string Tr(const char *Text) {
   return QCoreApplication::translate("TCommentsViewCtrl", Text).toStdString();
 }
-
-// Restores a flag however the scope ends.
-struct TFlagScope {
-  bool &Flag;
-  explicit TFlagScope(bool &F) : Flag(F) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-};
 
 } // namespace
 
@@ -148,19 +142,7 @@ void TCommentsViewCtrl::QueueLoad() {
 void TCommentsViewCtrl::RefreshData() {
   if (!FData)
     return;
-  if (InPacket()) {
-    QueueLoad();
-    return;
-  }
-  BeginPacket();
-  try {
-    QueueLoad();
-    ExecutePacket();
-  } catch (...) {
-    EndPacket();
-    throw;
-  }
-  EndPacket();
+  QueueOrRunBatch(*this, [this] { QueueLoad(); });
 }
 
 void TCommentsViewCtrl::AfterReadResult() {
@@ -215,39 +197,17 @@ void TCommentsViewCtrl::QueueAdd() {
   widgets::TRichTextEdit *E = Editor();
   Module().AddSaveComment(E->SaveRtf(), E->PlainText().toStdString(), MasterID(), true);
   Module().AddRecalcTask(false);
-  if (TOVEventManager *M = Listener().Manager()) {
-    // Our own reload rides in this batch already.
-    RegisterEventHandler(ekTaskEdited, nullptr);
-    try {
-      TOVEventBracket B(*M);
-      M->PostEvent(ekTaskEdited, MasterID());
-    } catch (...) {
-      RegisterTaskEdited();
-      throw;
-    }
-    RegisterTaskEdited();
-  }
+  // Our own reload rides in this batch already.
+  PostTaskEditedToOthers(*this, MasterID(), [this] { RegisterTaskEdited(); });
   QueueLoad();
 }
 
 void TCommentsViewCtrl::AddComment() {
   if (MasterID() <= 0 || !Editor() || FSettings.ArchiveMode())
     return;
-  if (InPacket()) {
-    QueueAdd();
-    return;
-  }
-  BeginPacket();
-  try {
-    QueueAdd();
-    ExecutePacket();
-  } catch (...) {
-    // A refused add keeps the text for another try.
-    EndPacket();
-    throw;
-  }
-  EndPacket();
-  ClearEditor();
+  // A refused add throws and keeps the text for another try.
+  if (QueueOrRunBatch(*this, [this] { QueueAdd(); }))
+    ClearEditor();
 }
 
 // --- layout and sorting ---

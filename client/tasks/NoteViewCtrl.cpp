@@ -1,6 +1,7 @@
 #include "client/tasks/NoteViewCtrl.h"
 
 #include "client/core/AppPropertiesMng.h"
+#include "client/tasks/PanelCtrlBatch.h"
 #include "client/ui/RichEditController.h"
 #include "client/views/BaseViewCtrl.h"
 #include "widgets/RichTextEdit.h"
@@ -14,12 +15,6 @@ namespace {
 std::string Tr(const char *Text) {
   return QCoreApplication::translate("TNoteViewCtrl", Text).toStdString();
 }
-
-struct TFlagScope {
-  bool &Flag;
-  explicit TFlagScope(bool &F) : Flag(F) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-};
 
 } // namespace
 
@@ -49,17 +44,8 @@ TNoteViewCtrl::TNoteViewCtrl(Tdm_bridge_client &Module, TBaseSimpleViewCtrlManag
   };
   Commands().RegisterCommand(cmdNoteApply, Editable, [this](TCommandAction &) { SaveNote(); });
   Commands().RegisterCommand(cmdNoteCancel, Editable, [this](TCommandAction &) {
-    if (!AskCancel())
-      return;
-    BeginPacket();
-    try {
-      QueueLoad();
-      ExecutePacket();
-    } catch (...) {
-      EndPacket();
-      throw;
-    }
-    EndPacket();
+    if (AskCancel())
+      RunInOwnBatch(*this, [this] { QueueLoad(); });
   });
 }
 
@@ -116,19 +102,7 @@ void TNoteViewCtrl::QueueLoad() {
 void TNoteViewCtrl::RefreshData() {
   if (!Editor())
     return;
-  if (InPacket()) {
-    QueueLoad();
-    return;
-  }
-  BeginPacket();
-  try {
-    QueueLoad();
-    ExecutePacket();
-  } catch (...) {
-    EndPacket();
-    throw;
-  }
-  EndPacket();
+  QueueOrRunBatch(*this, [this] { QueueLoad(); });
 }
 
 void TNoteViewCtrl::AfterReadResult() {
@@ -199,18 +173,8 @@ void TNoteViewCtrl::QueueSave() {
     L.ParamByName("note_rtf").SetAsString(E->SaveRtf());
     L.ParamByName("note_plain").SetAsBlob(E->PlainText().toStdString());
   }
-  if (TOVEventManager *M = Listener().Manager()) {
-    // Our own reload would only load back what we save.
-    RegisterEventHandler(ekTaskEdited, nullptr);
-    try {
-      TOVEventBracket B(*M);
-      M->PostEvent(ekTaskEdited, MasterID());
-    } catch (...) {
-      RegisterTaskEdited();
-      throw;
-    }
-    RegisterTaskEdited();
-  }
+  // Our own reload would only load back what we save.
+  PostTaskEditedToOthers(*this, MasterID(), [this] { RegisterTaskEdited(); });
 }
 
 void TNoteViewCtrl::SaveNote() {
@@ -220,21 +184,9 @@ void TNoteViewCtrl::SaveNote() {
     FModified = false;
     return;
   }
-  if (InPacket()) {
-    QueueSave();
-    return;
-  }
-  BeginPacket();
-  try {
-    QueueSave();
-    ExecutePacket();
-  } catch (...) {
-    // The note stays marked, to be saved again.
-    EndPacket();
-    throw;
-  }
-  EndPacket();
-  FModified = false;
+  // A failed save throws: the note stays marked, to be saved again.
+  if (QueueOrRunBatch(*this, [this] { QueueSave(); }))
+    FModified = false;
 }
 
 } // namespace zel::client

@@ -63,14 +63,6 @@ TOVTaskGridViewCtrl::TOVTaskGridViewCtrl(Tdm_bridge_client &Module,
   Q.HardWhereItems.SetValue("task_type", "task_type=2");
   Q.OrderByFiledPairs.SetValue("id_status", "STATUS_FOLLOW");
   Commands().RegisterCommand(
-      cmdFollowSort,
-      [this](TCommandAction &A) {
-        A.Visible = !ArchiveMode();
-        A.Enabled = !ArchiveMode() && MemData();
-        A.Checked = IsFollowSorted();
-      },
-      [this](TCommandAction &) { ToggleFollowSort(); });
-  Commands().RegisterCommand(
       cmdMoveUp, [this](TCommandAction &A) { ActionMoveUpdate(A, -1); },
       [this](TCommandAction &A) {
         if (IsFollowSorted())

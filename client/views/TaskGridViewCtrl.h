@@ -35,7 +35,7 @@ public:
   QColor CellBackground(int Record, bool Selected) const;
 
   bool IsFollowSorted() const override;
-  void ToggleFollowSort();
+  void ToggleFollowSort() override;
 
   void StoreLayout(TOVLayout &Layout) override;
   void ApplyLayout(TOVLayoutControlHelper &Helper, TOVLayout &Layout) override;

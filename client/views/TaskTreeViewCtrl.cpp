@@ -95,14 +95,6 @@ TOVBaseTaskTreeViewCtrl::TOVBaseTaskTreeViewCtrl(Tdm_bridge_client &Module,
         });
       });
   Commands().RegisterCommand(
-      cmdFollowSort,
-      [this](TCommandAction &A) {
-        A.Visible = !ArchiveMode();
-        A.Enabled = !ArchiveMode() && MemData();
-        A.Checked = IsFollowSorted();
-      },
-      [this](TCommandAction &) { ToggleFollowSort(); });
-  Commands().RegisterCommand(
       cmdMoveUp, [this](TCommandAction &A) { MoveUpdate(A, -1); },
       [this](TCommandAction &) { MoveAmongSiblings(-1); });
   Commands().RegisterCommand(

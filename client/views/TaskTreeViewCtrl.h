@@ -64,7 +64,7 @@ public:
 
   int GetNodeTaskType(const QModelIndex &Node) const;
   bool IsFollowSorted() const override;
-  void ToggleFollowSort();
+  void ToggleFollowSort() override;
   // The sibling before (-1) or after (1) the focused node when it may swap
   // with it (same TASK_TYPE), else -1.
   int64_t SwapSibling(int Direction) const;

@@ -875,7 +875,7 @@ void TOVBaseTaskViewCtrl::RegisterTaskCommands() {
         HideInArchive(A, MemData() != nullptr);
         A.Checked = IsFollowSorted();
       },
-      Nothing);
+      [this](TCommandAction &) { ToggleFollowSort(); });
   Reg(
       cmdPriorityUp,
       [this](TCommandAction &A) {

@@ -167,6 +167,8 @@ public:
   int GetFocusedTaskType();
   int GetFocusedPriority();
   virtual bool IsFollowSorted() const { return false; }
+  // Switches the manual order on and off; views without one have nothing to switch.
+  virtual void ToggleFollowSort() {}
   virtual int32_t GetNewTaskParent();
   int32_t ChosenNewTaskStatus = -1;
 

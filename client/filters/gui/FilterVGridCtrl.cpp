@@ -26,6 +26,26 @@ namespace {
 const char *const DesignedSizeProperty = "zelDesignedSize";
 const char *const PopupHeightKey = "PopupHeight";
 const char *const PopupWidthKey = "PopupWidth";
+
+// A popup editor's load through Convert: no condition (the empty value) or
+// one of its kind, and only with a row. False when nothing was loaded.
+template <typename TCond, typename TObj>
+bool LoadThrough(const TVerticalGridRow *Row, TOVFilterCondition *Condition, TObj &Object,
+                 void (*Convert)(const TCond *, TObj &)) {
+  auto *C = dynamic_cast<TCond *>(Condition);
+  if (!Row || (Condition && !C))
+    return false;
+  Convert(C, Object);
+  return true;
+}
+
+// The reverse, into a condition of the editor's kind only.
+template <typename TCond, typename TObj>
+void ApplyThrough(const TVerticalGridRow *Row, TOVFilterCondition &Condition, const TObj &Object,
+                  void (*Convert)(const TObj &, TCond &)) {
+  if (auto *C = Row ? dynamic_cast<TCond *>(&Condition) : nullptr)
+    Convert(Object, *C);
+}
 } // namespace
 
 // --- popup binding ---
@@ -210,18 +230,12 @@ void TOVFilterVGridEditorCtrl_PopupBase::ShowText() {
 }
 
 void TOVFilterVGridEditorCtrl_Array::LoadFromCondition(TOVFilterCondition *Condition) {
-  auto *C = dynamic_cast<TOVFilterCondition_Array *>(Condition);
-  if (!Row || (Condition && !C))
-    return;
-  ArrayConditionToDataObject(C, Data());
-  ShowText();
+  if (LoadThrough(Row, Condition, Data(), ArrayConditionToDataObject))
+    ShowText();
 }
 
 void TOVFilterVGridEditorCtrl_Array::ApplyToCondition(TOVFilterCondition &Condition) {
-  auto *C = dynamic_cast<TOVFilterCondition_Array *>(&Condition);
-  if (!Row || !C)
-    return;
-  DataObjectToArrayCondition(Data(), *C);
+  ApplyThrough(Row, Condition, Data(), DataObjectToArrayCondition);
 }
 
 void TOVFilterVGridEditorCtrl_ArrayStatus::LoadFromCondition(TOVFilterCondition *Condition) {
@@ -287,18 +301,12 @@ void TOVFilterVGridEditorCtrl_NumBase::InitEditor(QWidget *Editor) {
 }
 
 void TOVFilterVGridEditorCtrl_Date::LoadFromCondition(TOVFilterCondition *Condition) {
-  auto *C = dynamic_cast<TOVFilterCondition_Date *>(Condition);
-  if (!Row || (Condition && !C))
-    return;
-  DateConditionToDataObject(C, Data());
-  ShowText();
+  if (LoadThrough(Row, Condition, Data(), DateConditionToDataObject))
+    ShowText();
 }
 
 void TOVFilterVGridEditorCtrl_Date::ApplyToCondition(TOVFilterCondition &Condition) {
-  auto *C = dynamic_cast<TOVFilterCondition_Date *>(&Condition);
-  if (!Row || !C)
-    return;
-  DataObjectToDateCondition(Data(), *C);
+  ApplyThrough(Row, Condition, Data(), DataObjectToDateCondition);
 }
 
 void TOVFilterVGridEditorCtrl_Date::InitEditor(QWidget *Editor) {

@@ -7,6 +7,7 @@
 
 #include "client/connection/Session.h"
 #include "client/manage/tests/AdminFixture.h"
+#include "client/manage/tests/SelectOneValue.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
@@ -26,6 +27,7 @@ using namespace zel::client;
 using protocol::ftInteger;
 using protocol::ftString;
 using protocol::TFieldValue;
+using zel::testing::Count;
 using zel::testing::Rows;
 
 namespace {
@@ -104,17 +106,6 @@ struct TFixture : zel::testing::TDialogFixture<TTestEditor> {
     return Out;
   }
 };
-
-int64_t Count(Tdm_bridge_client &M, const std::string &SQL) {
-  M.BeginPacket();
-  M.GetCurrentCommand().AddSQL(SQL, nullptr, "n");
-  M.SetRecalcTaskEnabled(false);
-  M.ExecutePacket();
-  M.SetRecalcTaskEnabled(true);
-  const int64_t N = M.ResultByName("n").FieldByName("n").AsLargeInt();
-  M.EndPacket();
-  return N;
-}
 
 bool HasField(const protocol::TMemData &Data, const char *Name) {
   return Data.FindField(Name) != nullptr;

@@ -5,6 +5,7 @@
 #include "client/manage/EditStatusGroup.h"
 #include "client/manage/Workflow.h"
 #include "client/manage/tests/AdminFixture.h"
+#include "client/manage/tests/SelectOneValue.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 
@@ -18,6 +19,7 @@
 
 using namespace zel;
 using namespace zel::client;
+using zel::testing::Count;
 using zel::testing::Rows;
 using zel::testing::TDialogFixture;
 
@@ -64,17 +66,6 @@ testing::TTestLinkServiceOptions FullSchema() {
   testing::TTestLinkServiceOptions O;
   O.FullSchema = true;
   return O;
-}
-
-int64_t Count(Tdm_bridge_client &M, const std::string &SQL) {
-  M.BeginPacket();
-  M.GetCurrentCommand().AddSQL(SQL, nullptr, "n");
-  M.SetRecalcTaskEnabled(false);
-  M.ExecutePacket();
-  M.SetRecalcTaskEnabled(true);
-  const int64_t N = M.ResultByName("n").FieldByName("n").AsLargeInt();
-  M.EndPacket();
-  return N;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "client/manage/ImportTLXML.h"
 
 #include "client/core/EventListener.h"
+#include "client/manage/tests/SelectOneValue.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/service/TestLinkService.h"
 
@@ -12,6 +13,8 @@
 
 using namespace zel;
 using namespace zel::client;
+using zel::testing::Count;
+using zel::testing::Text;
 using zel::testing::TRecordedBatch;
 using zel::testing::TRecordingConnection;
 
@@ -51,29 +54,6 @@ struct TFake {
   }
   std::string File(const std::string &Text) { return WriteFile(C.UserDir.File("in.tlxml"), Text); }
 };
-
-// Runs a SELECT of one integer column "n" through the module.
-int64_t Count(Tdm_bridge_client &M, const std::string &SQL) {
-  M.BeginPacket();
-  M.GetCurrentCommand().AddSQL(SQL, nullptr, "n");
-  M.SetRecalcTaskEnabled(false);
-  M.ExecutePacket();
-  M.SetRecalcTaskEnabled(true);
-  const int64_t N = M.ResultByName("n").FieldByName("n").AsLargeInt();
-  M.EndPacket();
-  return N;
-}
-
-std::string Text(Tdm_bridge_client &M, const std::string &SQL) {
-  M.BeginPacket();
-  M.GetCurrentCommand().AddSQL(SQL, nullptr, "t");
-  M.SetRecalcTaskEnabled(false);
-  M.ExecutePacket();
-  M.SetRecalcTaskEnabled(true);
-  const std::string T = M.ResultByName("t").FieldByName("t").AsString();
-  M.EndPacket();
-  return T;
-}
 
 testing::TTestLinkServiceOptions FullSchema() {
   testing::TTestLinkServiceOptions O;

@@ -3,6 +3,7 @@
 #include "client/manage/MailItemsImportWriter.h"
 
 #include "client/core/EventListener.h"
+#include "client/manage/tests/SelectOneValue.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/service/TestLinkService.h"
 
@@ -13,6 +14,7 @@
 
 using namespace zel;
 using namespace zel::client;
+using zel::testing::Count;
 using namespace zel::protocol;
 using zel::testing::TRecordingConnection;
 
@@ -111,17 +113,6 @@ struct TFake {
     return C.Batches.at(Batch).at(Index);
   }
 };
-
-int64_t One(Tdm_bridge_client &M, const std::string &SQL) {
-  M.BeginPacket();
-  M.GetCurrentCommand().AddSQL(SQL, nullptr, "n");
-  M.SetRecalcTaskEnabled(false);
-  M.ExecutePacket();
-  M.SetRecalcTaskEnabled(true);
-  const int64_t N = M.ResultByName("n").FieldByName("n").AsLargeInt();
-  M.EndPacket();
-  return N;
-}
 
 } // namespace
 
@@ -274,8 +265,8 @@ private slots:
     TOVEventManager Bus;
     TOVStatusManager Statuses;
     FillStatuses(M.Module.DataSets, Statuses,
-                 One(M.Module, "select first 1 id as n from statuses order by follow, id"));
-    const int64_t Root = One(M.Module, "select id as n from tasks where id_parent is null");
+                 Count(M.Module, "select first 1 id as n from statuses order by follow, id"));
+    const int64_t Root = Count(M.Module, "select id as n from tasks where id_parent is null");
     TOutlookImportOptions Options;
     Options.Source = Data("mail");
     Options.TaskGroupId = static_cast<int32_t>(Root);
@@ -289,11 +280,11 @@ private slots:
     S.MaxAttachmentSize = 2048;
     auto Counts = [&] {
       return std::vector<int64_t>{
-          One(M.Module, "select count(*) as n from tasks where task_type = 2"),
-          One(M.Module, "select count(*) as n from tasks where task_type = 1"),
-          One(M.Module, "select count(*) as n from resources"),
-          One(M.Module, "select count(*) as n from assignments"),
-          One(M.Module, "select count(*) as n from task_attachments")};
+          Count(M.Module, "select count(*) as n from tasks where task_type = 2"),
+          Count(M.Module, "select count(*) as n from tasks where task_type = 1"),
+          Count(M.Module, "select count(*) as n from resources"),
+          Count(M.Module, "select count(*) as n from assignments"),
+          Count(M.Module, "select count(*) as n from task_attachments")};
     };
     const std::vector<int64_t> Before = Counts();
     TOvnOutlookImport(Options, S).Execute();
@@ -306,14 +297,15 @@ private slots:
     QCOMPARE(First[3] - Before[3], int64_t(2));
     QCOMPARE(First[4] - Before[4], int64_t(2));
     for (const char *Group : {"Tasks", "Journals", "Appointments"})
-      QCOMPARE(One(M.Module, "select count(*) as n from tasks where task_type = 1 and name = '" +
-                                 std::string(Group) + "' and id_parent = " + std::to_string(Root)),
+      QCOMPARE(Count(M.Module, "select count(*) as n from tasks where task_type = 1 and name = '" +
+                                   std::string(Group) +
+                                   "' and id_parent = " + std::to_string(Root)),
                int64_t(1));
-    QCOMPARE(One(M.Module, "select count(*) as n from tasks t join tasks g on g.id = t.id_parent "
-                           "where t.name = 'Notes' and g.name = 'Journals'"),
+    QCOMPARE(Count(M.Module, "select count(*) as n from tasks t join tasks g on g.id = t.id_parent "
+                             "where t.name = 'Notes' and g.name = 'Journals'"),
              int64_t(1));
-    QCOMPARE(One(M.Module, "select count(*) as n from tasks where task_type = 2 and "
-                           "id_status is null"),
+    QCOMPARE(Count(M.Module, "select count(*) as n from tasks where task_type = 2 and "
+                             "id_status is null"),
              int64_t(0));
 
     // Skipping what was imported before: nothing new at all.
@@ -337,8 +329,8 @@ private slots:
     Options.Source = Data("completed.ics");
     Options.ImportCompleted = true;
     TOvnOutlookImport(Options, S).Execute();
-    QCOMPARE(One(M.Module, "select count(*) as n from tasks where name = 'Done one' and "
-                           "id_status is null"),
+    QCOMPARE(Count(M.Module, "select count(*) as n from tasks where name = 'Done one' and "
+                             "id_status is null"),
              int64_t(1));
   }
 };

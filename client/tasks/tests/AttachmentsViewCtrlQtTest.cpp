@@ -4,6 +4,7 @@
 // and save only offers files.
 #include "client/core/AppPropertiesMng.h"
 #include "client/tasks/AttachmentsViewCtrl.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
@@ -25,13 +26,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class TTestAttachments : public TOVAttachmentsViewCtrl {
-public:
-  using TOVAttachmentsViewCtrl::TOVAttachmentsViewCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestAttachments = zel::testing::TConnectedViewCtrl<TOVAttachmentsViewCtrl>;
 
 struct TRow {
   int64_t ID;

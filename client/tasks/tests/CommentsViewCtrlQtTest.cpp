@@ -5,6 +5,7 @@
 #include "client/core/AppPropertiesMng.h"
 #include "client/tasks/CommentsViewCtrl.h"
 #include "client/ui/RichEditController.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
@@ -29,13 +30,7 @@ const std::string GrantSQL = "select result as grantedit from SP_CHECK_EDITABLE(
 const std::string AddSQL = "execute procedure sp_task_comment_add(:id_task, :id_task_log, "
                            ":field_name, :comment_text, :is_create_log,:id_user)";
 
-class TTestComments : public TCommentsViewCtrl {
-public:
-  using TCommentsViewCtrl::TCommentsViewCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestComments = zel::testing::TConnectedViewCtrl<TCommentsViewCtrl>;
 
 struct TFixture {
   TRecordingConnection C;

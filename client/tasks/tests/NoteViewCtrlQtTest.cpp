@@ -8,6 +8,7 @@
 #include "client/tasks/NoteViewCtrl.h"
 #include "client/ui/RichEditController.h"
 #include "client/views/BaseViewCtrl.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/RichTextEdit.h"
@@ -42,13 +43,7 @@ public:
   TFieldValue Grant = int64_t(1);
 };
 
-class TTestNote : public TNoteViewCtrl {
-public:
-  using TNoteViewCtrl::TNoteViewCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestNote = zel::testing::TConnectedViewCtrl<TNoteViewCtrl>;
 
 struct TFixture {
   TRecordingConnection C;

@@ -5,6 +5,7 @@
 #include "client/connection/Session.h"
 #include "client/core/AppPropertiesMng.h"
 #include "client/tasks/RAViewCtrl.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
@@ -23,13 +24,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class TTestRA : public TOVRAViewCtrl {
-public:
-  using TOVRAViewCtrl::TOVRAViewCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestRA = zel::testing::TConnectedViewCtrl<TOVRAViewCtrl>;
 
 // The active task view: its focused and selected tasks and their stored
 // resource lists.

@@ -6,6 +6,7 @@
 #include "client/core/Settings.h"
 #include "client/tasks/TaskHistoryCtrl.h"
 #include "protocol/qt/QtDateTime.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
@@ -19,13 +20,7 @@ using zel::testing::TRecordingConnection;
 
 namespace {
 
-class TTestHistory : public TOVTaskHistoryCtrl {
-public:
-  using TOVTaskHistoryCtrl::TOVTaskHistoryCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestHistory = zel::testing::TConnectedViewCtrl<TOVTaskHistoryCtrl>;
 
 struct TLogRow {
   int64_t Id, Entry;

@@ -4,6 +4,7 @@
 // announcement and drags, "Edit User Profile", and its window.
 #include "client/connection/Session.h"
 #include "client/views/ResourceViewCtrl.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
@@ -18,13 +19,7 @@ using zel::testing::TRecordingConnection;
 
 namespace {
 
-class TTestResourceView : public TOVResourceViewCtrl {
-public:
-  using TOVResourceViewCtrl::TOVResourceViewCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestResourceView = zel::testing::TConnectedViewCtrl<TOVResourceViewCtrl>;
 
 // Records what the view asks of its editor; ExecModal answers Saved.
 struct TEditorLog {

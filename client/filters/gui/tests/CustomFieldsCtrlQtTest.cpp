@@ -4,6 +4,7 @@
 #include "client/core/EventManager.h"
 #include "client/filters/gui/CustomFieldsCtrl.h"
 #include "protocol/MemData.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/service/TestLinkService.h"
 
@@ -17,13 +18,7 @@ namespace {
 
 constexpr int32_t UserID = 7;
 
-class TTestCustomFieldsCtrl : public TOVCustomFiledsCtrl {
-public:
-  using TOVCustomFiledsCtrl::TOVCustomFiledsCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestCustomFieldsCtrl = zel::testing::TConnectedViewCtrl<TOVCustomFiledsCtrl>;
 
 struct TFixture {
   TRecordingConnection C;

@@ -11,6 +11,7 @@
 #include "client/ui/FrmBase.h"
 #include "protocol/MemData.h"
 #include "testing/TempDir.h"
+#include "testing/client/ConnectedViewCtrl.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/DataSetTableModel.h"
@@ -91,13 +92,7 @@ void FillStatuses(TOVStatusManager &M) {
 }
 
 // The panel as the window makes it, with its commands open to the user.
-class TTestFilterCtrl : public TOVNFilterCtrl {
-public:
-  using TOVNFilterCtrl::TOVNFilterCtrl;
-
-protected:
-  bool ClientConnected() const override { return true; }
-};
+using TTestFilterCtrl = zel::testing::TConnectedViewCtrl<TOVNFilterCtrl>;
 
 struct TFixture {
   TRecordingConnection C;
