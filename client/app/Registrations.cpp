@@ -283,6 +283,7 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
     View->setObjectName("GridTasksTableView");
     View->setAccessibleName(QObject::tr("Task List"));
     W.pageGrid->setCentralWidget(View);
+    View->SetColumnWidth(1, 240); // the name
     TOVTaskGridViewCtrl &V = Parts->Ctrl;
     SetUpTaskView(P, W, V, TaskGridCtrlName, Data);
     V.SetGridView(View);
@@ -324,6 +325,7 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
     Tree->setObjectName("TaskFolderTree");
     Tree->setAccessibleName(QObject::tr("Task groups"));
     W.dpTaskPhase->setWidget(Tree);
+    Tree->SetColumnWidth(0, 160);
     TOVTaskGroupCtrl &G = Parts->Ctrl;
     SetUpTaskView(P, W, G, TaskGroupCtrlName, Data);
     G.SetTreeList(Tree);
@@ -383,6 +385,7 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
     Tree->setObjectName("TaskTreeView");
     Tree->setAccessibleName(QObject::tr("Task Tree"));
     W.pageTreeView->setCentralWidget(Tree);
+    Tree->SetColumnWidth(0, 300); // the name, below its groups
     TOVTreeViewCtrl &V = Parts->Ctrl;
     SetUpTaskView(P, W, V, TreeViewCtrlName, Data);
     V.SetTreeList(Tree);
