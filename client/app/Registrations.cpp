@@ -270,7 +270,7 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
     widgets::TDataSetTableModel &M = Parts->Model;
     M.AddColumn("DISP_PARENT", QObject::tr("Task Group")).Tag = tgcTaskGroup;
     M.AddColumn("NAME", QObject::tr("Name"));
-    M.AddColumn("ID_STATUS", QObject::tr("Status")).Tag = tgcStatus;
+    M.AddColumn("DISP_STATUS", QObject::tr("Status")).Tag = tgcStatus;
     M.AddColumn("PRIORITY", QObject::tr("Priority"));
     M.AddColumn("BEGIN_DATE", QObject::tr("Start Date")).Tag = tgcDate;
     M.AddColumn("END_DATE", QObject::tr("Finish Date")).Tag = tgcDate;
@@ -376,7 +376,7 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
     protocol::TMemData &Data = P.Module().DataSets.qTaskTree.Data();
     widgets::TDataSetTreeModel &M = Parts->Model;
     M.AddColumn("NAME", QObject::tr("Name"));
-    M.AddColumn("ID_STATUS", QObject::tr("Status"));
+    M.AddColumn("DISP_STATUS", QObject::tr("Status"));
     M.AddColumn("PRIORITY", QObject::tr("Priority"));
     M.AddColumn("DUE_DATE", QObject::tr("Due Date"));
     M.AddColumn("COMPLETE", QObject::tr("Complete"));
