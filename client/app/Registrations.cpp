@@ -4,16 +4,24 @@
 #include "client/filters/gui/FiltersGui.h"
 #include "client/manage/EditResource.h"
 #include "client/manage/Imports.h"
+#include "client/manage/MailItemsImportOptions.h"
 #include "client/manage/ReportContext.h"
 #include "client/ui/FrmBaseEdit.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "client/views/RecordEditor.h"
 #include "client/views/ResourceViewCtrl.h"
+#include "client/views/TaskGridViewCtrl.h"
+#include "client/views/TreeViewCtrl.h"
 #include "widgets/DataSetTableModel.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
 #include "widgets/PopupEdit.h"
+#include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QObject>
 
 #include <memory>
@@ -21,6 +29,14 @@
 namespace zel::client {
 
 namespace {
+
+constexpr const char *TaskGroupCtrlName = "TaskGroupCtrl";
+constexpr const char *TaskGroupCalendarCtrlName = "TaskGroupCtrl_CV";
+
+// A part of the window by its name; nullptr for none.
+template <typename T> T *Named(TFrmMain &W, const std::string &Name) {
+  return Name.empty() ? nullptr : W.findChild<T *>(QString::fromStdString(Name));
+}
 
 // The filter panel and the custom fields, kept by the window: the window's
 // shut-down still saves their settings, and the grids they show are the
@@ -60,21 +76,38 @@ void RegisterFilterPanel(TOvdeskProgram &P, TMainComposition &C) {
   });
   TOVNFilterCtrl &F = Parts->Filter;
   C.Filter.Ctrl = &F;
-  C.Filter.ClearBinding = [&F] {
+  C.Filter.ClearBinding = [&F, &C] {
     F.SetActionByIndex(cmdFilterSwitch, nullptr);
     F.SetActionByIndex(cmdFilterClearAll, nullptr);
     F.SetFilterLabel(nullptr);
     F.SetSummaryPanel(nullptr);
+    for (const char *Name : {TaskGroupCtrlName, TaskGroupCalendarCtrlName})
+      if (TComposedCtrl *G = C.Find(Name))
+        if (auto *Tree = dynamic_cast<TOVBaseTaskTreeViewCtrl *>(G->Ctrl))
+          Tree->SetGroupFilterManager(nullptr);
   };
-  // The task view binding comes with the task views; a page without one
-  // leaves the panel unbound.
-  C.Filter.Bind = [&F, &W](TComposedCtrl *, const TFilterPageBinding *Binding) {
-    F.SetTaskViewCtrl(nullptr);
-    F.SetVerticalGrid(Binding ? W.findChild<widgets::TVerticalGrid *>(
-                                    QString::fromStdString(Binding->VerticalGrid))
-                              : nullptr);
-    F.SetPresetsCombo(nullptr);
-    F.SetPresetsSubItem(nullptr);
+  // A page without a task view leaves the panel unbound.
+  C.Filter.Bind = [&F, &W, &C](TComposedCtrl *View, const TFilterPageBinding *Binding) {
+    auto *Task = View ? dynamic_cast<TOVBaseTaskViewCtrl *>(View->Ctrl) : nullptr;
+    F.SetTaskViewCtrl(Task);
+    if (!Binding || !Task) {
+      F.SetVerticalGrid(nullptr);
+      F.SetPresetsCombo(nullptr);
+      F.SetPresetsSubItem(nullptr);
+      return;
+    }
+    F.SetVerticalGrid(Named<widgets::TVerticalGrid>(W, Binding->VerticalGrid));
+    F.SetPresetsCombo(Named<QComboBox>(W, Binding->PresetsCombo));
+    F.SetPresetsSubItem(Named<QMenu>(W, Binding->PresetsItem));
+    F.SetFilterLabel(Named<QLabel>(W, Binding->Label));
+    F.SetSummaryPanel(Named<QWidget>(W, Binding->SummaryPanel));
+    // The tree that edits the "Task Group" condition: the page's group
+    // panel, or the task tree itself.
+    TComposedCtrl *GroupTree = C.Find(Binding->GroupTreeCtrl);
+    if (!GroupTree)
+      GroupTree = View;
+    if (auto *Tree = dynamic_cast<TOVBaseTaskTreeViewCtrl *>(GroupTree->Ctrl))
+      Tree->SetGroupFilterManager(&F.FilterManager());
   };
   C.Filter.UpdateFilterText = [&F] { F.UpdateFilterText(); };
 }
@@ -135,6 +168,239 @@ void RegisterResourceList(TOvdeskProgram &P, TMainComposition &C) {
   C.AddViewCtrl(std::move(Row));
 }
 
+// The task-group picker of the Outlook import's options: a drop-down tree.
+class TPopupTaskGroupPicker : public TTaskGroupPicker {
+public:
+  TPopupTaskGroupPicker(TOvdeskProgram &P, QWidget *Parent)
+      : FEdit(new widgets::TPopupEdit(Parent)),
+        FCtrl(P.Module(), P.Controllers(), P.UI(), P.Props().DskFolder(), FEdit) {
+    FEdit->setObjectName("eTaskGroup");
+    FEdit->setAccessibleName(QObject::tr("Task group"));
+    FCtrl.SetPopupEdit(FEdit);
+    FCtrl.GroupCtrl().SetRootID(P.Module().GetRootTaskID());
+    FCtrl.SetOnChange([this](TPopupTreeCtrl &) {
+      if (OnChange)
+        OnChange();
+    });
+  }
+  QWidget *Widget() override { return FEdit; }
+  int32_t GroupID() const override { return FCtrl.GetGroupID(); }
+  void SetGroupID(int32_t ID) override { FCtrl.SetGroupID(ID); }
+
+private:
+  widgets::TPopupEdit *FEdit; // owned by its parent
+  TPopupTreeCtrl FCtrl;
+};
+
+// The parts of a task page, kept by the page or panel that shows them:
+// made before the view widget, they go before it, so the controller
+// unbinds from a live view.
+template <typename TModel, typename TCtrl> class TTaskViewParts : public QObject {
+public:
+  TTaskViewParts(TOvdeskProgram &P, const char *Name, QObject *Parent)
+      : QObject(Parent), Ctrl(P.Module(), P.Controllers(), P.UI()) {
+    setObjectName(Name);
+  }
+  TModel Model;
+  TCtrl Ctrl;
+};
+
+// What every task view is given, whatever shows it.
+void SetUpTaskView(TOvdeskProgram &P, TFrmMain &W, TOVBaseTaskViewCtrl &V, const char *Name,
+                   protocol::TMemData &Data) {
+  V.SetName(Name);
+  V.SetMemData(&Data);
+  V.SetAppProperties(&P.Props());
+  if (auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts"))
+    V.SetCFManager(&Parts->CustomFields.CFManager());
+  V.SetSelectTaskGroup([&P, &W](TSelectTaskGroupValue &Value, const std::string &Caption) {
+    TFrmSelectTaskGroup Dialog(P.Module(), P.Controllers(), P.UI(), P.Props().DskFolder(), &W);
+    Dialog.Picker.GroupCtrl().SetRootID(P.Module().GetRootTaskID());
+    return SelectTaskGroupDlg(Dialog, Value, QString::fromStdString(Caption));
+  });
+}
+
+TComposedCtrl ComposeTaskView(TOVBaseTaskViewCtrl &V, QWidget *ViewControl) {
+  TComposedCtrl Out;
+  Out.Ctrl = &V;
+  Out.SqlBacked = true;
+  Out.TGView = true;
+  Out.TaskView = true;
+  Out.SetRefreshHold = [&V](bool Hold) { V.SetRefreshLocked(Hold); };
+  Out.QueueRefresh = [&V] { V.QueueRefresh(); };
+  Out.SetAutoWidthAction = [&V](TCommandAction *A) { V.SetAutoWidthAction(A); };
+  Out.FocusedRecordChanged = [&V] { V.FocusedRecordChanged(); };
+  Out.ViewControl = [ViewControl] { return ViewControl; };
+  return Out;
+}
+
+using TTaskListParts = TTaskViewParts<widgets::TDataSetTableModel, TOVTaskGridViewCtrl>;
+
+// The "Task List" page: the flat grid of the tasks.
+void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Row;
+  Row.Name = TaskGridCtrlName;
+  Row.PageIndex = pgGrid;
+  Row.Commands = {{cmdNewTask, "ActionTaskList_NewTask"},
+                  {2, "ActionTaskList_Edit"},
+                  {3, "ActionTaskList_Delete"},
+                  {5, "ActionTaskList_MoveUp"},
+                  {6, "ActionTaskList_MoveDown"},
+                  {cmdFollowSort, "ActionTaskList_FollowSort"},
+                  {18, "ActionTaskList_ExpandAll"},
+                  {19, "ActionTaskList_CollapseAll"},
+                  {20, "ActionTaskList_AlwaysExpand"},
+                  {cmdChangeStatus, "ActionTaskList_ChangeStatus"},
+                  {45, "ActionTaskList_Duplicate"},
+                  {cmdRollUpRecurrence, "ActionTaskList_RollUpRecurrenceTask"},
+                  {cmdSetFollowByAnsi, "ActionTaskList_SetFollowByAnsi"},
+                  {cmdTasksReport, "ActionTaskList_MakeTasksReport"},
+                  {cmdPreviewMode, "ActionTaskList_PreviewMode"},
+                  {cmdEditCFOptions, "ActionTaskList_EditCFEVOptions"},
+                  {cmdMoveToArchive, "ActionTaskList_MoveToArchive"},
+                  {cmdRestoreFromArchive, "ActionTaskList_RestoreFromArchive"},
+                  {cmdSorting, "ActionTaskList_SortingMenu"},
+                  {cmdSendTasks, "ActionTasklist_SendTask"},
+                  {501, "ActionLayoutGridSelect"},
+                  {502, "ActionLayoutGridSaveAs"},
+                  {503, "ActionLayoutGridRemove"}};
+  Row.Create = [&P](TFrmMain &W) {
+    auto *Parts = new TTaskListParts(P, "TaskListParts", W.pageGrid);
+    protocol::TMemData &Data = P.Module().DataSets.qTaskList.Data();
+    widgets::TDataSetTableModel &M = Parts->Model;
+    M.AddColumn("DISP_PARENT", QObject::tr("Task Group")).Tag = tgcTaskGroup;
+    M.AddColumn("NAME", QObject::tr("Name"));
+    M.AddColumn("DISP_STATUS", QObject::tr("Status")).Tag = tgcStatus;
+    M.AddColumn("PRIORITY", QObject::tr("Priority"));
+    M.AddColumn("BEGIN_DATE", QObject::tr("Start Date")).Tag = tgcDate;
+    M.AddColumn("END_DATE", QObject::tr("Finish Date")).Tag = tgcDate;
+    M.AddColumn("DUE_DATE", QObject::tr("Due Date")).Tag = tgcDate;
+    M.AddColumn("COMPLETE", QObject::tr("Complete"));
+    M.AddColumn("DISP_OWNER", QObject::tr("Owner"));
+    M.SetDataSet(&Data);
+    auto *Grid = new widgets::TGridDataController(&M, Parts);
+    auto *View = new widgets::TGridView(Grid, W.pageGrid);
+    View->setObjectName("GridTasksTableView");
+    View->setAccessibleName(QObject::tr("Task List"));
+    W.pageGrid->setCentralWidget(View);
+    View->SetColumnWidth(1, 240); // the name
+    TOVTaskGridViewCtrl &V = Parts->Ctrl;
+    SetUpTaskView(P, W, V, TaskGridCtrlName, Data);
+    V.SetGridView(View);
+    return ComposeTaskView(V, View);
+  };
+  C.AddViewCtrl(std::move(Row));
+}
+
+using TTaskGroupParts = TTaskViewParts<widgets::TDataSetTreeModel, TOVTaskGroupCtrl>;
+
+// The "Task List - Groups" panel beside the task list.
+void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Row;
+  Row.Name = TaskGroupCtrlName;
+  Row.PageIndex = pgGrid;
+  Row.Commands = {{cmdSetGroupFilter, "ActionTaskList_GroupSetFilter"},
+                  {cmdClearGroupFilter, "ActionTaskList_GroupClearFilterAll"},
+                  {cmdNewGroup, "ActionTaskList_GroupNew"},
+                  {2, "ActionTaskList_GroupEdit"},
+                  {3, "ActionTaskList_GroupDelete"},
+                  {5, "ActionTaskList_GroupMoveUp"},
+                  {6, "ActionTaskList_GroupMoveDown"},
+                  {18, "ActionTaskList_GroupExpandAll"},
+                  {19, "ActionTaskList_GroupCollapseAll"},
+                  {44, "ActionTaskList_GroupRefresh"},
+                  {cmdSetFollowByAnsi, "ActionTaskList_TaskGroup_SetFollowByAnsi"},
+                  {cmdDuplicateTasks, "ActionTaskList_TaskGroup_DuplicateTasks"},
+                  {cmdEditCFOptions, "ActionTaskList_EditCFEVOptions_Group"},
+                  {cmdInsertDuplicateGroup, "ActionTaskList_TaskGroup_InsertDuplicateGroup"},
+                  {cmdMoveToArchive, "ActionTaskList_TaskGroup_MoveToArchive"},
+                  {cmdRestoreFromArchive, "ActionTaskList_TaskGroup_RestoreFromArchive"}};
+  Row.Create = [&P, &C](TFrmMain &W) {
+    auto *Parts = new TTaskGroupParts(P, "TaskListGroupParts", W.dpTaskPhase);
+    protocol::TMemData &Data = P.Module().DataSets.qTaskFolders.Data();
+    Parts->Model.AddColumn("NAME", QObject::tr("Name"));
+    Parts->Model.AddColumn("SUBTASK_COUNT", QObject::tr("Task Count"));
+    Parts->Model.SetDataSet(&Data);
+    auto *Tree = new widgets::TTreeList(&Parts->Model, W.dpTaskPhase);
+    Tree->setObjectName("TaskFolderTree");
+    Tree->setAccessibleName(QObject::tr("Task groups"));
+    W.dpTaskPhase->setWidget(Tree);
+    Tree->SetColumnWidth(0, 160);
+    TOVTaskGroupCtrl &G = Parts->Ctrl;
+    SetUpTaskView(P, W, G, TaskGroupCtrlName, Data);
+    G.SetTreeList(Tree);
+    G.SetRootID(P.Module().GetRootTaskID());
+    // Rows of the task list dropped on a group move there.
+    if (TComposedCtrl *List = C.Find(TaskGridCtrlName))
+      G.AcceptedDragSource = dynamic_cast<TOVBaseTaskViewCtrl *>(List->Ctrl);
+    return ComposeTaskView(G, Tree);
+  };
+  C.AddViewCtrl(std::move(Row));
+}
+
+using TTaskTreeParts = TTaskViewParts<widgets::TDataSetTreeModel, TOVTreeViewCtrl>;
+
+// The "Task Tree" page: groups and tasks in one tree.
+void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Row;
+  Row.Name = TreeViewCtrlName;
+  Row.PageIndex = pgTreeView;
+  Row.Commands = {{18, "ActionTaskTree_ExpandAll"},
+                  {19, "ActionTaskTree_CollapseAll"},
+                  {cmdNewGroup, "ActionTaskTree_NewFolder"},
+                  {cmdNewTask, "ActionTaskTree_NewTask"},
+                  {2, "ActionTaskTree_Edit"},
+                  {3, "ActionTaskTree_Delete"},
+                  {5, "ActionTaskTree_MoveUp"},
+                  {6, "ActionTaskTree_MoveDown"},
+                  {cmdFollowSort, "ActionTreeList_FollowSort"},
+                  {cmdChangeStatus, "ActionTaskTree_ChangeStatus"},
+                  {45, "ActionTaskTree_Duplicate"},
+                  {cmdRollUpRecurrence, "ActionTaskTree_RollUpRecurrenceTask"},
+                  {cmdSetFollowByAnsi, "ActionTaskTree_SetFollowByAnsi"},
+                  {cmdDuplicateTasks, "ActionTaskTree_DuplicateTasks"},
+                  {cmdTasksReport, "ActionTaskTree_MakeTasksReport"},
+                  {cmdSetGroupFilter, "ActionTaskTree_GroupSetFilter"},
+                  {cmdEditCFOptions, "ActionTaskTree_EditCFEVOptions"},
+                  {cmdPreviewMode, "ActionTaskTree_PreviewMode"},
+                  {cmdInsertDuplicateGroup, "ActionTaskTree_InsertDuplicateGroup"},
+                  {cmdMoveToArchive, "ActionTaskTree_MoveToArchive"},
+                  {cmdRestoreFromArchive, "ActionTaskTree_RestoreFromArchive"},
+                  {cmdSorting, "ActionTaskTree_SortingMenu"},
+                  {cmdSendTasks, "ActionTaskTree_SendTask"},
+                  {501, "ActionLayoutTreeSelect"},
+                  {502, "ActionLayoutTreeSaveAs"},
+                  {503, "ActionLayoutTreeRemove"}};
+  Row.Create = [&P](TFrmMain &W) {
+    auto *Parts = new TTaskTreeParts(P, "TaskTreeParts", W.pageTreeView);
+    protocol::TMemData &Data = P.Module().DataSets.qTaskTree.Data();
+    widgets::TDataSetTreeModel &M = Parts->Model;
+    M.AddColumn("NAME", QObject::tr("Name"));
+    M.AddColumn("DISP_STATUS", QObject::tr("Status"));
+    M.AddColumn("PRIORITY", QObject::tr("Priority"));
+    M.AddColumn("DUE_DATE", QObject::tr("Due Date"));
+    M.AddColumn("COMPLETE", QObject::tr("Complete"));
+    M.SetDataSet(&Data);
+    auto *Tree = new widgets::TTreeList(&M, W.pageTreeView);
+    Tree->setObjectName("TaskTreeView");
+    Tree->setAccessibleName(QObject::tr("Task Tree"));
+    W.pageTreeView->setCentralWidget(Tree);
+    Tree->SetColumnWidth(0, 300); // the name, below its groups
+    TOVTreeViewCtrl &V = Parts->Ctrl;
+    SetUpTaskView(P, W, V, TreeViewCtrlName, Data);
+    V.SetTreeList(Tree);
+    V.SetRootID(P.Module().GetRootTaskID());
+    return ComposeTaskView(V, Tree);
+  };
+  C.AddViewCtrl(std::move(Row));
+}
+
+void RegisterTaskGroupPicker(TOvdeskProgram &P, TMainComposition &) {
+  TFrmOutlookImportOptions::PickerFactory = [&P](QWidget *Parent) {
+    return std::unique_ptr<TTaskGroupPicker>(std::make_unique<TPopupTaskGroupPicker>(P, Parent));
+  };
+}
+
 // The two imports of the File menu and what reports need of this client.
 void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
   TFrmMain &W = *P.Window();
@@ -173,7 +439,9 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
 // order of the window's table), its build steps (AddStep) and its hooks
 // on the window and the session.
 const std::vector<TRegistration> &Registrations() {
-  static const std::vector<TRegistration> Table{RegisterFilterPanel, RegisterResourceList,
+  static const std::vector<TRegistration> Table{RegisterFilterPanel,      RegisterResourceList,
+                                                RegisterTaskList,         RegisterTaskListGroups,
+                                                RegisterTaskTree,         RegisterTaskGroupPicker,
                                                 RegisterImportsAndReports};
   return Table;
 }

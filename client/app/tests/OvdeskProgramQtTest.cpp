@@ -14,6 +14,7 @@
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/GridView.h"
+#include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
 #include <QAbstractItemView>
@@ -49,6 +50,18 @@ std::string QueryText(Tdm_bridge_client &M, const std::string &Sql) {
   if (!Error.empty())
     throw std::runtime_error(Error);
   return Value;
+}
+
+// Runs Sql, which reads nothing, through the client's own connection.
+void ExecSql(Tdm_bridge_client &M, const std::string &Sql) {
+  M.BeginPacket();
+  const std::string Error = GuardedError([&] {
+    M.GetCurrentCommand().AddSQL(Sql, nullptr, "Exec");
+    M.ExecutePacket();
+  });
+  M.EndPacket();
+  if (!Error.empty())
+    throw std::runtime_error(Error);
 }
 
 // Answers the next modal dialog of type T with Answer, once, from the
@@ -228,6 +241,34 @@ private slots:
              QVERIFY2(Texts.contains(Row), qPrintable(Texts.join(", ")));
            P.Window()->UpdateActions();
            QVERIFY(P.Window()->Action("ActionCutomFiledsEdit")->isEnabled());
+         }},
+        {"the task list shows the tasks of the root group",
+         [&] {
+           const std::string RootID = std::to_string(P.Module().GetRootTaskID());
+           ExecSql(P.Module(), "insert into tasks (id_parent, name, task_type, id_owner) values (" +
+                                   RootID + ", 'First journey task', 2, 2)");
+           QCOMPARE(P.Window()->ActivePageIndex(), int(pgGrid));
+           auto *Grid = P.Window()->pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           QVERIFY(Grid && Grid->isVisible());
+           P.Window()->UpdateActions();
+           QAction *Refresh = P.Window()->Action("ActionCommonRefresh");
+           QVERIFY(Refresh->isEnabled());
+           Refresh->trigger();
+           QTRY_VERIFY2(ModelTexts(*Grid->Controller()).contains("First journey task"),
+                        qPrintable(ModelTexts(*Grid->Controller()).join(", ")));
+           // The group panel beside it shows the root group.
+           auto *Groups = P.Window()->findChild<widgets::TTreeList *>("TaskFolderTree");
+           QVERIFY(Groups && Groups->isVisible());
+           QTRY_VERIFY(!ModelTexts(*Groups->model()).isEmpty());
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_task_list").isEmpty());
+           // The task tree shows it under the root as well.
+           P.Window()->SetActivePage(pgTreeView);
+           auto *Tree = P.Window()->pageTreeView->findChild<widgets::TTreeList *>("TaskTreeView");
+           QVERIFY(Tree && Tree->isVisible());
+           QTRY_VERIFY2(ModelTexts(*Tree->model()).contains("First journey task"),
+                        qPrintable(ModelTexts(*Tree->model()).join(", ")));
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_task_tree").isEmpty());
+           P.Window()->SetActivePage(pgGrid);
          }},
         {"the resource list lists the Administrator",
          [&] {
