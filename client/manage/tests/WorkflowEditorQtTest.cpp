@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
@@ -235,6 +236,26 @@ private slots:
     QCOMPARE(W.pGroups->width(), 130);
     zel::testing::GrabToPng(W, "WorkflowEditor");
     W.close();
+  }
+
+  void PanelWidthKeptBetweenRuns() {
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    TFrmBase::SetPlacementFolder(Dir.path().toStdString() + "/");
+    {
+      TFrmEditWorkflow W;
+      W.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&W));
+      W.Splitter->setSizes({190, W.Splitter->width() - 190});
+      QCOMPARE(W.pGroups->width(), 190);
+      W.reject();
+    }
+    TFrmEditWorkflow Again;
+    Again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Again));
+    QCOMPARE(Again.pGroups->width(), 190);
+    Again.reject();
+    TFrmBase::SetPlacementFolder({});
   }
 };
 
