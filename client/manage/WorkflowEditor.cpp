@@ -1,6 +1,7 @@
 #include "client/manage/WorkflowEditor.h"
 
 #include "client/core/Settings.h"
+#include "client/core/StatusManager.h"
 #include "client/manage/EditStatus.h"
 #include "client/manage/EditStatusGroup.h"
 #include "client/manage/Workflow.h"
@@ -215,6 +216,17 @@ void TOVWorkFlowCtrl::ShowWorkflowEditor() {
     throw;
   }
   Finish();
+  if (FStatusManager) {
+    BeginViewUpdate();
+    try {
+      FStatusManager->Reload(Module().DataSets.qStatusGroups.Data(),
+                             Module().DataSets.qWorkflow.Data());
+    } catch (...) {
+      EndViewUpdate();
+      throw;
+    }
+    EndViewUpdate();
+  }
 }
 
 // --- the window ---

@@ -28,6 +28,7 @@ class TGridView;
 namespace zel::client {
 
 class TFrmEditWorkflow;
+class TOVStatusManager;
 
 // Workflows ("status_groups"); its focus change is event 48.
 class TOVStatusGroupsCtrl : public TOVBaseTGViewCtrl {
@@ -69,6 +70,9 @@ public:
   // mv_statuses order by follow" as "statuses" into qWorkflow. The other
   // views are unlocked again however the window or a batch ends.
   void ShowWorkflowEditor();
+  // The status model reloaded after the window closed (not owned; nullptr:
+  // none).
+  void SetStatusManager(TOVStatusManager *Manager) { FStatusManager = Manager; }
 
 protected:
   // The window's modal run; tests replace it.
@@ -76,6 +80,7 @@ protected:
 
 private:
   TBaseSimpleViewCtrlManager &FViews;
+  TOVStatusManager *FStatusManager = nullptr;
   std::unique_ptr<TFrmEditWorkflow> FForm;
   QPointer<TOVStatusGroupsCtrl> FGroups;
 };

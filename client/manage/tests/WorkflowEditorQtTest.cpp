@@ -2,6 +2,7 @@
 // may do while it is open, the batches it sends on opening and closing, a
 // failed closing batch, Move up in both lists, the status list's workflow
 // condition, the workflow panel's width and its picture.
+#include "client/core/StatusManager.h"
 #include "client/manage/WorkflowEditor.h"
 #include "client/manage/tests/AdminFixture.h"
 #include "testing/qt/GrabWidget.h"
@@ -152,6 +153,54 @@ private slots:
     QVERIFY(!F.Other.RefreshLocked());
     QVERIFY(F.Statuses.RefreshLocked());
     QVERIFY(F.Groups.RefreshLocked());
+  }
+
+  void StatusModelHoldsEveryStatusAfterClosing() {
+    TFixture F;
+    TOVStatusManager Manager;
+    F.Statuses.SetStatusManager(&Manager);
+    // qWorkflow keeps its own fields when the reply is read into it.
+    TMemData &D = *F.Statuses.MemData();
+    D.Close();
+    D.ClearFields();
+    for (const char *Name :
+         {"ID", "ID_STATUS_GROUP", "FOLLOW", "IS_ACTIVE", "COLOR", "IS_COMPLETE_RELATED",
+          "COMPLETE_MIN", "COMPLETE_MAX", "IS_DRAFT_MODE", "VAL"})
+      D.AddField(Name, protocol::ftInteger);
+    D.AddField("NAME", protocol::ftString);
+    D.AddField("BITMAP", protocol::ftBlob);
+    D.Open();
+    // The closing batch's "statuses" brings the statuses of every workflow.
+    F.Statuses.WhileOpen = [&] {
+      using protocol::ftBlob;
+      using protocol::ftInteger;
+      const auto Status = [](int64_t ID, const char *Name, int64_t Group) {
+        return std::vector<protocol::TFieldValue>{
+            ID,           std::string(Name), Group,      ID,
+            int64_t(1),   int64_t(0),        int64_t(1), int64_t(0),
+            int64_t(100), int64_t(0),        int64_t(0), protocol::TFieldValue()};
+      };
+      F.C.Script("statuses", zel::testing::Rows({{"ID", ftInteger},
+                                                 {"NAME", protocol::ftString},
+                                                 {"ID_STATUS_GROUP", ftInteger},
+                                                 {"FOLLOW", ftInteger},
+                                                 {"IS_ACTIVE", ftInteger},
+                                                 {"COLOR", ftInteger},
+                                                 {"IS_COMPLETE_RELATED", ftInteger},
+                                                 {"COMPLETE_MIN", ftInteger},
+                                                 {"COMPLETE_MAX", ftInteger},
+                                                 {"IS_DRAFT_MODE", ftInteger},
+                                                 {"VAL", ftInteger},
+                                                 {"BITMAP", ftBlob}},
+                                                {Status(11, "Open", 3), Status(21, "Lead", 5)}));
+    };
+    try {
+      F.Statuses.ShowWorkflowEditor();
+    } catch (const std::exception &E) {
+      QFAIL(E.what());
+    }
+    QCOMPARE(Manager.StatusCount(), 2);
+    QVERIFY(Manager.FindStatus(21));
   }
 
   void FailedBatchesStillUnlock_data() {
