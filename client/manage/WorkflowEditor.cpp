@@ -132,6 +132,8 @@ TOVWorkFlowCtrl::TOVWorkFlowCtrl(Tdm_bridge_client &Module, TBaseSimpleViewCtrlM
 TOVWorkFlowCtrl::~TOVWorkFlowCtrl() {
   if (FGroups)
     FGroups->SetViewForm(nullptr);
+  // The window's command actions die with it: none may stay bound.
+  FForm->BindActions(0, nullptr);
   SetGridView(nullptr);
 }
 
