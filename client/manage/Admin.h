@@ -2,6 +2,14 @@
 //   EditStatusGroup.h  the workflow record dialog
 //   EditStatus.h       the status record dialog, its colours and pictures
 //   Workflow.h         the Move up / Move down statements of both lists
+//   WorkflowEditor.h   the "Edit Workflow" window and its two lists. The main
+//                      window's "Edit Workflow" command (administrators
+//                      only) calls TOVWorkFlowCtrl::ShowWorkflowEditor, after
+//                      the session hub made both controllers and bound them
+//                      with SetGroupsCtrl and TOVStatusGroupsCtrl::SetViewForm
+//                      (ViewForm of the status controller). A failed batch
+//                      propagates its exception after the other views were
+//                      unlocked.
 //   EditRole.h         the role name dialogs and EditRoleName
 //   EditResource.h     the resource editor and the factory its lists use
 #pragma once
@@ -11,3 +19,4 @@
 #include "client/manage/EditStatus.h"
 #include "client/manage/EditStatusGroup.h"
 #include "client/manage/Workflow.h"
+#include "client/manage/WorkflowEditor.h"
