@@ -6,6 +6,7 @@
 #include "client/manage/Imports.h"
 #include "client/manage/MailItemsImportOptions.h"
 #include "client/manage/ReportContext.h"
+#include "client/tasks/EditTaskForm.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/PopupTreeCtrl.h"
 #include "client/views/RecordEditor.h"
@@ -211,6 +212,7 @@ void SetUpTaskView(TOvdeskProgram &P, TFrmMain &W, TOVBaseTaskViewCtrl &V, const
   V.SetName(Name);
   V.SetMemData(&Data);
   V.SetAppProperties(&P.Props());
+  V.SetTaskEditorFactory(&MakeTaskEditor);
   if (auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts"))
     V.SetCFManager(&Parts->CustomFields.CFManager());
   V.SetSelectTaskGroup([&P, &W](TSelectTaskGroupValue &Value, const std::string &Caption) {

@@ -156,7 +156,7 @@ public:
   bool IsShowing() const;
   void ShowDockPanel();
 
-  // --- data-bound controllers answer these (Part of the views) ---
+  // --- data-bound controllers (the views) answer these ---
   virtual bool IsDataBound() const { return false; }
   virtual int32_t FocusedRecordID() const { return -1; }
   virtual std::string FocusedDisplayName() const { return {}; }

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace zel::client {
 
@@ -442,6 +443,9 @@ void TFrmBaseEditItem::ClearControls() {
 void TFrmBaseEditItem::AddLoadCommands() {
   Data.IsNew = IsNewRecord();
   Data.RecordID = RecordID;
+  // the rights checks of the load and save run for the logged-in user
+  if (Data.CurrentUserID < 0 && BridgeClient && BridgeClient->Hooks.CurrentUserID)
+    Data.CurrentUserID = BridgeClient->Hooks.CurrentUserID();
   if (Data.IsNew && Data.ParentID <= 0)
     Data.ParentID = DefaultParent;
   AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, {});
@@ -476,6 +480,9 @@ double TFrmBaseEditItem::ModifiedStamp() {
 void TFrmBaseEditItem::BeforeSaveQueries() {
   Data.IsNew = IsNewRecord();
   Data.RecordID = RecordID;
+  // the rights checks of the load and save run for the logged-in user
+  if (Data.CurrentUserID < 0 && BridgeClient && BridgeClient->Hooks.CurrentUserID)
+    Data.CurrentUserID = BridgeClient->Hooks.CurrentUserID();
   AddEditItemBeforeSave(*BridgeClient, Data, ModifiedStamp(), NotifyLog, FEventKey);
 }
 
@@ -546,8 +553,13 @@ public:
     }
   }
   void LoadRecord(int32_t ID) override {
-    if (ID == 0 && OnGetNewParent)
-      FForm->DefaultParent = OnGetNewParent();
+    if (ID == 0) {
+      // the view's group when it has one, else the root group
+      const int64_t FromView = OnGetNewParent ? OnGetNewParent() : 0;
+      FForm->DefaultParent = DefaultParentID(
+          FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, std::nullopt,
+          FForm->BridgeClient ? FForm->BridgeClient->GetRootTaskID() : 0);
+    }
     FForm->LoadRecord(ID);
     if (ID != 0 && ChangeLog && FForm->RecordID != 0)
       ChangeLog->TaskOpened(ID);
