@@ -169,7 +169,9 @@ TEST(ClientComponentTest, SurvivesACutAtEveryPointOfAnExchange) {
         EXPECT_EQ(fbeForceDisconnect, E.Code()) << E.what();
       }
     EXPECT_EQ(7, Echoed);
-    EXPECT_EQ(0, S.Server().CutsPending());
+    // the periodic queries of the restored connection run on their own
+    // timer and may come after the echo
+    EXPECT_TRUE(T.WaitFor([&] { return S.Server().CutsPending() == 0; }));
     EXPECT_TRUE(T.WaitFor([&] { return T.Client.Stage() == StageSession; }));
     EXPECT_EQ(TBridgeTestService::DatabaseA, T.Client.GetCurrentDatabaseID());
     EXPECT_TRUE(T.WaitFor([&] { return !T.StatusTexts(fbsRestoreConnection).empty(); }));
