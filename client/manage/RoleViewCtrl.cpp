@@ -179,7 +179,9 @@ void TOVRoleViewCtrl::GetLinkResourceIDs(std::vector<int32_t> &IDs) {
 
 void TOVRoleViewCtrl::LinkResources(const std::vector<int32_t> *Roles,
                                     const std::vector<int32_t> *Resources, int Flag) {
-  if (!GridView() || MasterID() < 0)
+  // Memberships decide rights: only administrators change them, whichever
+  // way (click, key, drop) the change comes.
+  if (!GridView() || MasterID() < 0 || !FSession || !FSession->CurrentUserIsAdmin())
     return;
   std::vector<int32_t> RoleIDs, ResourceIDs;
   if (Roles) {

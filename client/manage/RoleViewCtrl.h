@@ -47,7 +47,8 @@ public:
   void GetLinkResourceIDs(std::vector<int32_t> &IDs);
   // Flag 1 links, 0 unlinks, -1 flips against the focused role's mark.
   // Roles null: the selected roles with the focused one; Resources null:
-  // GetLinkResourceIDs. Nothing without a bound grid or a master resource.
+  // GetLinkResourceIDs. Nothing without a bound grid, a master resource or
+  // an administrator logged in.
   // One batch with a "sp_process_link_rr" call per resource and role and
   // events 2 and 29 for each; a refused batch propagates its exception.
   void LinkResources(const std::vector<int32_t> *Roles, const std::vector<int32_t> *Resources,
