@@ -101,6 +101,14 @@ void TOVRoleViewCtrl::CanExecuteActions(bool &Allow) {
   Allow = FSession && FSession->CurrentUserIsAdmin() && MasterID() >= 0;
 }
 
+bool TOVRoleViewCtrl::BuiltInRoleChosen() {
+  if (GetFocusedID() == BuiltInRoleID)
+    return true;
+  UpdateSelectedIDs(false);
+  const std::vector<int32_t> &IDs = SelectedIDs();
+  return std::find(IDs.begin(), IDs.end(), BuiltInRoleID) != IDs.end();
+}
+
 void TOVRoleViewCtrl::ActionEditUpdate(TCommandAction &A) {
   if (GetFocusedID() == BuiltInRoleID) {
     A.Enabled = false;
@@ -110,11 +118,23 @@ void TOVRoleViewCtrl::ActionEditUpdate(TCommandAction &A) {
 }
 
 void TOVRoleViewCtrl::ActionDeleteUpdate(TCommandAction &A) {
-  if (GetFocusedID() == BuiltInRoleID) {
+  // A delete takes the selected roles too.
+  if (BuiltInRoleChosen()) {
     A.Enabled = false;
     return;
   }
   TOVBaseTGViewCtrl::ActionDeleteUpdate(A);
+}
+
+// The keys run the commands without asking their update rule first.
+void TOVRoleViewCtrl::ActionEditExecute(TCommandAction &A) {
+  if (GetFocusedID() != BuiltInRoleID)
+    TOVBaseTGViewCtrl::ActionEditExecute(A);
+}
+
+void TOVRoleViewCtrl::ActionDeleteExecute(TCommandAction &A) {
+  if (!BuiltInRoleChosen())
+    TOVBaseTGViewCtrl::ActionDeleteExecute(A);
 }
 
 void TOVRoleViewCtrl::CheckColumnClick(const std::string &ColumnName) {

@@ -60,8 +60,12 @@ public:
   void PrepareQuery() override;
   // Administrators with a master resource (id 0 or above) only.
   void CanExecuteActions(bool &Allow) override;
+  // Role 3 is never edited, nor deleted, whether focused or among the
+  // selected roles, by command or by key.
   void ActionEditUpdate(TCommandAction &A) override;
   void ActionDeleteUpdate(TCommandAction &A) override;
+  void ActionEditExecute(TCommandAction &A) override;
+  void ActionDeleteExecute(TCommandAction &A) override;
   void CheckColumnClick(const std::string &ColumnName) override;
   void ViewKeyDown(int Key, Qt::KeyboardModifiers Modifiers, bool &Handled) override;
   // Only the resource list's drags, only over a record.
@@ -70,6 +74,7 @@ public:
   void ViewAttached() override;
 
 private:
+  bool BuiltInRoleChosen();
   const Tdm_prop *FSession = nullptr;
   QPointer<TOVBaseTGViewCtrl> FDragSource;
   QPointer<QObject> FClickWatcher; // on the grid's viewport

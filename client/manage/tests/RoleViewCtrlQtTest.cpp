@@ -187,15 +187,34 @@ private slots:
     QVERIFY(!F.Updated(cmdEdit).Enabled);
     QVERIFY(!F.Updated(cmdDelete).Enabled);
     QVERIFY(F.Updated(cmdNew).Enabled);
+    // Neither by key.
+    F.C.UI.ConfirmAnswer = true;
+    F.GridView.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F.GridView));
+    size_t Before = F.C.Batches.size();
+    QTest::keyClick(&F.GridView, Qt::Key_Delete);
+    QCOMPARE(F.C.Batches.size(), Before);
+    // Nor among the selected roles of a delete.
+    F.SelectRoles({Sales, 3});
+    QVERIFY(F.Updated(cmdEdit).Enabled);
+    QVERIFY(!F.Updated(cmdDelete).Enabled);
+    QTest::keyClick(&F.GridView, Qt::Key_Delete);
+    QCOMPARE(F.C.Batches.size(), Before);
     F.SelectRoles({Sales});
     QVERIFY(F.Updated(cmdEdit).Enabled);
     QVERIFY(F.Updated(cmdDelete).Enabled);
+    QTest::keyClick(&F.GridView, Qt::Key_Delete);
+    QCOMPARE(F.C.Batches.size(), Before + 1);
+    bool Deleted = false;
+    for (const auto &Q : F.C.Batches.back())
+      Deleted = Deleted || (Q.SQL.find("SP_ROLE_delete") != std::string::npos &&
+                            Q.ParamText().find("20") != std::string::npos);
+    QVERIFY(Deleted);
     F.LogIn(Bob);
     for (int32_t ID : {cmdNew, cmdEdit, cmdDelete})
       QVERIFY(!F.Updated(ID).Enabled);
     // Not even by key.
-    F.GridView.show();
-    const size_t Before = F.C.Batches.size();
+    Before = F.C.Batches.size();
     QTest::keyClick(&F.GridView, Qt::Key_Space);
     QCOMPARE(F.C.Batches.size(), Before);
   }
