@@ -3,9 +3,11 @@
 #include "client/connection/RunGuarded.h"
 #include "client/filters/gui/FiltersGui.h"
 #include "client/manage/EditResource.h"
+#include "client/manage/GrantViewCtrl.h"
 #include "client/manage/Imports.h"
 #include "client/manage/MailItemsImportOptions.h"
 #include "client/manage/ReportContext.h"
+#include "client/manage/RoleViewCtrl.h"
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/PopupTreeCtrl.h"
@@ -21,9 +23,11 @@
 #include "widgets/VerticalGrid.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -434,6 +438,108 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
   });
 }
 
+// The parts of a panel: made before its grid, they go before it, so the
+// controller unbinds from a live view.
+template <typename TCtrl> class TPanelParts : public QObject {
+public:
+  TPanelParts(TOvdeskProgram &P, const char *Name, QObject *Parent)
+      : QObject(Parent), Ctrl(P.Module(), P.Controllers(), P.UI()) {
+    setObjectName(Name);
+  }
+  widgets::TDataSetTableModel Model;
+  widgets::TGridDataController Grid{&Model};
+  TCtrl Ctrl;
+};
+
+TComposedCtrl ComposePanel(TOVBaseTGViewCtrl &V) {
+  TComposedCtrl Out;
+  Out.Ctrl = &V;
+  Out.SqlBacked = true;
+  Out.TGView = true;
+  Out.SetRefreshHold = [&V](bool Hold) { V.SetRefreshLocked(Hold); };
+  Out.QueueRefresh = [&V] { V.QueueRefresh(); };
+  Out.SetAutoWidthAction = [&V](TCommandAction *A) { V.SetAutoWidthAction(A); };
+  return Out;
+}
+
+// The "Roles" panel of the resource list page, following the resource
+// list's focus and taking its drags, and the "Permissions" panel of every
+// page, following the active task view.
+void RegisterRightsPanels(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Roles;
+  Roles.Name = "RolesCtrl";
+  Roles.PageIndex = pgResource;
+  Roles.Commands = {{1, "ActionResourceList_NewRole"},
+                    {2, "ActionResourceList_EditRole"},
+                    {3, "ActionResourceList_DeleteRole"}};
+  Roles.Create = [&P, &C](TFrmMain &W) {
+    auto *Parts = new TPanelParts<TOVRoleViewCtrl>(P, "RolesPanelParts", W.dpRoles);
+    AddRoleColumns(Parts->Model);
+    Parts->Model.SetDataSet(Parts->Ctrl.MemData());
+    auto *View = new widgets::TGridView(&Parts->Grid, W.dpRoles);
+    View->setObjectName("GridRolesTableView");
+    View->setAccessibleName(QObject::tr("Roles"));
+    View->SetGroupByBoxVisible(false);
+    View->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char *Name : {"ActionResourceList_NewRole", "ActionResourceList_EditRole",
+                             "ActionResourceList_DeleteRole"})
+      if (QAction *A = W.Action(Name))
+        View->addAction(A);
+    W.dpRoles->setWidget(View);
+    TOVRoleViewCtrl &R = Parts->Ctrl;
+    R.SetName("RolesCtrl");
+    R.SetGridView(View);
+    R.SetSession(&P.Session());
+    R.SetDockPanel(W.dpRoles);
+    if (TComposedCtrl *List = C.Find(ResourceListCtrlName))
+      R.SetDragSource(dynamic_cast<TOVBaseTGViewCtrl *>(List->Ctrl));
+    return ComposePanel(R);
+  };
+  C.AddViewCtrl(std::move(Roles));
+
+  TViewCtrlRow Grants;
+  Grants.Name = "GrantsCtrl";
+  Grants.PageIndex = -1;
+  Grants.Commands = {{cmdGrantsByParent, "ActionGrants_ByParent"},
+                     {cmdGrantsAllow, "ActionGrants_Grant"},
+                     {cmdGrantsDeny, "ActionGrants_Revoke"}};
+  Grants.Create = [&P](TFrmMain &W) {
+    auto *Parts = new TPanelParts<TOVGrantViewCtrl>(P, "GrantsPanelParts", W.DPTaskGrants);
+    AddGrantColumns(Parts->Model);
+    SetGrantGridOrder(Parts->Grid);
+    Parts->Model.SetDataSet(Parts->Ctrl.MemData());
+    auto *Box = new QWidget(W.DPTaskGrants);
+    auto *Layout = new QVBoxLayout(Box);
+    Layout->setContentsMargins(2, 2, 2, 2);
+    auto *Caption = new QLabel(Box);
+    Caption->setObjectName("ePermissionsCaption");
+    Caption->setAccessibleName(QObject::tr("Permissions of"));
+    QFont Bold = Caption->font();
+    Bold.setBold(true);
+    Caption->setFont(Bold);
+    Layout->addWidget(Caption);
+    auto *View = new widgets::TGridView(&Parts->Grid, Box);
+    View->setObjectName("gridGrantsTableView");
+    View->setAccessibleName(QObject::tr("Permissions"));
+    View->SetGroupByBoxVisible(false);
+    View->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char *Name : {"ActionGrants_ByParent", "ActionGrants_Grant", "ActionGrants_Revoke"})
+      if (QAction *A = W.Action(Name))
+        View->addAction(A);
+    Layout->addWidget(View, 1);
+    W.DPTaskGrants->setWidget(Box);
+    TOVGrantViewCtrl &G = Parts->Ctrl;
+    G.SetName("GrantsCtrl");
+    G.SetGridView(View);
+    G.SetSession(&P.Session());
+    G.SetAppProperties(&P.Props());
+    G.SetCaptionControl(Caption);
+    G.SetDockPanel(W.DPTaskGrants);
+    return ComposePanel(G);
+  };
+  C.AddViewCtrl(std::move(Grants));
+}
+
 } // namespace
 
 // The composition's table: each view's issue adds one entry here that
@@ -441,10 +547,10 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
 // order of the window's table), its build steps (AddStep) and its hooks
 // on the window and the session.
 const std::vector<TRegistration> &Registrations() {
-  static const std::vector<TRegistration> Table{RegisterFilterPanel,      RegisterResourceList,
-                                                RegisterTaskList,         RegisterTaskListGroups,
-                                                RegisterTaskTree,         RegisterTaskGroupPicker,
-                                                RegisterImportsAndReports};
+  static const std::vector<TRegistration> Table{RegisterFilterPanel,       RegisterResourceList,
+                                                RegisterTaskList,          RegisterTaskListGroups,
+                                                RegisterTaskTree,          RegisterTaskGroupPicker,
+                                                RegisterImportsAndReports, RegisterRightsPanels};
   return Table;
 }
 

@@ -353,6 +353,51 @@ private slots:
                               "select name as V from tasks where id=" + std::to_string(Root)),
                     std::string("All our work"));
          }},
+        {"the roles panel lists the focused resource's roles, personal ones left out",
+         [&] {
+           TFrmMain &W = *P.Window();
+           W.SetActivePage(pgResource);
+           W.dpRoles->show();
+           auto *Resources =
+               W.pageResource->findChild<widgets::TGridView *>("GridContactsTableView");
+           auto *Roles = W.dpRoles->findChild<widgets::TGridView *>("GridRolesTableView");
+           QVERIFY(Resources && Roles);
+           Resources->Controller()->SetFocusedRecord(Resources->Model()->RowOfKey(2));
+           QTRY_VERIFY2(ModelTexts(*Roles->Controller()).contains("Unlimited"),
+                        qPrintable(ModelTexts(*Roles->Controller()).join(", ")));
+           QVERIFY(!ModelTexts(*Roles->Controller()).contains("Administrator"));
+           W.UpdateActions();
+           QVERIFY(W.Action("ActionResourceList_NewRole")->isEnabled());
+           Roles->Controller()->SetFocusedRecord(Roles->Model()->RowOfKey(3));
+           W.UpdateActions();
+           QVERIFY(!W.Action("ActionResourceList_DeleteRole")->isEnabled());
+           QVERIFY(!testing::GrabToPng(W, "Journey_roles").isEmpty());
+           W.SetActivePage(pgGrid);
+         }},
+        {"the permissions panel shows every role's rights on the focused task",
+         [&] {
+           TFrmMain &W = *P.Window();
+           W.DPTaskGrants->show();
+           W.DPTaskGrants->raise();
+           auto *Tasks = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           auto *Grants = W.DPTaskGrants->findChild<widgets::TGridView *>("gridGrantsTableView");
+           QVERIFY(Tasks && Grants);
+           const int Row = Tasks->Model()->RowOfKey(std::stoll(QueryText(
+               P.Module(), "select id as V from tasks where name = 'First journey task'")));
+           QVERIFY(Row >= 0);
+           Tasks->Controller()->SetFocusedRecord(Row);
+           QTRY_VERIFY2(ModelTexts(*Grants->Controller()).contains("Unlimited"),
+                        qPrintable(ModelTexts(*Grants->Controller()).join(", ")));
+           QVERIFY2(ModelTexts(*Grants->Controller()).contains("Allow(By Parent)"),
+                    qPrintable(ModelTexts(*Grants->Controller()).join(", ")));
+           // A task has no create right.
+           QVERIFY(!Grants->Model()->Column(Grants->Model()->FindColumn("G_CREATE")).Visible);
+           auto *Caption = W.DPTaskGrants->findChild<QLabel *>("ePermissionsCaption");
+           QVERIFY(Caption);
+           QTRY_VERIFY2(Caption->text().contains("First journey task"),
+                        qPrintable(Caption->text()));
+           QVERIFY(!testing::GrabToPng(W, "Journey_permissions").isEmpty());
+         }},
         {"switch archive mode on",
          [&] {
            QVERIFY(!P.Props().ArchiveMode());
