@@ -15,6 +15,8 @@
 
 #include "client/views/CheckListDataObject.h"
 #include "client/views/TaskViewCtrl.h"
+#include "widgets/DateNavigator.h"
+#include "widgets/PopupEdit.h"
 #include "widgets/Scheduler.h"
 
 #include <QPointer>
@@ -27,11 +29,6 @@
 class QComboBox;
 class QToolBar;
 class QWidgetAction;
-
-namespace zel::widgets {
-class TDateNavigator;
-class TPopupEdit;
-} // namespace zel::widgets
 
 namespace zel::client {
 

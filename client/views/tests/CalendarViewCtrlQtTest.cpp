@@ -713,6 +713,8 @@ private slots:
       A.Execute();
       if (ID == cmdCalendarViewDay)
         F.Scheduler.SetFirstTimeRow(16);
+      // A month of week rows needs the height of two resources for its events.
+      F.Scheduler.SetResourcesPerPage(ID == cmdCalendarViewWeeks ? 2 : 4);
       if (ID == cmdCalendarViewWeek || ID == cmdCalendarViewDay)
         Nav->ClickDay(ID == cmdCalendarViewDay ? March4 : March4 + 1, Qt::NoModifier);
       if (ID == cmdCalendarViewWeek)
