@@ -357,6 +357,37 @@ private slots:
     QCOMPARE(F.C.Batches[2].at(0).Params.size(), size_t(1));
   }
 
+  void aMouseDragToAnotherResourceSendsAfterTheDrop() {
+    TFixture F;
+    F.AddTask(12, At(March4, 9), At(March4, 10), "5");
+    F.Scheduler.SetActiveView(TSchedulerViewKind::vkDay);
+    F.Scheduler.SetSelectedDays({March4});
+    F.Scheduler.SetFirstTimeRow(14);
+    F.Scheduler.show();
+    const auto Pieces = F.Scheduler.Layout().PiecesOf({12, -1});
+    QVERIFY(!Pieces.empty());
+    const QPoint From = Pieces.front()->Rect.center();
+    const auto *To =
+        F.Scheduler.Layout().FindCell(widgets::TSchedulerCellKind::ckTime, At(March4, 9), 7);
+    QVERIFY(To);
+    const QPoint Target(To->Rect.center().x(), From.y());
+    QTest::mousePress(&F.Scheduler, Qt::LeftButton, {}, From);
+    for (int I = 1; I <= 4; ++I) {
+      QMouseEvent Move(QEvent::MouseMove, QPointF(From + (Target - From) * I / 4),
+                       F.Scheduler.mapToGlobal(QPointF(From + (Target - From) * I / 4)),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&F.Scheduler, &Move);
+    }
+    QTest::mouseRelease(&F.Scheduler, Qt::LeftButton, {}, Target);
+    // Nothing leaves inside the scheduler's own handling of the drop.
+    QVERIFY(F.C.Batches.empty());
+    QVERIFY(F.View.HasPendingChange());
+    QTRY_COMPARE(F.C.Batches.size(), size_t(1));
+    const std::string P = F.C.Batches[0].at(0).ParamText();
+    QVERIFY2(Contains(P, "id_resource_list=7, resource_data=blob[1]"), P.c_str());
+    QVERIFY(!F.InBatch());
+  }
+
   void archiveModeAndEventsWithoutTaskSendNothing() {
     TFixture F;
     F.AddTask(12, At(March4, 9), At(March4, 10), "5");
