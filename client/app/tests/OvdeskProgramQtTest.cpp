@@ -14,6 +14,7 @@
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
@@ -289,6 +290,37 @@ private slots:
                           P.Window()->Action(Name)->isEnabled(),
                       Name);
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_resources").isEmpty());
+           P.Window()->SetActivePage(pgGrid);
+         }},
+        {"the calendar shows a dated task and Ctrl+3 turns to the month view",
+         [&] {
+           const std::string RootID = std::to_string(P.Module().GetRootTaskID());
+           ExecSql(P.Module(),
+                   "insert into tasks (id, id_parent, name, task_type, id_owner, begin_date, "
+                   "end_date, is_have_datetime, is_all_day_task) values (90001, " +
+                       RootID +
+                       ", 'Journey meeting', 2, 2, current_date + 0.375, current_date + "
+                       "0.4166, 1, 0)");
+           ExecSql(P.Module(), "insert into calendar_events (e_type, \"START\", finish, options, "
+                               "caption, id_ressource, id_task) values (0, current_date + 0.375, "
+                               "current_date + 0.4166, 2, 'Journey meeting', '1', 90001)");
+           P.Window()->SetActivePage(pgCalendar);
+           auto *S = P.Window()->pageCalendar->findChild<widgets::TScheduler *>("Scheduler");
+           QVERIFY(S && S->isVisible());
+           P.Window()->UpdateActions();
+           P.Window()->Action("ActionCommonRefresh")->trigger();
+           QTRY_VERIFY(S->Storage()->FindEvent(90001));
+           QVERIFY(S->ActiveView() == widgets::TSchedulerViewKind::vkWeek);
+           QAction *Month = P.Window()->Action("ActionCalendarViewWeeks");
+           QCOMPARE(Month->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
+           P.Window()->UpdateActions();
+           QVERIFY(Month->isEnabled());
+           Month->trigger();
+           P.Window()->UpdateActions();
+           QVERIFY(S->ActiveView() == widgets::TSchedulerViewKind::vkMonth);
+           QVERIFY(Month->isChecked());
+           QVERIFY(!P.Window()->Action("ActionCalendarViewWeek")->isChecked());
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_calendar").isEmpty());
            P.Window()->SetActivePage(pgGrid);
          }},
         {"edit the user profile: the e-mail is stored",
