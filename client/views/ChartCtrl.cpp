@@ -103,6 +103,7 @@ TOVChartView::TOVChartView(QWidget *Parent)
   Box->setSpacing(0);
   Box->addLayout(Bar);
   Box->addWidget(FView, 1);
+  connect(Chart(), &QChart::plotAreaChanged, this, [this] { PlaceCaptions(); });
   connect(FBack, &QToolButton::clicked, this, [this] { RunGuarded([this] { DrillUp(); }); });
   connect(FPrev, &QToolButton::clicked, this,
           [this] { RunGuarded([this] { SetPage(FPage - 1); }); });
@@ -207,19 +208,32 @@ std::vector<QString> TOVChartView::SliceLabels(int S) const {
 }
 
 std::vector<QString> TOVChartView::LegendLabels() const {
+  // The first series' markers carry every series' values; the others are hidden.
   std::vector<QString> Out;
-  for (QLegendMarker *M : Chart()->legend()->markers())
-    if (M->isVisible())
+  const QList<QAbstractSeries *> All = Chart()->series();
+  if (!All.isEmpty())
+    for (QLegendMarker *M : Chart()->legend()->markers(All.front()))
       Out.push_back(M->label());
   return Out;
+}
+
+void TOVChartView::PlaceCaptions() {
+  const QRectF Area = Chart()->plotArea();
+  const QList<QAbstractSeries *> All = Chart()->series();
+  for (int S = 0; S < static_cast<int>(FCaptions.size()) && S < All.size(); ++S) {
+    auto *Pie = qobject_cast<QPieSeries *>(All[S]);
+    QGraphicsSimpleTextItem *Caption = FCaptions[static_cast<size_t>(S)];
+    const double X = Area.left() + Area.width() * Pie->horizontalPosition() -
+                     Caption->boundingRect().width() / 2;
+    Caption->setPos(std::max(Area.left(), X), Area.top() + 4);
+  }
 }
 
 void TOVChartView::Draw() {
   QChart *C = Chart();
   C->removeAllSeries();
-  for (QGraphicsItem *Item : C->childItems())
-    if (Item->data(0).toString() == QLatin1String("SeriesCaption"))
-      delete Item;
+  qDeleteAll(FCaptions);
+  FCaptions.clear();
   int First = 0, Last = 0;
   ChartPageRange(static_cast<int>(FCategories.size()), FPage, First, Last);
   const size_t SeriesCount = FSetup.Series.size();
@@ -273,18 +287,20 @@ void TOVChartView::Draw() {
       Markers[M]->setLabel(Text + ": " + Values.join(" / "));
     }
   }
+  // The same category has the same colour in every pie, so one legend
+  // serves them all.
+  for (size_t S = 1; S < Pies.size(); ++S)
+    for (int I = 0; I < Pies[S]->count() && I < Pies[0]->count(); ++I)
+      Pies[S]->slices()[I]->setBrush(Pies[0]->slices()[I]->brush());
   // The series' captions over their pies.
-  const QRectF Area = C->plotArea();
-  for (size_t S = 0; S < Pies.size() && SeriesCount > 0; ++S) {
-    auto *Caption = new QGraphicsSimpleTextItem(Pies[S]->name(), C);
-    Caption->setData(0, QStringLiteral("SeriesCaption"));
-    QFont F = Caption->font();
-    F.setBold(true);
-    Caption->setFont(F);
-    const double X = Area.left() + Area.width() * Pies[S]->horizontalPosition() -
-                     Caption->boundingRect().width() / 2;
-    Caption->setPos(X, Area.top());
+  for (QPieSeries *Pie : Pies) {
+    auto *Caption = new QGraphicsSimpleTextItem(Pie->name(), C);
+    QFont Font = Caption->font();
+    Font.setBold(true);
+    Caption->setFont(Font);
+    FCaptions.push_back(Caption);
   }
+  PlaceCaptions();
   C->setTitle(FCategories.empty() ? Tr("No data to show") : QString());
 
   QStringList Path;

@@ -22,6 +22,7 @@
 class QChart;
 class QChartView;
 class QComboBox;
+class QGraphicsSimpleTextItem;
 class QLabel;
 class QToolButton;
 
@@ -72,11 +73,13 @@ public:
   QChart *Chart() const;
   // The slice labels of series S on the shown page, as drawn.
   std::vector<QString> SliceLabels(int S) const;
+  // The legend's texts, one per category of the shown page.
   std::vector<QString> LegendLabels() const;
 
 private:
   void Rebuild();
   void Draw();
+  void PlaceCaptions();
 
   TChartSetup FSetup;
   TChartTextContext FTexts;
@@ -87,6 +90,7 @@ private:
   QChartView *FView;
   QLabel *FPathLabel, *FPageLabel;
   QToolButton *FBack, *FPrev, *FNext;
+  std::vector<QGraphicsSimpleTextItem *> FCaptions; // owned by the chart
 };
 
 class TOVChartCtrl : public TOVBaseViewCtrl {
