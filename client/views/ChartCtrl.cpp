@@ -103,6 +103,9 @@ TOVChartView::TOVChartView(QWidget *Parent)
   Box->setSpacing(0);
   Box->addLayout(Bar);
   Box->addWidget(FView, 1);
+  FDataTimer.setSingleShot(true);
+  FDataTimer.setInterval(0);
+  connect(&FDataTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { Rebuild(); }); });
   connect(Chart(), &QChart::plotAreaChanged, this, [this] { PlaceCaptions(); });
   connect(FBack, &QToolButton::clicked, this, [this] { RunGuarded([this] { DrillUp(); }); });
   connect(FPrev, &QToolButton::clicked, this,
@@ -112,13 +115,30 @@ TOVChartView::TOVChartView(QWidget *Parent)
   Draw();
 }
 
-TOVChartView::~TOVChartView() = default;
+TOVChartView::~TOVChartView() { Observe(nullptr); }
+
+void TOVChartView::Observe(const protocol::TMemData *Data) {
+  if (FObserved == Data)
+    return;
+  if (FObserved)
+    FObserved->RemoveObserver(FObserverID);
+  FDataTimer.stop();
+  // Observing changes nothing in the rows.
+  FObserved = const_cast<protocol::TMemData *>(Data);
+  FObserverID = 0;
+  if (FObserved)
+    FObserverID = FObserved->AddObserver([this](protocol::TDataSetEvent Event, int) {
+      if (Event != protocol::TDataSetEvent::Scrolled)
+        FDataTimer.start();
+    });
+}
 
 QChart *TOVChartView::Chart() const { return FView->chart(); }
 
 void TOVChartView::SetSetup(TChartSetup Setup, TChartTextContext Texts) {
   FSetup = std::move(Setup);
   FTexts = std::move(Texts);
+  Observe(FSetup.Data);
   FPath.clear();
   FPage = 0;
   Rebuild();
@@ -538,11 +558,14 @@ void TOVChartCtrl::Rebuild() {
     if (MasterID() > 0 && AsNumber(T->GetRecordValue("task_type", MasterID())) == 2.0)
       if (auto Parent = AsNumber(T->GetRecordValue("id_parent", MasterID())))
         FShownParentID = static_cast<int64_t>(*Parent);
+    // The fields are looked up per row: the rows may change shape while
+    // the chart is bound to them.
     const protocol::TMemData *D = S.Data;
-    const protocol::TField *Key = D ? D->FindField(S.KeyField) : nullptr;
-    const protocol::TField *Parent = D ? D->FindField("id_parent") : nullptr;
+    const std::string KeyField = S.KeyField;
     const int64_t Shown = FShownParentID;
-    S.RecordFilter = [Key, Parent, Shown](int R) {
+    S.RecordFilter = [D, KeyField, Shown](int R) {
+      const protocol::TField *Key = D ? D->FindField(KeyField) : nullptr;
+      const protocol::TField *Parent = D ? D->FindField("id_parent") : nullptr;
       if (!Key || !Parent || Key->IsNullAt(R))
         return false;
       const auto P = AsNumber(Parent->ValueAt(R));

@@ -17,6 +17,7 @@
 #include "widgets/ViewExporter.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QChart;
@@ -44,7 +45,8 @@ public:
   ~TOVChartView() override;
 
   // Rebinds: the drill path and page start over. Texts gives the level and
-  // series value texts.
+  // series value texts. The chart follows later changes of the rows (once
+  // per turn of the event loop); the dataset must outlive the binding.
   void SetSetup(TChartSetup Setup, TChartTextContext Texts);
   const TChartSetup &Setup() const { return FSetup; }
   const TChartTextContext &Texts() const { return FTexts; }
@@ -80,6 +82,7 @@ private:
   void Rebuild();
   void Draw();
   void PlaceCaptions();
+  void Observe(const protocol::TMemData *Data);
 
   TChartSetup FSetup;
   TChartTextContext FTexts;
@@ -91,6 +94,9 @@ private:
   QLabel *FPathLabel, *FPageLabel;
   QToolButton *FBack, *FPrev, *FNext;
   std::vector<QGraphicsSimpleTextItem *> FCaptions; // owned by the chart
+  protocol::TMemData *FObserved = nullptr;
+  int FObserverID = 0;
+  QTimer FDataTimer; // the rows changed: rebuild once they are in
 };
 
 class TOVChartCtrl : public TOVBaseViewCtrl {

@@ -351,6 +351,18 @@ private slots:
     QVERIFY(!zel::testing::GrabToPng(F.Chart.View, "chart_two_series").isEmpty());
   }
 
+  void rowsLoadedIntoTheMastersDatasetLaterAreCharted() {
+    TGridFixture F;
+    F.Add(1, "a", 11, 5, "Office", 700, 50);
+    F.Follow();
+    F.Grid.SetGroupIndex(cStatus, 0);
+    QCOMPARE(F.Chart.ValueTexts(0), TStrings{"1"});
+    F.Add(2, "b", 12, 5, "Office", 500, 100);
+    F.Add(3, "c", 11, 6, "Home", 700, 60);
+    QTRY_COMPARE(F.Chart.ValueTexts(0), (TStrings{"2", "1"}));
+    QCOMPARE(F.Chart.CategoryTexts(), (TStrings{"Open", "Done"}));
+  }
+
   void aHeldPanelRebuildsWhenReleased() {
     TGridFixture F;
     F.AddFour();
