@@ -75,6 +75,9 @@ TOVChartView::TOVChartView(QWidget *Parent)
   FView->setAccessibleName(Tr("Chart"));
   FView->setRenderHint(QPainter::Antialiasing);
   FView->chart()->legend()->setAlignment(Qt::AlignRight);
+  // Room above the pies for the series' captions.
+  FView->chart()->setMargins(QMargins(4, 26, 4, 4));
+  FView->setMinimumSize(280, 200);
   FBack->setObjectName("ChartBack");
   FBack->setText(Tr("Back"));
   FBack->setToolTip(Tr("Back to the level above"));
@@ -245,7 +248,7 @@ void TOVChartView::PlaceCaptions() {
     QGraphicsSimpleTextItem *Caption = FCaptions[static_cast<size_t>(S)];
     const double X = Area.left() + Area.width() * Pie->horizontalPosition() -
                      Caption->boundingRect().width() / 2;
-    Caption->setPos(std::max(Area.left(), X), Area.top() + 4);
+    Caption->setPos(std::max(Area.left(), X), Area.top() - Caption->boundingRect().height() - 4);
   }
 }
 
@@ -264,7 +267,7 @@ void TOVChartView::Draw() {
     const double Centre = SeriesCount > 1 ? (S + 0.5) / static_cast<double>(SeriesCount) : 0.5;
     Pie->setHorizontalPosition(Centre);
     Pie->setVerticalPosition(0.55);
-    Pie->setPieSize(SeriesCount > 1 ? 0.8 / static_cast<double>(SeriesCount) : 0.75);
+    Pie->setPieSize(SeriesCount > 1 ? 0.7 / static_cast<double>(SeriesCount) : 0.6);
     for (int I = First; I < Last; ++I) {
       const TChartCategory &Cat = FCategories[static_cast<size_t>(I)];
       const std::optional<double> V = S < Cat.Values.size() ? Cat.Values[S] : std::nullopt;
