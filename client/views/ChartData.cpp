@@ -46,6 +46,14 @@ bool ValueEqual(const TFieldValue &A, const TFieldValue &B) {
 
 TFieldValue ValueAt(const TField *F, int Row) { return F ? F->ValueAt(Row) : TFieldValue(); }
 
+// A level's value: an empty text groups with null (both read alike).
+TFieldValue LevelValueAt(const TField *F, int Row) {
+  TFieldValue V = ValueAt(F, Row);
+  if (const auto *S = std::get_if<std::string>(&V); S && S->empty())
+    return {};
+  return V;
+}
+
 } // namespace
 
 std::optional<double> ChartSummarize(int Kind, const std::vector<double> &Values) {
@@ -88,7 +96,7 @@ std::vector<TChartCategory> ChartCategories(const TChartSetup &Setup,
       continue;
     bool Match = true;
     for (size_t L = 0; L < Depth && Match; ++L)
-      Match = ValueEqual(ValueAt(LevelFields[L], R), Path[L]);
+      Match = ValueEqual(LevelValueAt(LevelFields[L], R), Path[L]);
     if (Match)
       Rows.push_back(R);
   }
@@ -121,7 +129,7 @@ std::vector<TChartCategory> ChartCategories(const TChartSetup &Setup,
   auto Less = [](const TFieldValue &A, const TFieldValue &B) { return ValueLess(A, B); };
   std::map<TFieldValue, size_t, decltype(Less)> Index(Less);
   for (int R : Rows) {
-    TFieldValue Key = ValueAt(Level, R);
+    TFieldValue Key = LevelValueAt(Level, R);
     auto It = Index.find(Key);
     if (It == Index.end()) {
       It = Index.emplace(Key, Groups.size()).first;

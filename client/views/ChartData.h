@@ -71,7 +71,8 @@ std::optional<double> ChartSummarize(int Kind, const std::vector<double> &Values
 // The categories of the step below Path (one value per level already
 // drilled into; Path longer than the levels is cut to them). Above the
 // last level: one category per distinct value of the next level field
-// among the rows matching Path, in ascending order of value (null first),
+// among the rows matching Path (an empty text counting as null), in
+// ascending order of value (null first),
 // each series aggregated over its non-null values by its kind (a series
 // without a field counts the rows). Below the last level: one category per
 // matching row in dataset order with the series field's value (1 for a

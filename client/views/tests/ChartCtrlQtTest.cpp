@@ -10,6 +10,8 @@
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
+#include "widgets/SchedulerStorage.h"
 #include "widgets/TreeList.h"
 
 #include <QChart>
@@ -405,6 +407,47 @@ private slots:
     QCOMPARE(T.Rows.size(), size_t(2));
     QCOMPARE(T.Rows[0].Cells[0].Text, QString("Open"));
     QCOMPARE(std::get<double>(T.Rows[0].Cells[1].Value), 3.0);
+  }
+
+  void aCalendarMasterHasTheAssignmentLevelWithUnassignedEvents() {
+    TRecordingConnection C;
+    TBaseSimpleViewCtrlManager Views;
+    C.Module.SetRecalcTaskEnabled(false);
+    BindViewCtrlManager(C.Module, Views);
+    TMemData Data;
+    for (const char *N : {"ID", "TASK_TYPE"})
+      Data.AddField(N, protocol::ftLargeint);
+    Data.AddField("NAME", protocol::ftString, 40);
+    Data.AddField("ASSIGNED_STR", protocol::ftString, 80);
+    Data.Open();
+    const std::pair<int64_t, TFieldValue> Rows[] = {
+        {1, std::string("Ann")}, {2, TFieldValue()}, {3, std::string()}, {4, std::string("Ann")}};
+    for (const auto &[ID, Assigned] : Rows) {
+      Data.Append();
+      Data.FieldByName("ID").SetAsLargeInt(ID);
+      Data.FieldByName("TASK_TYPE").SetAsLargeInt(2);
+      Data.FieldByName("NAME").SetAsString("t" + std::to_string(ID));
+      Data.FieldByName("ASSIGNED_STR").SetAsVariant(Assigned);
+      Data.Post();
+    }
+    widgets::TSchedulerStorage Storage;
+    widgets::TScheduler Scheduler(&Storage);
+    TOVTaskGridViewCtrl V{C.Module, Views, C.UI};
+    V.SetName("qCalendar");
+    V.SetMemData(&Data);
+    V.SetScheduler(&Scheduler);
+    TChartParts Chart(C, Views, nullptr, nullptr);
+    Chart.Ctrl.MasterEvent(ekFocusedRecordChanged, static_cast<TBaseSimpleViewCtrl *>(&V), {});
+    QCOMPARE(Chart.Ctrl.MasterKind(), TOVChartCtrl::mkScheduler);
+    QCOMPARE(Chart.View.Setup().Levels, TStrings{"ASSIGNED_STR"});
+    // A null and an empty assignment are one group: "Unassigned".
+    QCOMPARE(Chart.CategoryTexts(), (TStrings{"Unassigned", "Ann"}));
+    QCOMPARE(Chart.ValueTexts(0), (TStrings{"2", "2"}));
+    QVERIFY(Chart.View.ClickCategory(0));
+    QCOMPARE(Chart.CategoryTexts(), (TStrings{"t2", "t3"}));
+    QVERIFY(Chart.View.DrillUp());
+    QVERIFY(Chart.View.ClickCategory(1));
+    QCOMPARE(Chart.CategoryTexts(), (TStrings{"t1", "t4"}));
   }
 
   void aTreeMasterShowsTheFocusedGroupsMembers() {
