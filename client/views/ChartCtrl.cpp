@@ -315,8 +315,10 @@ void TOVChartView::Draw() {
   for (size_t S = 1; S < Pies.size(); ++S)
     for (int I = 0; I < Pies[S]->count() && I < Pies[0]->count(); ++I)
       Pies[S]->slices()[I]->setBrush(Pies[0]->slices()[I]->brush());
-  // The series' captions over their pies.
+  // The series' captions over their pies (none over an empty chart).
   for (QPieSeries *Pie : Pies) {
+    if (FCategories.empty())
+      break;
     auto *Caption = new QGraphicsSimpleTextItem(Pie->name(), C);
     QFont Font = Caption->font();
     Font.setBold(true);

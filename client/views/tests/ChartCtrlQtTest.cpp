@@ -353,6 +353,15 @@ private slots:
     QVERIFY(!zel::testing::GrabToPng(F.Chart.View, "chart_two_series").isEmpty());
   }
 
+  void anEmptyChartSaysSo() {
+    TGridFixture F;
+    F.Follow();
+    QVERIFY(F.Chart.View.Categories().empty());
+    QCOMPARE(F.Chart.View.Chart()->title(), QString("No data to show"));
+    F.Chart.View.show();
+    QVERIFY(!zel::testing::GrabToPng(F.Chart.View, "chart_empty").isEmpty());
+  }
+
   void rowsLoadedIntoTheMastersDatasetLaterAreCharted() {
     TGridFixture F;
     F.Add(1, "a", 11, 5, "Office", 700, 50);
