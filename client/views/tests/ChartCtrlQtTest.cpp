@@ -289,6 +289,8 @@ private slots:
     QCOMPARE(F.Chart.CategoryTexts(), (TStrings{"Low", "High"}));
     auto *Path = F.Chart.View.findChild<QLabel *>("ChartPath");
     QCOMPARE(Path->text(), QString("Task Group: Home > Priority"));
+    F.Chart.View.show();
+    QVERIFY(!zel::testing::GrabToPng(F.Chart.View, "chart_drilled_down").isEmpty());
   }
 
   void aSliceClickDrillsDownAndBackGoesUp() {
