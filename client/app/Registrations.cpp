@@ -11,6 +11,7 @@
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/CalendarViewCtrl.h"
+#include "client/views/ChartCtrl.h"
 #include "client/views/PopupTreeCtrl.h"
 #include "client/views/RecordEditor.h"
 #include "client/views/ResourceViewCtrl.h"
@@ -25,9 +26,11 @@
 #include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
@@ -649,6 +652,94 @@ void RegisterRightsPanels(TOvdeskProgram &P, TMainComposition &C) {
   C.AddViewCtrl(std::move(Grants));
 }
 
+// The "Charts" panel: the chart of the task view focused last, its value
+// and summary-kind combos in the panel's tool bar, its caption over it.
+class TChartParts : public QObject {
+public:
+  TChartParts(TOvdeskProgram &P, QObject *Parent)
+      : QObject(Parent), Ctrl(P.Module(), P.Controllers(), P.UI()) {
+    setObjectName("ChartParts");
+  }
+  TOVChartCtrl Ctrl;
+};
+
+// A combo of the panel that follows its command's visibility and state.
+QComboBox *AddChartCombo(TFrmMain &W, QWidget *Parent, const char *Name, const QString &Label,
+                         const char *Action) {
+  auto *Combo = new QComboBox(Parent);
+  Combo->setObjectName(Name);
+  Combo->setAccessibleName(Label);
+  Combo->setToolTip(Label);
+  Combo->setMinimumContentsLength(8);
+  Combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  if (QAction *A = W.Action(Action)) {
+    auto Follow = [A, Combo] {
+      Combo->setVisible(A->isVisible());
+      Combo->setEnabled(A->isEnabled());
+    };
+    QObject::connect(A, &QAction::changed, Combo, Follow);
+    Follow();
+  }
+  return Combo;
+}
+
+void RegisterChart(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Row;
+  Row.Name = "ChartCtrl";
+  Row.Commands = {{31, "ActionChart_Print"},
+                  {32, "ActionChart_Preview"},
+                  {cmdChartFieldCombo1, "ActionChart_FieldCombo1"},
+                  {cmdChartFieldCombo2, "ActionChart_FieldCombo2"},
+                  {cmdChartSumKind1, "ActionChart_SumKind1"},
+                  {cmdChartSumKind2, "ActionChart_SumKind2"}};
+  Row.Create = [&P, &C](TFrmMain &W) {
+    auto *Parts = new TChartParts(P, W.dpChart);
+    auto *Body = qobject_cast<QMainWindow *>(W.dpChart->widget());
+    auto *Panel = new QWidget(Body);
+    auto *Box = new QVBoxLayout(Panel);
+    Box->setContentsMargins(0, 0, 0, 0);
+    auto *Caption = new QLabel(Panel);
+    Caption->setObjectName("eChartCaption");
+    Caption->setAccessibleName(QObject::tr("Chart caption"));
+    Caption->hide(); // shown for a task tree's group
+    auto *Fields = new QHBoxLayout;
+    Fields->setContentsMargins(4, 2, 4, 0);
+    QComboBox *Field1 = AddChartCombo(W, Panel, "dxBar_ChartField1", QObject::tr("First field"),
+                                      "ActionChart_FieldCombo1");
+    QComboBox *Field2 = AddChartCombo(W, Panel, "dxBar_ChartField2", QObject::tr("Second field"),
+                                      "ActionChart_FieldCombo2");
+    QComboBox *SumKind = AddChartCombo(W, Panel, "dxBar_ChartSumKind1", QObject::tr("Summary kind"),
+                                       "ActionChart_SumKind1");
+    for (QComboBox *Combo : {Field1, Field2, SumKind})
+      Fields->addWidget(Combo, 1);
+    auto *View = new TOVChartView(Panel);
+    View->setObjectName("gridChart_View");
+    Box->addLayout(Fields);
+    Box->addWidget(Caption);
+    Box->addWidget(View, 1);
+    Body->setCentralWidget(Panel);
+    TOVChartCtrl &Chart = Parts->Ctrl;
+    Chart.SetName("ChartCtrl");
+    Chart.SetDockPanel(W.dpChart);
+    Chart.SetCaptionControl(Caption);
+    Chart.SetStatusManager(&C.StatusManager());
+    Chart.SetAppProperties(&P.Props());
+    if (auto *Filter = W.findChild<TFilterPanelParts *>("FilterPanelParts"))
+      Chart.SetCFManager(&Filter->CustomFields.CFManager());
+    Chart.SetChartView(View);
+    Chart.SetValueCombo1(Field1);
+    Chart.SetValueCombo2(Field2);
+    Chart.SetSummaryKindCombo(SumKind);
+    TComposedCtrl Out;
+    Out.Ctrl = &Chart;
+    Out.SqlBacked = true;
+    Out.SetRefreshHold = [&Chart](bool Hold) { Chart.SetRefreshLocked(Hold); };
+    Out.QueueRefresh = [&Chart] { Chart.QueueRefresh(); };
+    return Out;
+  };
+  C.AddViewCtrl(std::move(Row));
+}
+
 } // namespace
 
 // The composition's table: each view's issue adds one entry here that
@@ -660,6 +751,7 @@ const std::vector<TRegistration> &Registrations() {
       RegisterFilterPanel,     RegisterResourceList,      RegisterTaskList,
       RegisterTaskListGroups,  RegisterTaskTree,          RegisterCalendar,
       RegisterTaskGroupPicker, RegisterImportsAndReports, RegisterRightsPanels,
+      RegisterChart,
   };
   return Table;
 }

@@ -203,6 +203,8 @@ protected:
   virtual std::string FilterWhereText() const;
   // MemData's row of that key (0-based), -1 when none.
   int RowOfKey(int32_t ID) const;
+  // For views that refresh without a query of their own.
+  void SetViewRefreshPending(bool On) { FViewRefreshPending = On; }
 
 private:
   const TActionPropertiesHelper &FCommandsConst() const {

@@ -38,6 +38,10 @@
 //                        User Profile"; the assignments panel derives
 //                        from it (ResourceViewCtrl.h)
 //
+//   TOVChartCtrl, TOVChartView  the "Charts" panel over the active task
+//                        view's rows (ChartCtrl.h); its figures without
+//                        widgets in ChartData.h
+//
 //   TNotifyLogCtrl       the task change log every view and editor shares
 //                        (NotifyLogCtrl.h)
 //   TOVBaseTaskViewCtrl  the task select and the task commands under every
@@ -62,6 +66,8 @@
 
 #include "client/views/BaseTGViewCtrl.h"
 #include "client/views/BaseViewCtrl.h"
+#include "client/views/ChartCtrl.h"
+#include "client/views/ChartData.h"
 #include "client/views/CheckListDataObject.h"
 #include "client/views/DataController.h"
 #include "client/views/FocuseAndSelectData.h"

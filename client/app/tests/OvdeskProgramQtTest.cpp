@@ -7,6 +7,7 @@
 #include "client/manage/ReportContext.h"
 #include "client/ui/FrmInputText.h"
 #include "client/ui/LoginDialog.h"
+#include "client/views/ChartCtrl.h"
 #include "platform/IniFile.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/TempDir.h"
@@ -19,6 +20,8 @@
 #include "widgets/VerticalGrid.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -270,6 +273,30 @@ private slots:
                         qPrintable(ModelTexts(*Tree->model()).join(", ")));
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_task_tree").isEmpty());
            P.Window()->SetActivePage(pgGrid);
+         }},
+        {"the Charts panel counts the task list's tasks",
+         [&] {
+           QDockWidget *Panel = P.Window()->dpChart;
+           Panel->show();
+           Panel->raise();
+           auto *Chart = Panel->findChild<TOVChartView *>("gridChart_View");
+           QVERIFY(Chart);
+           // The chart follows the task list once its focus moves.
+           auto *Grid = P.Window()->pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           Grid->setFocus();
+           Grid->Controller()->SetFocusedRecord(-1);
+           Grid->Controller()->SetFocusedRecord(0);
+           const auto Names = [Chart] {
+             QStringList Out;
+             for (const TChartCategory &C : Chart->Categories())
+               Out << QString::fromStdString(Chart->CategoryText(C));
+             return Out;
+           };
+           QTRY_VERIFY2(Names().contains("First journey task"), qPrintable(Names().join(", ")));
+           QCOMPARE(Chart->Setup().Series.at(0).Caption, std::string("Record count"));
+           for (const char *Combo : {"dxBar_ChartField1", "dxBar_ChartField2"})
+             QCOMPARE(Panel->findChild<QComboBox *>(Combo)->itemText(3), QString("Complete"));
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_chart").isEmpty());
          }},
         {"the resource list lists the Administrator",
          [&] {
