@@ -40,11 +40,11 @@ std::string FieldText(const protocol::TField *F) {
 } // namespace
 
 void AddNotifyEventsColumns(widgets::TDataSetTableModel &Model) {
-  Model.AddColumn("DISP_EVENT", Tr("Title"));
-  Model.AddColumn("DISP_TASK", Tr("Task Name"));
-  Model.AddColumn("DISP_EVENT_OWNER", Tr("Creator"));
-  Model.AddColumn("CREATE_STAMP", Tr("Date Created"));
-  Model.AddColumn("DISP_TASKPARENT", Tr("Task group"));
+  Model.AddColumn("DISP_EVENT", Tr("Title")).Width = 160;
+  Model.AddColumn("DISP_TASK", Tr("Task Name")).Width = 160;
+  Model.AddColumn("DISP_EVENT_OWNER", Tr("Creator")).Width = 110;
+  Model.AddColumn("CREATE_STAMP", Tr("Date Created")).Width = 170;
+  Model.AddColumn("DISP_TASKPARENT", Tr("Task group")).Width = 120;
   Model.AddColumn("path", Tr("Path")).Visible = false;
   Model.AddColumn("DISP_RESOURCE", Tr("Resource")).Visible = false;
   Model.AddColumn("DESCRIPTION", Tr("Description")).Visible = false;
@@ -84,6 +84,8 @@ TOVNotifyEventsCtrl::~TOVNotifyEventsCtrl() {
   FGridPopupList.SetFilterManager(nullptr);
   FManager.SetEventsProxy(nullptr);
 }
+
+void TOVNotifyEventsCtrl::SetTrayIcon(QSystemTrayIcon *Tray) { FTray = Tray; }
 
 // --- filter ---
 
@@ -581,6 +583,12 @@ void TOVNotifyEventsCtrl::FindTask() {
 
 void TOVNotifyEventsCtrl::UserChanged(TBusEventKind Kind, const TOVEventData &Data,
                                       const std::string &Text) {
+  // The user's conditions first: the filter's change below queues the
+  // refresh, whose select is built at once.
+  const std::string User = std::to_string(CurrentUserID());
+  TSQLQueryData &Q = SQLQueryData();
+  Q.HardWhereItems.SetValue("currentuser_id", "id_resource = " + User);
+  Q.HardWhereItems.SetValue("id_owner", "id_owner <> " + User);
   {
     TOVFilterUpdate U(&FManager);
     if (TOVFilterItem *Item = FManager.GetCurrentItem())
@@ -595,10 +603,6 @@ void TOVNotifyEventsCtrl::UserChanged(TBusEventKind Kind, const TOVEventData &Da
     OwnerCondition(true);
     ConditionsToEdits();
   }
-  const std::string User = std::to_string(CurrentUserID());
-  TSQLQueryData &Q = SQLQueryData();
-  Q.HardWhereItems.SetValue("currentuser_id", "id_resource = " + User);
-  Q.HardWhereItems.SetValue("id_owner", "id_owner <> " + User);
   TOVBaseTGViewCtrl::UserChanged(Kind, Data, Text);
   QueueRefresh();
 }

@@ -64,7 +64,7 @@ public:
   std::string ClassName() const override { return "TOVNotifyEventsCtrl"; }
 
   // --- set-up (nothing is owned) ---
-  void SetTrayIcon(QSystemTrayIcon *Tray) { FTray = Tray; }
+  void SetTrayIcon(QSystemTrayIcon *Tray);
   // Each binds its edit to its popup and shows the filter's text in it;
   // the same edit again does nothing.
   void SetDateFilterEdit(widgets::TPopupEdit *Edit);
