@@ -50,9 +50,9 @@ TFrmReminder::TFrmReminder(QWidget *Parent) : TFrmBase(Parent) {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   Model = new widgets::TDataSetTableModel(this);
   Model->AddColumn("DISP_TASK", Tr("Name")).Width = 200;
-  Model->AddColumn("REMINDER_TIME", Tr("Reminder Time")).Width = 130;
-  Model->AddColumn("DUE_DATE", Tr("Due date")).Width = 110;
-  Model->AddColumn("PRIORITY", Tr("Priority")).Width = 70;
+  Model->AddColumn("REMINDER_TIME", Tr("Reminder Time")).Width = 150;
+  Model->AddColumn("DUE_DATE", Tr("Due date")).Width = 150;
+  Model->AddColumn("PRIORITY", Tr("Priority")).Width = 60;
   Model->AddColumn("BEGIN_DATE", Tr("Start date")).Visible = false;
   Model->AddColumn("END_DATE", Tr("Finish date")).Visible = false;
   Model->AddColumn("DISP_RESOURCE", Tr("Resource")).Visible = false;
@@ -143,7 +143,7 @@ TFrmReminder::TFrmReminder(QWidget *Parent) : TFrmBase(Parent) {
   Row2->addWidget(eSnoozeValue, 1);
   Row2->addWidget(bSnooze);
   Main->addLayout(Row2);
-  resize(520, 380);
+  resize(640, 380);
 }
 
 TFrmReminder::~TFrmReminder() = default;
