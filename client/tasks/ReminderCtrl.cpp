@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,6 +145,9 @@ TFrmReminder::TFrmReminder(QWidget *Parent) : TFrmBase(Parent) {
   Row2->addWidget(bSnooze);
   Main->addLayout(Row2);
   resize(640, 380);
+  FUpdateTimer.setInterval(250);
+  connect(&FUpdateTimer, &QTimer::timeout, this,
+          [this] { RunGuarded([this] { UpdateActions(); }); });
 }
 
 TFrmReminder::~TFrmReminder() = default;
@@ -158,6 +162,8 @@ void TFrmReminder::UpdateActions() {
     A->Update();
     B->setEnabled(A->Enabled);
   }
+  // "Open Task" goes with the picture of a single task.
+  bOpenTask->setEnabled(bOpenTask->isEnabled() && !imgTask->isHidden());
 }
 
 void TFrmReminder::FillColumnsMenu() {
@@ -177,7 +183,13 @@ void TFrmReminder::closeEvent(QCloseEvent *Event) {
   TFrmBase::closeEvent(Event);
 }
 
+void TFrmReminder::showEvent(QShowEvent *Event) {
+  TFrmBase::showEvent(Event);
+  FUpdateTimer.start();
+}
+
 void TFrmReminder::hideEvent(QHideEvent *Event) {
+  FUpdateTimer.stop();
   TFrmBase::hideEvent(Event);
   if (OnHidden)
     OnHidden();
@@ -354,7 +366,6 @@ void TReminderCtrl::FocusedRecordChanged() {
   FForm->lDescription->setText(M ? QString::fromStdString(*M) : QString());
   FForm->imgTask->setVisible(Selected == 1 && !Name.isEmpty());
   FForm->UpdateActions();
-  FForm->bOpenTask->setEnabled(FForm->bOpenTask->isEnabled() && !FForm->imgTask->isHidden());
 }
 
 void TReminderCtrl::EndDataUpdate(protocol::TMemData *Result) {

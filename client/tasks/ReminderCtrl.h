@@ -15,6 +15,8 @@
 #include "client/ui/FrmBase.h"
 #include "client/views/TaskViewCtrl.h"
 
+#include <QTimer>
+
 #include <memory>
 
 class QLabel;
@@ -74,10 +76,14 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *Event) override;
+  void showEvent(QShowEvent *Event) override;
   void hideEvent(QHideEvent *Event) override;
 
 private:
   void FillColumnsMenu();
+  // The buttons follow their commands while the window shows (a command
+  // cannot tell while a batch is being read).
+  QTimer FUpdateTimer;
 };
 
 class TReminderCtrl : public TOVBaseTaskViewCtrl {
