@@ -623,6 +623,14 @@ void TOVNotifyEventsCtrl::RefreshData() {
     TOVBaseTGViewCtrl::RefreshData();
 }
 
+void TOVNotifyEventsCtrl::DockPanelShown() {
+  TOVBaseTGViewCtrl::DockPanelShown();
+  // A check that came while the panel was hidden (at start-up the window
+  // is not shown yet) is caught up now, in the batch of the showing.
+  if (!FLinkToTask && InPacket())
+    RefreshIfPending();
+}
+
 void TOVNotifyEventsCtrl::QueueRefreshQuery() {
   if (!MemData())
     return;

@@ -16,8 +16,10 @@
 #include "client/filters/FilterManager.h"
 #include "client/filters/gui/FilterGridPopupListCtrl.h"
 #include "client/filters/gui/FilterVGridCtrl.h"
+#include "client/ui/FrmBaseEdit.h"
 #include "client/views/BaseTGViewCtrl.h"
 #include "client/views/TaskViewCtrl.h"
+#include "widgets/PopupEdit.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,7 +30,6 @@ class QSystemTrayIcon;
 
 namespace zel::widgets {
 class TDataSetTableModel;
-class TPopupEdit;
 } // namespace zel::widgets
 
 namespace zel::client {
@@ -123,6 +124,7 @@ public:
   void UpdateCaption() override;
   void RefreshData() override;
   void EventManagerAttached() override;
+  void DockPanelShown() override;
   void QueueRefreshQuery() override;
   void PrepareQuery() override;
   void EndDataUpdate(protocol::TMemData *Result) override;
