@@ -364,7 +364,11 @@ private slots:
       R.FieldByName("NAME").SetAsString(Name);
       R.Post();
     }
+    F.Panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Panel));
     F.OwnerEdit->Popup();
+    if (QWidget *Frame = F.OwnerEdit->PopupFrame())
+      zel::testing::GrabToPng(*Frame, "NotifyEventsCreatorPopup");
     TOVArrayFilterDataObject &O = F.View.OwnerData();
     QCOMPARE(O.ItemCount(), 2);
     QCOMPARE(O.GetItem(0)->Text, std::string("Ann Lee"));
