@@ -742,16 +742,26 @@ void RegisterChart(TOvdeskProgram &P, TMainComposition &C) {
 
 } // namespace
 
+// The notification list and the reminder window (RegisterNotifyEvents.cpp).
+void RegisterNotificationsAndReminder(TOvdeskProgram &P, TMainComposition &C);
+
 // The composition's table: each view's issue adds one entry here that
 // registers its controller rows (TMainComposition::AddViewCtrl, in the
 // order of the window's table), its build steps (AddStep) and its hooks
 // on the window and the session.
 const std::vector<TRegistration> &Registrations() {
   static const std::vector<TRegistration> Table{
-      RegisterFilterPanel,     RegisterResourceList,      RegisterTaskList,
-      RegisterTaskListGroups,  RegisterTaskTree,          RegisterCalendar,
-      RegisterTaskGroupPicker, RegisterImportsAndReports, RegisterRightsPanels,
+      RegisterFilterPanel,
+      RegisterResourceList,
+      RegisterTaskList,
+      RegisterTaskListGroups,
+      RegisterTaskTree,
+      RegisterCalendar,
+      RegisterTaskGroupPicker,
+      RegisterImportsAndReports,
+      RegisterRightsPanels,
       RegisterChart,
+      RegisterNotificationsAndReminder,
   };
   return Table;
 }

@@ -21,11 +21,15 @@
 //   CommentsViewCtrl.h       the comments panel of the focused task
 //   NoteViewCtrl.h           the note panel of the focused task
 //   RAViewCtrl.h             the resource assignments of the focused task
+//   NotifyEventsCtrl.h       the user's notification list and its alert
+//   ReminderCtrl.h           the reminder window and its controller
+//   AlertSound.h             the alerts' sounds
 //
 // Not for: the view controllers' framework (client/views), nor code off the
 // GUI thread.
 #pragma once
 
+#include "client/tasks/AlertSound.h"
 #include "client/tasks/AttachmentDrop.h"
 #include "client/tasks/AttachmentMemData.h"
 #include "client/tasks/AttachmentsViewCtrl.h"
@@ -37,6 +41,8 @@
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/tasks/EditTaskForm.h"
 #include "client/tasks/NoteViewCtrl.h"
+#include "client/tasks/NotifyEventsCtrl.h"
 #include "client/tasks/RAViewCtrl.h"
+#include "client/tasks/ReminderCtrl.h"
 #include "client/tasks/TaskHistoryCtrl.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
