@@ -360,6 +360,24 @@ private slots:
     F.View.SetGroupFilterManager(nullptr);
   }
 
+  void deletingWithTheRootSelectedStillDeletesTheOthers() {
+    TFixture F;
+    // The root holds everything, but never goes: it must not swallow the
+    // selected items below it. Task 20 goes with its group 5.
+    F.Tree.SetFocusedID(22);
+    F.View.SelectIDs({1, 5, 20, 22});
+    F.C.UI.ConfirmAnswer = true;
+    TCommandAction A;
+    F.View.ActionDeleteExecute(A);
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    const auto &Q = F.C.Batches[0][0];
+    QCOMPARE(Q.Name, std::string(DeleteResultName));
+    QCOMPARE(Q.Params.size(), size_t(2));
+    S Sent{Q.ParamText(0), Q.ParamText(1)};
+    std::sort(Sent.begin(), Sent.end());
+    QCOMPARE(Sent, (S{"id=22, id_user=7", "id=5, id_user=7"}));
+  }
+
   void expandedGroupsComeBackExactly() {
     zel::testing::TTempDir Dir;
     const std::string File = Dir.Path() + "/view.ini";
