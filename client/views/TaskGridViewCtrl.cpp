@@ -4,12 +4,20 @@
 #include "client/core/Utils.h"
 #include "client/filters/CustomField.h"
 #include "client/views/Layout.h"
+#include "client/views/LayoutManager.h"
+#include "client/views/TaskColors.h"
+#include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "platform/rtf/RtfReader.h"
 #include "widgets/GridView.h"
+#include "widgets/RtfTextDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
+#include <QPainter>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -45,10 +53,11 @@ int Plain(const TFieldValue &A, const TFieldValue &B) {
   return 0;
 }
 
-QColor FromTColor(int32_t C) {
-  // Stored colours are 0x00BBGGRR.
-  return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
+// Notes kept laid out for the preview; past this many the cache starts
+// again, so a long scroll does not keep every note.
+constexpr size_t MaxRtfPreviews = 400;
+// The preview's text starts one indent in, as the grid's plain preview.
+constexpr int PreviewIndent = 18;
 
 std::string Lower(const QString &S) { return S.toLower().toStdString(); }
 
@@ -74,7 +83,18 @@ TOVTaskGridViewCtrl::TOVTaskGridViewCtrl(Tdm_bridge_client &Module,
         if (IsFollowSorted())
           ActionMoveDownExecute(A);
       });
+  Commands().RegisterCommand(
+      cmdExpandAll, [this](TCommandAction &A) { ActionExpandAllUpdate(A); },
+      [this](TCommandAction &) { ActionExpandAllExecute(true); });
+  Commands().RegisterCommand(
+      cmdCollapseAll, [this](TCommandAction &A) { ActionExpandAllUpdate(A); },
+      [this](TCommandAction &) { ActionExpandAllExecute(false); });
+  Commands().RegisterCommand(
+      cmdAlwaysExpand, [this](TCommandAction &A) { ActionAlwaysExpandUpdate(A); },
+      [this](TCommandAction &) { ActionAlwaysExpandExecute(); });
 }
+
+TOVTaskGridViewCtrl::~TOVTaskGridViewCtrl() = default;
 
 void TOVTaskGridViewCtrl::ViewAttached() {
   TOVBaseTaskViewCtrl::ViewAttached();
@@ -89,9 +109,14 @@ void TOVTaskGridViewCtrl::ViewAttached() {
   G->Controller()->SetGroupTextHook(
       [this](const widgets::TGridGroup &Group, QString &Text) { GroupText(Group, Text); });
   GridHelper().OnAfterSummary = [this](widgets::TGridDataController &C) { AfterSummary(C); };
-  G->SetDrawCellHook([this](QPainter &, widgets::TGridDrawCell &Cell, bool &) {
-    if (Cell.Preview)
+  G->SetDrawCellHook([this](QPainter &P, widgets::TGridDrawCell &Cell, bool &Done) {
+    if (Cell.Preview) {
+      if (PreviewMode() == 2) {
+        PaintRtfPreview(P, Cell.Rect, Cell.Record, Cell.Selected, Cell.Background);
+        Done = true;
+      }
       return;
+    }
     if (QColor T = CellTextColor(Cell.Record, Cell.Column, Cell.Selected, Cell.Focused);
         T.isValid())
       Cell.TextColor = T;
@@ -226,23 +251,130 @@ QColor TOVTaskGridViewCtrl::CellTextColor(int Record, int Column, bool Selected,
     auto V = Number(ValueAt(Record, "TimeLeft"));
     return V && *V < 0 ? QColor(Qt::red) : QColor();
   }
-  (void)Focused;
-  return {};
+  // Selected and focused rows keep the palette's colours, so they stay
+  // readable on the highlight.
+  if (Selected || Focused)
+    return {};
+  return StatusFontColor(FStatuses, ValueAt(Record, "ID_STATUS"));
 }
 
 QColor TOVTaskGridViewCtrl::CellBackground(int Record, bool Selected) const {
-  TOVAppPropertiesMng *P = AppProperties();
-  if (!P || ArchiveMode() || !P->HighlightOverdueTask() || Selected || Record < 0)
+  if (ArchiveMode() || Selected || Record < 0)
     return {};
-  QColor Out;
-  if (Number(ValueAt(Record, "is_overdue")).value_or(0) != 0)
-    Out = FromTColor(P->OverdueTaskColor());
-  const double Kind = Number(ValueAt(Record, "before_overdue_color_kind")).value_or(0);
-  if (Kind == 1)
-    Out = FromTColor(P->OverdueTaskColorBefore1());
-  else if (Kind == 2)
-    Out = FromTColor(P->OverdueTaskColorBefore2());
-  return Out;
+  return OverdueBackground(AppProperties(), ValueAt(Record, "is_overdue"),
+                           ValueAt(Record, "before_overdue_color_kind"));
+}
+
+uint8_t TOVTaskGridViewCtrl::PreviewMode() const {
+  if (!LayoutManager() || LayoutKind() == 0)
+    return 0;
+  try {
+    return LayoutManager()->Current(LayoutKind()).Preview();
+  } catch (const std::exception &) {
+    return 0; // no current layout of this kind
+  }
+}
+
+QTextDocument *TOVTaskGridViewCtrl::RtfPreview(int Record, int Width) {
+  widgets::TGridView *G = GridView();
+  if (!G || G->PreviewColumn() < 0 || G->PreviewColumn() >= G->Model()->ColumnCount())
+    return nullptr;
+  const QString Field = G->Model()->Column(G->PreviewColumn()).FieldName;
+  const TFieldValue V = ValueAt(Record, Field.toStdString().c_str());
+  const auto *Text = std::get_if<std::string>(&V);
+  if (!Text || Text->empty()) {
+    FRtfPreviews.erase(Record);
+    return nullptr;
+  }
+  auto It = FRtfPreviews.find(Record);
+  if (It == FRtfPreviews.end() || It->second.Source != *Text) {
+    if (FRtfPreviews.size() >= MaxRtfPreviews)
+      FRtfPreviews.clear();
+    TRtfPreviewEntry &E = FRtfPreviews[Record];
+    E.Source = *Text;
+    E.Document = std::make_unique<QTextDocument>();
+    E.Document->setDefaultFont(G->font());
+    E.Document->setDocumentMargin(0);
+    // A note that is no RTF (an older plain note) shows as its text.
+    if (rtf::LooksLikeRtf(*Text))
+      widgets::TRtfTextDocument::Load(rtf::TRtfReader().Read(*Text).Document, *E.Document);
+    else
+      E.Document->setPlainText(QString::fromStdString(*Text));
+    It = FRtfPreviews.find(Record);
+  }
+  It->second.Document->setTextWidth(Width);
+  return It->second.Document.get();
+}
+
+void TOVTaskGridViewCtrl::PaintRtfPreview(QPainter &P, const QRect &Rect, int Record, bool Selected,
+                                          const QColor &Background) {
+  P.fillRect(Rect, Background);
+  const QRect TR = Rect.adjusted(PreviewIndent, 1, -4, -2);
+  QTextDocument *Doc = TR.width() > 0 ? RtfPreview(Record, TR.width()) : nullptr;
+  if (!Doc)
+    return;
+  P.save();
+  P.setClipRect(TR);
+  P.translate(TR.topLeft());
+  QAbstractTextDocumentLayout::PaintContext Ctx;
+  Ctx.clip = QRectF(0, 0, TR.width(), TR.height());
+  if (Selected && GridView())
+    Ctx.palette.setColor(QPalette::Text, GridView()->palette().color(QPalette::HighlightedText));
+  Doc->documentLayout()->draw(&P, Ctx);
+  P.restore();
+}
+
+void TOVTaskGridViewCtrl::ActionExpandAllUpdate(TCommandAction &A) {
+  widgets::TGridView *G = GridView();
+  A.Enabled = G && !G->Controller()->GroupColumns().empty() && !G->Controller()->AlwaysExpanded();
+}
+
+void TOVTaskGridViewCtrl::ActionExpandAllExecute(bool Expand) {
+  widgets::TGridView *G = GridView();
+  if (!G)
+    return;
+  if (Expand)
+    G->Controller()->FullExpand();
+  else
+    G->Controller()->FullCollapse();
+}
+
+void TOVTaskGridViewCtrl::ActionAlwaysExpandUpdate(TCommandAction &A) {
+  widgets::TGridView *G = GridView();
+  A.Enabled = G && !G->Controller()->GroupColumns().empty();
+  A.Checked = G && G->Controller()->AlwaysExpanded();
+}
+
+void TOVTaskGridViewCtrl::ActionAlwaysExpandExecute() {
+  if (widgets::TGridView *G = GridView())
+    G->Controller()->SetAlwaysExpanded(!G->Controller()->AlwaysExpanded());
+}
+
+void TOVTaskGridViewCtrl::SaveSettings(const std::string &FileName) {
+  TOVBaseTaskViewCtrl::SaveSettings(FileName);
+  widgets::TGridView *G = GridView();
+  if (!G || FileName.empty())
+    return;
+  try {
+    platform::TIniFile Ini(FileName);
+    Ini.WriteBool(ClassName(), "AlwaysExpand", G->Controller()->AlwaysExpanded());
+    Ini.UpdateFile();
+  } catch (const std::exception &) {
+    // A settings file we cannot write keeps the view working as it is.
+  }
+}
+
+void TOVTaskGridViewCtrl::LoadSettings(const std::string &FileName) {
+  TOVBaseTaskViewCtrl::LoadSettings(FileName);
+  widgets::TGridView *G = GridView();
+  if (!G || FileName.empty())
+    return;
+  try {
+    if (platform::TIniFile(FileName).ReadBool(ClassName(), "AlwaysExpand", false))
+      G->Controller()->SetAlwaysExpanded(true);
+  } catch (const std::exception &) {
+    // An unreadable settings file leaves the groups as they are.
+  }
 }
 
 int TOVTaskGridViewCtrl::FollowColumn() const {

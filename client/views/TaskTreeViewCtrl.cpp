@@ -5,12 +5,19 @@
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
+#include "client/filters/gui/NFilterCtrl.h"
+#include "client/ui/FrmBaseEdit.h"
+#include "client/views/TaskColors.h"
 #include "platform/IniFile.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultContainer.h"
+#include "widgets/PopupEdit.h"
 #include "widgets/TreeList.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,6 +58,24 @@ std::optional<int64_t> AsInt(const TFieldValue &V) {
   if (const auto *D = std::get_if<double>(&V))
     return static_cast<int64_t>(*D);
   return std::nullopt;
+}
+
+QIcon NodeImage(int Index) {
+  struct TImage {
+    const char *Theme;
+    QStyle::StandardPixmap Fallback;
+  };
+  static const TImage Images[] = {{"folder", QStyle::SP_DirClosedIcon},
+                                  {"folder-open", QStyle::SP_DirOpenIcon},
+                                  {"view-task", QStyle::SP_FileIcon},
+                                  {"view-filter", QStyle::SP_DialogApplyButton}};
+  if (Index < 0 || Index > 3)
+    return {};
+  static QIcon Cache[4];
+  if (Cache[Index].isNull())
+    Cache[Index] = QIcon::fromTheme(QString::fromLatin1(Images[Index].Theme),
+                                    QApplication::style()->standardIcon(Images[Index].Fallback));
+  return Cache[Index];
 }
 
 } // namespace
@@ -94,12 +119,116 @@ TOVBaseTaskTreeViewCtrl::TOVBaseTaskTreeViewCtrl(Tdm_bridge_client &Module,
           FGroupFilter->Apply();
         });
       });
+  for (const int32_t ID : {cmdExpandAll, cmdCollapseAll})
+    Commands().RegisterCommand(
+        ID, [this](TCommandAction &A) { A.Enabled = MemData() && TreeList(); },
+        [this, ID](TCommandAction &) {
+          if (widgets::TTreeList *T = MemData() ? TreeList() : nullptr)
+            ID == cmdExpandAll ? T->FullExpand() : T->FullCollapse();
+        });
   Commands().RegisterCommand(
       cmdMoveUp, [this](TCommandAction &A) { MoveUpdate(A, -1); },
       [this](TCommandAction &) { MoveAmongSiblings(-1); });
   Commands().RegisterCommand(
       cmdMoveDown, [this](TCommandAction &A) { MoveUpdate(A, 1); },
       [this](TCommandAction &) { MoveAmongSiblings(1); });
+}
+
+void TOVBaseTaskTreeViewCtrl::SetGroupFilterManager(TOVFilterManager *Manager) {
+  if (Manager == FGroupFilter)
+    return;
+  FGroupFilter = Manager;
+  if (Manager)
+    GroupFilterChanged();
+}
+
+bool TOVBaseTaskTreeViewCtrl::IsInGroupFilter(int64_t ID) const {
+  const TOVFilterItem *Item = FGroupFilter ? FGroupFilter->GetCurrentItem() : nullptr;
+  const auto *C =
+      Item ? dynamic_cast<const TOVFilterCondition_Array *>(Item->FindCondition("id_parent"))
+           : nullptr;
+  return C && C->HasValue(std::to_string(ID));
+}
+
+void TOVBaseTaskTreeViewCtrl::GroupFilterChanged() {
+  widgets::TTreeList *T = TreeList();
+  if (!T || !CanRefresh())
+    return;
+  T->viewport()->update();
+}
+
+TFieldValue TOVBaseTaskTreeViewCtrl::RowValue(int Row, const char *Field) const {
+  const protocol::TMemData *D = MemData();
+  const protocol::TField *F = D ? D->FindField(Field) : nullptr;
+  if (!F || Row < 0 || Row >= D->RecordCount())
+    return {};
+  return F->ValueAt(Row);
+}
+
+int TOVBaseTaskTreeViewCtrl::GetNodeImageIndex(int Row) const {
+  widgets::TTreeList *T = TreeList();
+  if (!T || !MemData())
+    return -1;
+  const auto Type = AsInt(RowValue(Row, "TASK_TYPE"));
+  if (Type == 2)
+    return niTask;
+  if (Type != 1)
+    return -1;
+  const auto ID = AsInt(RowValue(Row, GetKeyFieldName().c_str()));
+  if (!ID)
+    return -1;
+  if (IsInGroupFilter(*ID))
+    return niFilteredGroup;
+  const QModelIndex Node = T->FindNode(*ID);
+  return Node.isValid() && T->isExpanded(Node.siblingAtColumn(0)) ? niExpandedGroup
+                                                                  : niCollapsedGroup;
+}
+
+void TOVBaseTaskTreeViewCtrl::TreeCustomDrawCell(widgets::TTreeDrawCell &Cell) {
+  if (!MemData() || Cell.Row < 0 || Cell.Row >= MemData()->RecordCount())
+    return;
+  const bool Archive = ArchiveMode();
+  const auto Type = AsInt(RowValue(Cell.Row, "TASK_TYPE"));
+  if (!Archive && Type == 1 && AsInt(RowValue(Cell.Row, "grant_create")) == 0)
+    Cell.TextColor = QColor(Qt::gray); // no right to create in it
+  if (Archive && AsInt(RowValue(Cell.Row, "is_arch")) == 1)
+    Cell.TextColor = QColor(Qt::gray);
+  if (const auto ID = AsInt(RowValue(Cell.Row, GetKeyFieldName().c_str()));
+      ID && IsInGroupFilter(*ID))
+    Cell.Bold = true;
+  if (Archive || Cell.Selected)
+    return;
+  if (const QColor C = StatusFontColor(FStatuses, RowValue(Cell.Row, "ID_STATUS")); C.isValid())
+    Cell.TextColor = C;
+  if (const QColor B = OverdueBackground(AppProperties(), RowValue(Cell.Row, "is_overdue"),
+                                         RowValue(Cell.Row, "before_overdue_color_kind"));
+      B.isValid())
+    Cell.Background = B;
+}
+
+void TOVBaseTaskTreeViewCtrl::AfterQueueDelete() {
+  TOVFilterManager *M = FTaskFilterCtrl ? &FTaskFilterCtrl->FilterManager() : nullptr;
+  TOVFilterItem *Item = M ? M->GetCurrentItem() : nullptr;
+  auto *C =
+      Item ? dynamic_cast<TOVFilterCondition_Array *>(Item->FindCondition("id_parent")) : nullptr;
+  if (TreeList() && C && C->GetValueCount() > 0) {
+    std::vector<std::pair<int32_t, std::string>> Gone;
+    CollectGroupNames(SelectedIDs(), true, Gone);
+    // The filter change joins the delete's batch rather than sending one
+    // of its own.
+    const bool Own = FTaskFilterCtrl->OwnPacketOnUpdate;
+    FTaskFilterCtrl->OwnPacketOnUpdate = false;
+    try {
+      TOVFilterUpdate U(M);
+      for (const auto &[ID, Name] : Gone)
+        C->RemoveValue(std::to_string(ID));
+    } catch (...) {
+      FTaskFilterCtrl->OwnPacketOnUpdate = Own;
+      throw;
+    }
+    FTaskFilterCtrl->OwnPacketOnUpdate = Own;
+  }
+  TOVBaseTaskViewCtrl::AfterQueueDelete();
 }
 
 TOVFilterCondition_Array *TOVBaseTaskTreeViewCtrl::GroupFilterCondition() {
@@ -244,6 +373,15 @@ void TOVBaseTaskTreeViewCtrl::ViewAttached() {
         if (D && Hit.IsNode())
           DropOn(Hit.ID, D->IDs(), M);
       }));
+  T->SetStateImageHook([this](int Row) { return NodeImage(GetNodeImageIndex(Row)); });
+  T->SetDrawCellHook([this](QPainter &, widgets::TTreeDrawCell &Cell, bool &) {
+    RunGuarded([&] { TreeCustomDrawCell(Cell); });
+  });
+  // Collapsing and expanding changes a group's image.
+  FTreeConnections.push_back(
+      QObject::connect(T, &QTreeView::expanded, T->viewport(), qOverload<>(&QWidget::update)));
+  FTreeConnections.push_back(
+      QObject::connect(T, &QTreeView::collapsed, T->viewport(), qOverload<>(&QWidget::update)));
   T->FullExpand();
 }
 
@@ -291,18 +429,10 @@ void TOVBaseTaskTreeViewCtrl::PerformDrop() {
 }
 
 void TOVBaseTaskTreeViewCtrl::UpdateSelectedIDs(bool IncludeFocused) {
-  widgets::TTreeList *T = TreeList();
-  if (!T) {
-    TOVBaseTaskViewCtrl::UpdateSelectedIDs(IncludeFocused);
-    return;
-  }
-  std::vector<int32_t> IDs;
-  for (int64_t ID : T->GetSelectedIDs())
-    IDs.push_back(static_cast<int32_t>(ID));
-  const int32_t Focused = GetFocusedID();
-  if (IncludeFocused && Focused > 0 && std::find(IDs.begin(), IDs.end(), Focused) == IDs.end())
-    IDs.push_back(Focused);
-  SelectIDs(IDs);
+  // The tree's data controller gives its selected node ids; the base adds
+  // the focused one. (Selecting them in the tree again would leave the
+  // view's own list empty, and delete and the commands with nothing.)
+  TOVBaseTaskViewCtrl::UpdateSelectedIDs(IncludeFocused);
 }
 
 // --- manual order ---

@@ -5,6 +5,9 @@
 // with Ctrl copied, with Shift or Alt nothing), the manual order among
 // siblings and the expanded groups kept in the view settings file.
 //
+// Nodes show a state image (collapsed group, expanded group, task, group
+// in the group filter) and the groups of the filter are drawn bold.
+//
 // Main thread only. A drop is carried out by PerformDrop as a queued call,
 // after the drag's own event handling has returned, with the modifiers the
 // drop event carried.
@@ -17,6 +20,11 @@ namespace zel::client {
 inline constexpr int32_t cmdNewGroup = 7, cmdSetGroupFilter = 101, cmdClearGroupFilter = 102;
 
 class TOVFilterCondition_Array;
+class TOVNFilterCtrl;
+class TOVStatusManager;
+
+// The state images of the tree's nodes.
+inline constexpr int niCollapsedGroup = 0, niExpandedGroup = 1, niTask = 2, niFilteredGroup = 3;
 
 class TOVBaseTaskTreeViewCtrl : public TOVBaseTaskViewCtrl {
 public:
@@ -43,7 +51,8 @@ public:
 
   // --- group filter: the "Task Group" condition of a task filter ---
   // Not owned; set on every page switch.
-  void SetGroupFilterManager(TOVFilterManager *Manager) { FGroupFilter = Manager; }
+  // A new manager repaints the tree (GroupFilterChanged).
+  void SetGroupFilterManager(TOVFilterManager *Manager);
   TOVFilterManager *GroupFilterManager() const { return FGroupFilter; }
   // The current item's "id_parent" condition, made (Hard) when missing;
   // nullptr without a manager or a current item.
@@ -57,6 +66,28 @@ public:
   // them, or nothing when the last one was in it. In a batch of its own.
   void ChangeGroupFilter(const std::vector<int32_t> &IDs, bool WithDescendants, bool Replace);
   void SetGroupFilterExecute();
+
+  // Whether the group filter's "id_parent" condition holds ID; never makes
+  // the condition.
+  bool IsInGroupFilter(int64_t ID) const;
+  // Repaints the tree so that images and bold groups follow the filter.
+  virtual void GroupFilterChanged();
+
+  // --- appearance ---
+  // The status model whose colours nodes take; not owned, may be none.
+  void SetStatusManager(const TOVStatusManager *Statuses) { FStatuses = Statuses; }
+  const TOVStatusManager *StatusManager() const { return FStatuses; }
+  // The state image of a dataset row's node (ni...), -1 for none.
+  int GetNodeImageIndex(int Row) const;
+  // Colours and weight of a content cell, after the tree's own.
+  virtual void TreeCustomDrawCell(widgets::TTreeDrawCell &Cell);
+
+  // The session's filter panel, whose "Task Group" condition loses the
+  // groups deleted here; not owned, may be none.
+  void SetTaskFilterCtrl(TOVNFilterCtrl *Ctrl) { FTaskFilterCtrl = Ctrl; }
+  // Inside the delete's batch: the deleted groups and every group below
+  // them leave that condition, the filter change riding in the same batch.
+  void AfterQueueDelete() override;
 
   // --- expanded groups ---
   std::vector<int32_t> ExpandedGroups() const;
@@ -87,7 +118,11 @@ private:
   void MoveUpdate(TCommandAction &A, int Direction);
   int FollowColumn() const;
 
+  protocol::TFieldValue RowValue(int Row, const char *Field) const;
+
   bool FEditDisabled = false;
+  const TOVStatusManager *FStatuses = nullptr;
+  TOVNFilterCtrl *FTaskFilterCtrl = nullptr;
   TOVFilterManager *FGroupFilter = nullptr;
   int32_t FDropTarget = -1;
   std::vector<int32_t> FDroppedIDs;

@@ -633,7 +633,11 @@ void TOVBaseTaskViewCtrl::DuplicateTasks(int32_t Target, std::vector<int32_t> ID
 void TOVBaseTaskViewCtrl::QueueDelete() {
   std::vector<int32_t> IDs = SelectedIDs();
   RemoveNestedIDs(IDs);
+  // The delete sends the view's own list, so that list must become the one
+  // without the nested items (selecting them again only adds to the view).
+  ClearSelection();
   SelectIDs(IDs);
+  UpdateSelectedIDs(false);
   TOVBaseTGViewCtrl::QueueDelete();
 }
 

@@ -1,10 +1,19 @@
 #include "client/views/TreeViewCtrl.h"
 
 #include "client/connection/RunGuarded.h"
+#include "client/core/AppPropertiesMng.h"
+#include "client/views/Layout.h"
+#include "client/views/TaskColors.h"
 #include "platform/Text.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultContainer.h"
 #include "widgets/TreeList.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace zel::client {
 
@@ -49,10 +58,103 @@ TOVTreeViewCtrl::TOVTreeViewCtrl(Tdm_bridge_client &Module, TBaseSimpleViewCtrlM
 
 void TOVTreeViewCtrl::ViewAttached() {
   TOVBaseTaskTreeViewCtrl::ViewAttached();
-  if (widgets::TTreeList *T = TreeList())
-    T->SetCompareHook([this](const widgets::TTreeCompareArgs &A) {
-      return TreeCompare(A.Row1, A.Row2, A.Column, A.Descending);
-    });
+  widgets::TTreeList *T = TreeList();
+  if (!T)
+    return;
+  T->SetCompareHook([this](const widgets::TTreeCompareArgs &A) {
+    return TreeCompare(A.Row1, A.Row2, A.Column, A.Descending);
+  });
+  // Column changes go into the current layout once they settle.
+  for (const QMetaObject::Connection &C : FHeaderConnections)
+    QObject::disconnect(C);
+  FHeaderConnections = {QObject::connect(T->header(), &QHeaderView::sectionResized, this,
+                                         [this] { RestartLayoutTimer(); }),
+                        QObject::connect(T->header(), &QHeaderView::sectionMoved, this,
+                                         [this] { RestartLayoutTimer(); })};
+}
+
+void TOVTreeViewCtrl::TreeCustomDrawCell(widgets::TTreeDrawCell &Cell) {
+  TOVBaseTaskTreeViewCtrl::TreeCustomDrawCell(Cell);
+  const protocol::TMemData *D = MemData();
+  widgets::TTreeList *T = TreeList();
+  if (!D || !T || ArchiveMode() || Cell.Row < 0 || Cell.Row >= D->RecordCount())
+    return;
+  auto Value = [&](const char *Field) {
+    const protocol::TField *F = D->FindField(Field);
+    return F ? F->ValueAt(Cell.Row) : TFieldValue();
+  };
+  if (Cell.Column >= 0 && Cell.Column < T->TreeModel()->Columns().ColumnCount() &&
+      T->TreeModel()
+              ->Columns()
+              .Column(Cell.Column)
+              .FieldName.compare("TimeLeft", Qt::CaseInsensitive) == 0) {
+    const auto Left = Number(Value("TimeLeft"));
+    if (Left && *Left < 0)
+      Cell.TextColor = QColor(Qt::red);
+  }
+  const TOVAppPropertiesMng *P = AppProperties();
+  if (P && P->HighlightTaskGroup() && !Cell.Selected && Number(Value("TASK_TYPE")) == 1.0)
+    Cell.Background = StoredColorToQColor(P->TaskGroupColor());
+}
+
+void TOVTreeViewCtrl::StoreLayout(TOVLayout &Layout) {
+  widgets::TTreeList *T = TreeList();
+  if (!T)
+    return;
+  const widgets::TDataSetTableModel &Columns = T->TreeModel()->Columns();
+  Layout.SetAutoWidth(T->ColumnAutoWidth());
+  Layout.SetFooter(T->FooterVisible());
+  Layout.Columns().Clear();
+  std::vector<int> Order;
+  for (int C = 0; C < Columns.ColumnCount(); ++C)
+    if (!Columns.Column(C).HiddenFromCustomisation)
+      Order.push_back(C);
+  std::stable_sort(Order.begin(), Order.end(),
+                   [T](int A, int B) { return T->ColumnPosition(A) < T->ColumnPosition(B); });
+  for (const int C : Order) {
+    TOVLayoutColumn &L = Layout.Columns().Add();
+    L.SetName(Columns.Column(C).FieldName.toStdString());
+    L.SetVisible(T->ColumnVisible(C));
+    L.SetPosition(T->ColumnPosition(C));
+    L.SetWidth(T->ColumnWidth(C));
+    L.SetSortIndex(T->SortIndexOf(C));
+    L.SetSortOrder(static_cast<uint8_t>(T->SortOrderOf(C)));
+  }
+}
+
+void TOVTreeViewCtrl::ApplyLayout(TOVLayoutControlHelper &, TOVLayout &Layout) {
+  widgets::TTreeList *T = TreeList();
+  if (!T)
+    return;
+  const widgets::TDataSetTableModel &Columns = T->TreeModel()->Columns();
+  T->BeginUpdate();
+  T->SetColumnAutoWidth(Layout.AutoWidth());
+  T->SetFooterVisible(Layout.Footer());
+  std::set<std::string> Shown;
+  for (int I = 0; I < Layout.Columns().Count(); ++I)
+    if (const TOVLayoutColumn &L = Layout.Columns().Items(I); L.Visible())
+      Shown.insert(platform::UpperAscii(L.Name()));
+  std::map<std::string, int> ByName;
+  for (int C = 0; C < Columns.ColumnCount(); ++C)
+    if (!Columns.Column(C).HiddenFromCustomisation) {
+      const std::string Name = platform::UpperAscii(Columns.Column(C).FieldName.toStdString());
+      ByName[Name] = C;
+      T->SetColumnVisible(C, Shown.count(Name) > 0);
+    }
+  T->ClearSorting();
+  int Position = 0;
+  for (const TOVLayoutColumn *L : Layout.Columns().ByPosition()) {
+    const auto It = ByName.find(platform::UpperAscii(L->Name()));
+    if (It == ByName.end())
+      continue;
+    T->MoveColumn(It->second, Position++);
+    if (L->Width() > 0)
+      T->SetColumnWidth(It->second, L->Width());
+    const auto Order = static_cast<widgets::TSortOrder>(L->SortOrder());
+    if (Order != widgets::soNone)
+      T->SetSortOrder(It->second, Order, true);
+  }
+  T->EndUpdate();
 }
 
 std::optional<int> TOVTreeViewCtrl::TreeCompare(int Row1, int Row2, int Column,
@@ -129,8 +231,12 @@ TOVTaskGroupCtrl::TOVTaskGroupCtrl(Tdm_bridge_client &Module, TBaseSimpleViewCtr
                                    TConnectionUI &UI, QObject *Owner)
     : TOVBaseTaskTreeViewCtrl(Module, Manager, UI, Owner) {
   SQLQueryData().HardWhereItems.SetValue("task_type", "task_type=1");
-  for (TBusEventKind K : {ekTaskFilterChanged, ekTaskFilterPresetsChanged, ekTaskFilterApplied})
+  // Filter changes do not refresh the group tree; a change only repaints
+  // the marks of the filtered groups.
+  for (TBusEventKind K : {ekTaskFilterPresetsChanged, ekTaskFilterApplied})
     RegisterEventHandler(K, nullptr);
+  RegisterEventHandler(ekTaskFilterChanged, [this](TBusEventKind, const TOVEventData &,
+                                                   const std::string &) { GroupFilterChanged(); });
   StoreSettings = false;
 }
 

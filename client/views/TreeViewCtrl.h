@@ -29,6 +29,18 @@ public:
   bool CollectGroupsFromServer(const std::vector<int32_t> &IDs, bool IncludeListed, bool GroupsOnly,
                                std::vector<std::pair<int32_t, std::string>> &List);
   void ViewAttached() override;
+  // Inherited, then outside archive mode a negative time left in red and,
+  // with HighlightTaskGroup, groups on the TaskGroupColor.
+  void TreeCustomDrawCell(widgets::TTreeDrawCell &Cell) override;
+  // The page's own filter hides groups: nothing to repaint for it.
+  void GroupFilterChanged() override {}
+  // The tree's part of a layout: auto width, footer and the shown columns
+  // (name, visibility, place, width, sorting).
+  void StoreLayout(TOVLayout &Layout) override;
+  void ApplyLayout(TOVLayoutControlHelper &Helper, TOVLayout &Layout) override;
+
+private:
+  std::vector<QMetaObject::Connection> FHeaderConnections;
 };
 
 class TOVTaskGroupCtrl : public TOVBaseTaskTreeViewCtrl {

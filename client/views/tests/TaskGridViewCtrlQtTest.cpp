@@ -1,14 +1,20 @@
 // The task list grid: its orderings, date groups, summary texts, colours,
 // manual order and stored layout, over a real kit grid offscreen.
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/StatusManager.h"
 #include "client/core/Utils.h"
 #include "client/views/Layout.h"
+#include "client/views/LayoutManager.h"
 #include "client/views/TaskGridViewCtrl.h"
+#include "platform/IniFile.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
 #include "widgets/GridView.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace zel;
@@ -42,6 +48,8 @@ struct TFixture {
     Data.AddField("complete", protocol::ftFloat);
     Data.AddField("NOTE", protocol::ftString, 200);
     Data.AddField("TimeLeft", protocol::ftFloat);
+    Data.AddField("is_overdue", protocol::ftInteger);
+    Data.AddField("before_overdue_color_kind", protocol::ftInteger);
     Data.Open();
     Model.SetDataSet(&Data);
     Model.AddColumn("NAME", "Name");
@@ -91,6 +99,55 @@ struct TFixture {
 };
 
 const double Day = 46384; // 2026-12-28
+
+// A status model of one workflow whose statuses have these ids and stored
+// colours (0x00BBGGRR).
+void LoadStatuses(TOVStatusManager &M, const std::vector<std::pair<int, int32_t>> &Statuses) {
+  TMemData Groups, Workflow;
+  for (const char *N : {"ID", "FOLLOW", "IS_ACTIVE"})
+    Groups.AddField(N, protocol::ftInteger);
+  Groups.AddField("NAME", protocol::ftString, 50);
+  Groups.Open();
+  Groups.Append();
+  Groups.FieldByName("ID").SetAsInteger(1);
+  Groups.FieldByName("NAME").SetAsString("Dev");
+  Groups.FieldByName("FOLLOW").SetAsInteger(0);
+  Groups.FieldByName("IS_ACTIVE").SetAsInteger(1);
+  Groups.Post();
+  for (const char *N : {"ID", "COMPLETE_MIN", "COMPLETE_MAX", "IS_COMPLETE_RELATED", "IS_ACTIVE",
+                        "FOLLOW", "IS_DRAFT_MODE", "COLOR", "id_status_group", "val"})
+    Workflow.AddField(N, protocol::ftInteger);
+  Workflow.AddField("NAME", protocol::ftString, 50);
+  Workflow.AddField("BITMAP", protocol::ftBlob);
+  Workflow.Open();
+  int Follow = 0;
+  for (const auto &[ID, Color] : Statuses) {
+    Workflow.Append();
+    for (const char *N :
+         {"COMPLETE_MIN", "COMPLETE_MAX", "IS_COMPLETE_RELATED", "IS_DRAFT_MODE", "val"})
+      Workflow.FieldByName(N).SetAsInteger(0);
+    Workflow.FieldByName("ID").SetAsInteger(ID);
+    Workflow.FieldByName("COLOR").SetAsInteger(Color);
+    Workflow.FieldByName("IS_ACTIVE").SetAsInteger(1);
+    Workflow.FieldByName("FOLLOW").SetAsInteger(Follow++);
+    Workflow.FieldByName("id_status_group").SetAsInteger(1);
+    Workflow.FieldByName("NAME").SetAsString("S" + std::to_string(ID));
+    Workflow.Post();
+  }
+  M.Reload(Groups, Workflow);
+}
+
+void SetNote(TMemData &D, int Record, const std::string &Note) {
+  D.First();
+  D.MoveBy(Record);
+  D.Edit();
+  D.FieldByName("NOTE").SetAsString(Note);
+  D.Post();
+}
+
+const std::string RtfNote =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+    "\\f0 Plain \\b bold\\b0  and \\cf1 red\\cf0 .\\par}";
 
 } // namespace
 
@@ -190,6 +247,131 @@ private slots:
     F.Data.FieldByName("TimeLeft").SetAsFloat(0);
     F.Data.Post();
     QVERIFY(!F.View.CellBackground(0, false).isValid());
+    // Overdue, then the "before" kinds, which win over it.
+    P.SetOverdueTaskColorBefore2(0x00FF00);
+    F.Data.Edit();
+    F.Data.FieldByName("is_overdue").SetAsInteger(1);
+    F.Data.Post();
+    QCOMPARE(F.View.CellBackground(0, false), QColor(255, 0, 0));
+    QVERIFY(!F.View.CellBackground(0, true).isValid()); // selected
+    F.Data.Edit();
+    F.Data.FieldByName("before_overdue_color_kind").SetAsInteger(2);
+    F.Data.Post();
+    QCOMPARE(F.View.CellBackground(0, false), QColor(0, 255, 0));
+    P.SetHighlightOverdueTask(false);
+    QVERIFY(!F.View.CellBackground(0, false).isValid());
+  }
+
+  void rowsTakeTheirStatusFontColourUnlessSelectedOrFocused() {
+    TFixture F;
+    TOVStatusManager Statuses;
+    LoadStatuses(Statuses, {{10, 0x800000}, {20, 0x1FFFFFFF}}); // 20: no colour of its own
+    F.View.SetStatusManager(&Statuses);
+    F.Add(1, "a", Day, 10, 1, "G", 5);
+    F.Add(2, "b", Day, 10, 1, "G", 5); // its time left is below 0
+    F.Add(3, "c", Day, 20, 1, "G", 5);
+    F.Add(4, "d", Day, 99, 1, "G", 5); // a status the model does not know
+    const QColor Navy(0, 0, 0x80);
+    QCOMPARE(F.View.CellTextColor(0, cName, false, false), Navy);
+    QCOMPARE(F.View.CellTextColor(0, cTimeLeft, false, false), QColor()); // time left keeps its own
+    QCOMPARE(F.View.CellTextColor(1, cTimeLeft, false, false), QColor(Qt::red));
+    QCOMPARE(F.View.CellTextColor(1, cName, false, false), Navy);
+    QVERIFY(!F.View.CellTextColor(0, cName, true, false).isValid());
+    QVERIFY(!F.View.CellTextColor(0, cName, false, true).isValid());
+    QVERIFY(!F.View.CellTextColor(2, cName, false, false).isValid());
+    QVERIFY(!F.View.CellTextColor(3, cName, false, false).isValid());
+    // Archive mode: only archived rows, grey, whatever their status.
+    TOVAppPropertiesMng &P = F.C.Props;
+    P.SetArchiveMode(true);
+    F.View.SetAppProperties(&P);
+    QVERIFY(!F.View.CellTextColor(0, cName, false, false).isValid());
+  }
+
+  void previewModeTwoShowsTheNoteAsRichText() {
+    TFixture F;
+    TOVLayoutManager Layouts{{1, 2}};
+    F.View.SetLayoutManager(&Layouts);
+    F.Add(1, "Rich", Day, 10, 1, "G", 5);
+    F.Add(2, "Plain", Day, 10, 1, "G", 5);
+    F.Add(3, "Empty", Day, 10, 1, "G", 5);
+    SetNote(F.Data, 0, RtfNote);
+    SetNote(F.Data, 1, "an older note without RTF");
+    F.GridView.SetPreviewColumn(cNote);
+    F.GridView.SetPreviewVisible(true);
+    QCOMPARE(int(F.View.PreviewMode()), 0);
+    Layouts.Current(1).SetPreview(2);
+    QCOMPARE(int(F.View.PreviewMode()), 2);
+
+    QTextDocument *Doc = F.View.RtfPreview(0, 400);
+    QVERIFY(Doc);
+    QCOMPARE(Doc->toPlainText().trimmed(), QString("Plain bold and red."));
+    QTextCursor Bold = Doc->find("bold");
+    QVERIFY(Bold.charFormat().font().bold());
+    QTextCursor Red = Doc->find("red");
+    QCOMPARE(Red.charFormat().foreground().color(), QColor(200, 0, 0));
+    QVERIFY(!Doc->find("Plain").charFormat().font().bold());
+    // A plain note shows as it is; no note shows nothing.
+    QCOMPARE(F.View.RtfPreview(1, 400)->toPlainText(), QString("an older note without RTF"));
+    QVERIFY(!F.View.RtfPreview(2, 400));
+    // A changed note is read again, not shown from before.
+    SetNote(F.Data, 0, "{\\rtf1 new\\par}");
+    QCOMPARE(F.View.RtfPreview(0, 400)->toPlainText().trimmed(), QString("new"));
+    SetNote(F.Data, 0, RtfNote);
+
+    F.Grid.SetGroupIndex(cStatus, 0);
+    F.Grid.FullExpand();
+    F.GridView.resize(720, 320);
+    F.GridView.show();
+    QVERIFY(!zel::testing::GrabToPng(F.GridView, "task_list_preview_rtf").isEmpty());
+  }
+
+  void expandCommandsAndAlwaysExpandKeptInTheSettings() {
+    QTemporaryDir Dir;
+    const std::string File = Dir.filePath("view.ini").toStdString();
+    // The commands as registered (the fake is not connected, so the
+    // helper's own gate is bypassed).
+    auto Update = [](TFixture &F, int32_t ID) {
+      TCommandAction A;
+      F.View.Commands().FindItem(ID)->OnUpdate(A);
+      return std::make_pair(A.Enabled, A.Checked);
+    };
+    auto Run = [](TFixture &F, int32_t ID) {
+      TCommandAction A;
+      F.View.Commands().FindItem(ID)->OnExecute(A);
+    };
+    {
+      TFixture F;
+      F.Add(1, "a", Day, 10, 1, "G", 5);
+      F.Add(2, "b", Day, 20, 2, "G", 5);
+      // Not grouped: nothing to expand or keep expanded.
+      QCOMPARE(Update(F, cmdExpandAll).first, false);
+      QCOMPARE(Update(F, cmdAlwaysExpand).first, false);
+      F.Grid.SetGroupIndex(cStatus, 0);
+      QCOMPARE(Update(F, cmdExpandAll).first, true);
+      Run(F, cmdExpandAll);
+      for (int G : F.Grid.RootGroups())
+        QVERIFY(F.Grid.IsExpanded(G));
+      Run(F, cmdCollapseAll);
+      for (int G : F.Grid.RootGroups())
+        QVERIFY(!F.Grid.IsExpanded(G));
+      QCOMPARE(Update(F, cmdAlwaysExpand), std::make_pair(true, false));
+      Run(F, cmdAlwaysExpand);
+      QCOMPARE(Update(F, cmdAlwaysExpand), std::make_pair(true, true));
+      QCOMPARE(Update(F, cmdCollapseAll).first, false); // the option keeps them open
+      F.View.SaveSettings(File);
+    }
+    {
+      TFixture F;
+      F.View.LoadSettings(File);
+      QVERIFY(F.Grid.AlwaysExpanded());
+      platform::TIniFile Ini(File);
+      QVERIFY(Ini.ValueExists("TOVTaskGridViewCtrl", "AlwaysExpand"));
+    }
+    {
+      TFixture F;
+      F.View.LoadSettings(Dir.filePath("none.ini").toStdString());
+      QVERIFY(!F.Grid.AlwaysExpanded()); // False by default
+    }
   }
 
   void moveUpNeedsFollowSortAlone() {

@@ -3,13 +3,17 @@
 // after the drop event, the manual order among siblings and the expanded
 // groups kept in the settings file.
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/StatusManager.h"
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
+#include "client/filters/gui/NFilterCtrl.h"
+#include "client/ui/FrmBaseEdit.h"
 #include "client/views/TaskTreeViewCtrl.h"
 #include "testing/TempDir.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
+#include "widgets/PopupEdit.h"
 #include "widgets/TreeList.h"
 
 #include <QtTest>
@@ -43,6 +47,8 @@ struct TFixture {
     for (const char *N : {"ID", "ID_PARENT", "TASK_TYPE", "FOLLOW"})
       Data.AddField(N, protocol::ftLargeint);
     Data.AddField("NAME", protocol::ftString, 40);
+    for (const char *N : {"ID_STATUS", "grant_create", "is_arch", "is_overdue"})
+      Data.AddField(N, protocol::ftInteger);
     Data.Open();
     // 1 root; groups 5 (under 1), 9 (under 5), 12 (under 1); tasks 20, 21
     // in 5, task 22 in 1 after group 12 and task 30 in 9.
@@ -78,6 +84,64 @@ struct TFixture {
 };
 
 using S = std::vector<std::string>;
+
+// Dataset rows of the fixture's items, in the order they were added.
+int RowOf(TMemData &D, int64_t ID) {
+  for (int R = 0; R < D.RecordCount(); ++R)
+    if (D.FieldByName("ID").ValueAt(R) == protocol::TFieldValue(ID))
+      return R;
+  return -1;
+}
+
+void SetInt(TMemData &D, int64_t ID, const char *Field, int Value) {
+  D.First();
+  D.MoveBy(RowOf(D, ID));
+  D.Edit();
+  D.FieldByName(Field).SetAsInteger(Value);
+  D.Post();
+}
+
+// One status, 10, drawn in green (stored 0x00BBGGRR).
+void LoadGreenStatus(TOVStatusManager &M) {
+  TMemData Groups, Workflow;
+  for (const char *N : {"ID", "FOLLOW", "IS_ACTIVE"})
+    Groups.AddField(N, protocol::ftInteger);
+  Groups.AddField("NAME", protocol::ftString, 50);
+  Groups.Open();
+  Groups.Append();
+  Groups.FieldByName("ID").SetAsInteger(1);
+  Groups.FieldByName("FOLLOW").SetAsInteger(0);
+  Groups.FieldByName("IS_ACTIVE").SetAsInteger(1);
+  Groups.FieldByName("NAME").SetAsString("Dev");
+  Groups.Post();
+  for (const char *N : {"ID", "COMPLETE_MIN", "COMPLETE_MAX", "IS_COMPLETE_RELATED", "IS_ACTIVE",
+                        "FOLLOW", "IS_DRAFT_MODE", "COLOR", "id_status_group", "val"})
+    Workflow.AddField(N, protocol::ftInteger);
+  Workflow.AddField("NAME", protocol::ftString, 50);
+  Workflow.AddField("BITMAP", protocol::ftBlob);
+  Workflow.Open();
+  Workflow.Append();
+  for (const char *N :
+       {"COMPLETE_MIN", "COMPLETE_MAX", "IS_COMPLETE_RELATED", "IS_DRAFT_MODE", "val", "FOLLOW"})
+    Workflow.FieldByName(N).SetAsInteger(0);
+  Workflow.FieldByName("ID").SetAsInteger(10);
+  Workflow.FieldByName("COLOR").SetAsInteger(0x008000);
+  Workflow.FieldByName("IS_ACTIVE").SetAsInteger(1);
+  Workflow.FieldByName("id_status_group").SetAsInteger(1);
+  Workflow.FieldByName("NAME").SetAsString("Open");
+  Workflow.Post();
+  M.Reload(Groups, Workflow);
+}
+
+widgets::TTreeDrawCell Drawn(TTestTreeView &View, TMemData &D, int64_t ID, bool Selected = false) {
+  widgets::TTreeDrawCell Cell;
+  Cell.Row = RowOf(D, ID);
+  Cell.Column = 0;
+  Cell.Selected = Selected;
+  Cell.TextColor = QColor(Qt::black);
+  View.TreeCustomDrawCell(Cell);
+  return Cell;
+}
 
 } // namespace
 
@@ -187,6 +251,131 @@ private slots:
     F.View.ChangeGroupFilter({9}, true, false); // with Ctrl again: removed
     QCOMPARE(Values(), (S{"12=Home"}));
     F.View.SetGroupFilterManager(nullptr);
+  }
+
+  void nodeImagesFollowExpansionAndTheGroupFilter() {
+    TFixture F;
+    TOVFilterConditionFactory_Concrete Factory;
+    TOVFilterManager M;
+    M.SetConditionFactory(&Factory);
+    M.EnsureCurrentItem();
+    auto Image = [&](int64_t ID) { return F.View.GetNodeImageIndex(RowOf(F.Data, ID)); };
+    // Without a manager nothing is marked.
+    QCOMPARE(Image(9), niExpandedGroup);
+    QCOMPARE(Image(20), niTask);
+    F.View.SetGroupFilterManager(&M);
+    F.View.ChangeGroupFilter({9}, false, true);
+    QCOMPARE(Image(9), niFilteredGroup);
+    QCOMPARE(Image(5), niExpandedGroup);
+    F.Tree.collapse(F.Tree.FindNode(5));
+    QCOMPARE(Image(5), niCollapsedGroup);
+    QCOMPARE(Image(9), niFilteredGroup); // marked whether shown or not
+    QVERIFY(Drawn(F.View, F.Data, 9).Bold);
+    QVERIFY(!Drawn(F.View, F.Data, 5).Bold);
+    QVERIFY(!Drawn(F.View, F.Data, 30).Bold);
+    F.Tree.expand(F.Tree.FindNode(5));
+    F.Tree.SetColumnWidth(0, 240);
+    F.Tree.show();
+    QVERIFY(!zel::testing::GrabToPng(F.Tree, "task_tree_images").isEmpty());
+    F.View.SetGroupFilterManager(nullptr);
+  }
+
+  void coloursOfGroupsAndTasks() {
+    TFixture F;
+    TOVAppPropertiesMng &P = F.C.Props;
+    F.View.SetAppProperties(&P);
+    TOVStatusManager Statuses;
+    LoadGreenStatus(Statuses);
+    F.View.SetStatusManager(&Statuses);
+    SetInt(F.Data, 12, "grant_create", 0);
+    SetInt(F.Data, 5, "grant_create", 1);
+    SetInt(F.Data, 20, "ID_STATUS", 10);
+    SetInt(F.Data, 21, "is_overdue", 1);
+    SetInt(F.Data, 22, "is_arch", 1);
+    const QColor Green(0, 0x80, 0);
+    QCOMPARE(Drawn(F.View, F.Data, 12).TextColor, QColor(Qt::gray)); // no right to create
+    QCOMPARE(Drawn(F.View, F.Data, 5).TextColor, QColor(Qt::black));
+    QCOMPARE(Drawn(F.View, F.Data, 20).TextColor, Green);
+    QCOMPARE(Drawn(F.View, F.Data, 20, true).TextColor, QColor(Qt::black)); // selected
+    P.SetHighlightOverdueTask(false);
+    QVERIFY(!Drawn(F.View, F.Data, 21).Background.isValid());
+    P.SetHighlightOverdueTask(true);
+    P.SetOverdueTaskColor(0x0000FF);
+    QCOMPARE(Drawn(F.View, F.Data, 21).Background, QColor(255, 0, 0));
+    QVERIFY(!Drawn(F.View, F.Data, 21, true).Background.isValid());
+    // Archive mode: archived items grey, no status colour, no overdue.
+    P.SetArchiveMode(true);
+    QCOMPARE(Drawn(F.View, F.Data, 22).TextColor, QColor(Qt::gray));
+    QCOMPARE(Drawn(F.View, F.Data, 20).TextColor, QColor(Qt::black));
+    QCOMPARE(Drawn(F.View, F.Data, 12).TextColor, QColor(Qt::black));
+    QVERIFY(!Drawn(F.View, F.Data, 21).Background.isValid());
+  }
+
+  void expandAndCollapseEveryNode() {
+    TFixture F;
+    auto Run = [&](int32_t ID) {
+      TCommandAction A;
+      F.View.Commands().FindItem(ID)->OnUpdate(A);
+      QVERIFY(A.Enabled);
+      F.View.Commands().FindItem(ID)->OnExecute(A);
+    };
+    Run(cmdCollapseAll);
+    for (int64_t ID : {1, 5, 9})
+      QVERIFY(!F.Tree.isExpanded(F.Tree.FindNode(ID)));
+    Run(cmdExpandAll);
+    for (int64_t ID : {1, 5, 9})
+      QVERIFY(F.Tree.isExpanded(F.Tree.FindNode(ID)));
+    F.View.SetMemData(nullptr);
+    TCommandAction A;
+    F.View.Commands().FindItem(cmdExpandAll)->OnUpdate(A);
+    QVERIFY(!A.Enabled);
+  }
+
+  void deletedGroupsLeaveTheTaskFilterInTheDeletesBatch() {
+    TFixture F;
+    TOVNFilterCtrl Filter(F.C.Module, F.Views);
+    F.View.SetGroupFilterManager(&Filter.FilterManager());
+    F.View.SetTaskFilterCtrl(&Filter);
+    F.View.ChangeGroupFilter({5, 12}, true, true); // 5, 9 below it, and 12
+    TOVFilterCondition_Array *C = F.View.GroupFilterCondition();
+    QCOMPARE(C->GetValueCount(), 3);
+    F.C.Batches.clear();
+    F.Tree.SetFocusedID(5);
+    F.C.UI.ConfirmAnswer = true;
+    TCommandAction A;
+    F.View.ActionDeleteExecute(A);
+    QCOMPARE(F.C.Batches.size(), size_t(1)); // no batch of the filter's own
+    QCOMPARE(F.C.Batches[0][0].Name, std::string(DeleteResultName));
+    QCOMPARE(C->GetValueCount(), 1);
+    QCOMPARE(C->GetValue(0), std::string("12"));
+    QVERIFY(Filter.OwnPacketOnUpdate); // switched back on
+    // Without a group in the condition the filter is left alone.
+    F.View.ChangeGroupFilter({12}, true, true);
+    QCOMPARE(C->GetValueCount(), 0);
+    F.C.Batches.clear();
+    F.Tree.SetFocusedID(20);
+    F.View.ActionDeleteExecute(A);
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    F.View.SetTaskFilterCtrl(nullptr);
+    F.View.SetGroupFilterManager(nullptr);
+  }
+
+  void deletingWithTheRootSelectedStillDeletesTheOthers() {
+    TFixture F;
+    // The root holds everything, but never goes: it must not swallow the
+    // selected items below it. Task 20 goes with its group 5.
+    F.Tree.SetFocusedID(22);
+    F.View.SelectIDs({1, 5, 20, 22});
+    F.C.UI.ConfirmAnswer = true;
+    TCommandAction A;
+    F.View.ActionDeleteExecute(A);
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    const auto &Q = F.C.Batches[0][0];
+    QCOMPARE(Q.Name, std::string(DeleteResultName));
+    QCOMPARE(Q.Params.size(), size_t(2));
+    S Sent{Q.ParamText(0), Q.ParamText(1)};
+    std::sort(Sent.begin(), Sent.end());
+    QCOMPARE(Sent, (S{"id=22, id_user=7", "id=5, id_user=7"}));
   }
 
   void expandedGroupsComeBackExactly() {
