@@ -3,6 +3,7 @@
 // client's connection, three statuses changed at once, the tasks dragged
 // from the list onto a group, the list filtered by that group, the task
 // tree reordered. Every change is read back from the database with SQL.
+#include "client/core/RecurrenceManager.h"
 #include "client/filters/FilterConditions.h"
 #include "client/filters/FilterItem.h"
 #include "client/filters/FilterManager.h"
@@ -255,6 +256,117 @@ private slots:
     QCOMPARE(After, (QStringList{Before[1], Before[0], Before[2]}));
     Groups.SetGroupFilterManager(nullptr);
     List.SetFilterManager(nullptr);
+  }
+
+  void aRecurringTaskCompletedOrRolledUpGetsItsNextOccurrence() {
+    testing::TTestLinkServiceOptions O;
+    O.FullSchema = true;
+    testing::TTestLinkService Service(O);
+    testing::TModuleFixture F;
+    F.Module.Hooks.CurrentUserID = [] { return int64_t{User}; };
+    F.ConnectTo(Service.Port(), Service.DatabaseID());
+    F.Module.LoadInitialData();
+    const std::string R = std::to_string(F.Module.GetRootTaskID());
+    const std::string Created =
+        Column(F.Module, "select id from statuses where name = 'Created'").value(0).toStdString();
+    const std::string Completed =
+        Column(F.Module, "select id from statuses where name = 'Completed'").value(0).toStdString();
+    QVERIFY(!Created.empty() && !Completed.empty());
+    // Every day from 2026-12-28, 09:00 to 10:00.
+    Exec(F.Module, "insert into tasks (id, id_parent, name, task_type, id_owner, id_status, "
+                   "is_have_datetime, begin_date, end_date) values (7301, " +
+                       R + ", 'Weekly report', 2, 2, " + Created +
+                       ", 1, '2026-12-28 09:00:00', '2026-12-28 10:00:00')");
+    TRecurrenceManager Series;
+    Series.SetXMLDoc(&F.Module.xml);
+    Series.SetActiveRuleKind(trkDayly1);
+    Series.RuleDayly1().SetEveryNDay(1);
+    Series.Range().SetStart(46384);
+    protocol::TMemoryStream Stored;
+    QVERIFY(Series.SaveToStream(&Stored));
+    Series.SetXMLDoc(nullptr);
+    F.Module.BeginPacket();
+    try {
+      F.Module.GetCurrentCommand()
+          .AddSQL("update tasks set is_recurrence = 1, recurrence = :rec where id = 7301")
+          .AddParamList()
+          .ParamByName("rec")
+          .SetAsBlob(Stored.View());
+      F.Module.ExecutePacket();
+    } catch (...) {
+      F.Module.EndPacket();
+      throw;
+    }
+    F.Module.EndPacket();
+
+    TBaseSimpleViewCtrlManager Views;
+    BindViewCtrlManager(F.Module, Views);
+    TOVEventManager Bus;
+    TMemData &Data = F.Module.DataSets.qTaskList.Data();
+    widgets::TDataSetTableModel Model;
+    Model.AddColumn("NAME", "Name");
+    Model.SetDataSet(&Data);
+    widgets::TGridDataController Grid{&Model};
+    widgets::TGridView GridView{&Grid};
+    TOVTaskGridViewCtrl List(F.Module, Views, F.UI);
+    List.SetName("qTaskList");
+    List.SetMemData(&Data);
+    List.SetGridView(&GridView);
+    List.SetCurrentUserID(User);
+    List.Listener().SetManager(&Bus);
+    List.SetRefreshLocked(false);
+    TCommandAction Refresh;
+    List.ActionRefreshExecute(Refresh);
+    QVERIFY(Model.RowOfKey(7301) >= 0);
+    const auto Occurrences = [&] {
+      return Column(F.Module, "select cast(begin_date as varchar(30)) from tasks where name = "
+                              "'Weekly report' and is_delete = 0 order by begin_date");
+    };
+
+    // Completed: the server makes the next day's occurrence.
+    Grid.SetFocusedRecord(Model.RowOfKey(7301));
+    List.ChangeStatus(std::stoi(Completed), {7301});
+    QVERIFY2(!F.UI.Has("error") && !F.UI.Has("info"),
+             F.UI.Calls.empty() ? "" : F.UI.Calls.back().c_str());
+    QCOMPARE(Column(F.Module, "select complete from tasks where id = 7301"), QStringList{"100"});
+    QStringList Begins = Occurrences();
+    QCOMPARE(Begins.size(), 2);
+    QVERIFY2(Begins[1].startsWith("2026-12-29 09:00"), qPrintable(Begins[1]));
+
+    // Rolled up from the new occurrence, which the list now shows.
+    const QStringList NewID = Column(F.Module, "select id from tasks where name = 'Weekly report' "
+                                               "and id <> 7301");
+    QCOMPARE(NewID.size(), 1);
+    const int32_t Next = NewID[0].toInt();
+    QVERIFY(Model.RowOfKey(Next) >= 0);
+    Grid.SetFocusedRecord(Model.RowOfKey(Next));
+    List.RollUpRecurrence(Next);
+    QVERIFY2(!F.UI.Has("error"), F.UI.Calls.empty() ? "" : F.UI.Calls.back().c_str());
+    Begins = Occurrences();
+    QCOMPARE(Begins.size(), 3);
+    QVERIFY2(Begins[2].startsWith("2026-12-30 09:00"), qPrintable(Begins[2]));
+
+    // The series moved on to the newest occurrence; the rolled-up one ends.
+    QCOMPARE(Column(F.Module, "select is_recurrence from tasks where id = " + std::to_string(Next)),
+             QStringList{"0"});
+    const int32_t Last =
+        Column(F.Module, "select first 1 id from tasks where name = 'Weekly report' "
+                         "order by begin_date desc")
+            .value(0)
+            .toInt();
+    QVERIFY(Model.RowOfKey(Last) >= 0);
+    // Changed by someone else since the list read it: the server refuses
+    // the roll-up and nothing is made.
+    Exec(F.Module, "update tasks set name = 'Weekly report' where id = " + std::to_string(Last));
+    std::string Refused;
+    try {
+      List.RollUpRecurrence(Last);
+    } catch (const std::exception &E) {
+      Refused = E.what();
+    }
+    QCOMPARE(Refused,
+             std::string("Task has been modfied by another user. Please refresh the view."));
+    QCOMPARE(Occurrences().size(), 3);
   }
 };
 
