@@ -1025,6 +1025,28 @@ void TOVBaseTaskViewCtrl::ActionDeleteUpdate(TCommandAction &A) {
   HideInArchive(A, A.Enabled);
 }
 
+void TOVBaseTaskViewCtrl::ActionCopyExecute(TCommandAction &A) {
+  if (ArchiveMode())
+    return;
+  if (GetFocusedTaskType() != 1) {
+    TOVBaseTGViewCtrl::ActionCopyExecute(A);
+    return;
+  }
+  const int32_t ID = GetFocusedID();
+  if (ID > 0 && !IsRootTask(ID))
+    DuplicateTasks(0, Selection());
+}
+
+void TOVBaseTaskViewCtrl::ActionCopyUpdate(TCommandAction &A) {
+  if (GetFocusedTaskType() == 1) {
+    const int32_t ID = GetFocusedID();
+    A.Enabled = ID > 0 && !IsRootTask(ID);
+  } else {
+    TOVBaseTGViewCtrl::ActionCopyUpdate(A);
+  }
+  A.Enabled = A.Enabled && !ArchiveMode();
+}
+
 void TOVBaseTaskViewCtrl::RegisterTaskCommands() {
   auto Reg = [this](int32_t ID, std::function<void(TCommandAction &)> Update,
                     std::function<void(TCommandAction &)> Execute) {

@@ -251,6 +251,10 @@ public:
   void ActionEditUpdate(TCommandAction &A) override;
   void ActionDeleteUpdate(TCommandAction &A) override;
   void ViewDblClick() override;
+  // Command 45: a focused task is copied in the editor, a focused group is
+  // duplicated as by command 1146; never in archive mode.
+  void ActionCopyExecute(TCommandAction &A) override;
+  void ActionCopyUpdate(TCommandAction &A) override;
 
 protected:
   std::unique_ptr<TOVTaskEditor> CreateTaskEditor(int TaskType);

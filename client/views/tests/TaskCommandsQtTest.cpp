@@ -357,6 +357,38 @@ private slots:
     F.View.SetCFManager(nullptr);
   }
 
+  void copyingAGroupDuplicatesItThroughThePicker() {
+    TFixture F;
+    F.AddRow(1, 1); // the root
+    F.AddRow(9, 1);
+    F.AddRow(5, 2);
+    int Asked = 0;
+    F.View.SetSelectTaskGroup([&](TSelectTaskGroupValue &V, const std::string &) {
+      ++Asked;
+      V.GroupID = 1;
+      return true;
+    });
+    TCommandAction &Copy = F.Bind(cmdCopy);
+    F.Select({1});
+    Copy.Update();
+    QVERIFY(!Copy.Enabled); // the root is never copied
+    F.Select({9});
+    Copy.Update();
+    QVERIFY(Copy.Enabled);
+    Copy.Execute();
+    QCOMPARE(Asked, 1);
+    QCOMPARE(F.C.Batches.size(), size_t(1));
+    QCOMPARE(F.C.Batches[0].at(0).Name, std::string("DuplicateTasks"));
+    QVERIFY(Has(F.C.Batches[0][0].ParamText(0), "id_task=9, id_new_parent=1,"));
+    F.C.Props.SetArchiveMode(true);
+    F.View.SetAppProperties(&F.C.Props);
+    Copy.Update();
+    QVERIFY(!Copy.Enabled);
+    F.Select({5});
+    Copy.Update();
+    QVERIFY(!Copy.Enabled);
+  }
+
   void theSharedNewTaskMenuCreatesInTheLastViewWithItsPreset() {
     TFixture A, B;
     A.AddRow(5, 2);
