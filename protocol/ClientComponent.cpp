@@ -134,6 +134,7 @@ private:
   bool FBusy = false;
   bool FTimerRunning = false;
   int64_t FTimerDue = 0;
+  bool FGaveUp = false;         // the owner answered not to go on after the attempts ran out
   std::thread::id FSetupThread; // the thread setting up a session, if any
   bool FQuit = false;
 
@@ -356,6 +357,7 @@ void TFBReadWriteController::ConnectionEnded(uint64_t Gen, bool Orderly) {
       DetachLocked(true);
       FState = csLost;
       FStage = StageSetup;
+      FGaveUp = false;
       if (!SetupRunningLocked()) {
         FAttempt = 1;
         FTimerRunning = true;
@@ -422,8 +424,15 @@ void TFBReadWriteController::Shutdown() {
 void TFBReadWriteController::AbortiveAnswer(bool Continue) {
   {
     std::lock_guard<std::mutex> G(FLock);
-    if (!Continue || FState != csLost)
+    if (FState != csLost)
       return;
+    if (!Continue) {
+      // Nothing will send them now: a caller must not wait for good.
+      FGaveUp = true;
+      FManager.FailAll(fbeForceDisconnect, ForceDisconnectText);
+      return;
+    }
+    FGaveUp = false;
     FAttempt = 1;
     FTimerRunning = true;
     FTimerDue = SystemTickMs() + FOwner.ReconnectInterval;
@@ -437,7 +446,7 @@ std::unique_ptr<TArch> TFBReadWriteController::SendAndWait(const TArch &Body, in
                                              ReplyType, MinStage);
   {
     std::lock_guard<std::mutex> G(FLock);
-    if (FState == csDisconnected)
+    if (FState == csDisconnected || (FState == csLost && FGaveUp))
       throw EFBException(fbeConnectError, "Not connected");
     Item->FailOnLoss = std::this_thread::get_id() == FSetupThread;
     FManager.AddRequest(Item);

@@ -3,29 +3,38 @@
 #include "client/connection/RunGuarded.h"
 #include "client/filters/gui/FiltersGui.h"
 #include "client/manage/EditResource.h"
+#include "client/manage/GrantViewCtrl.h"
 #include "client/manage/Imports.h"
 #include "client/manage/MailItemsImportOptions.h"
 #include "client/manage/ReportContext.h"
+#include "client/manage/RoleViewCtrl.h"
 #include "client/manage/SendTaskEmailOptions.h"
 #include "client/manage/TaskReportOptions.h"
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/FrmBaseEdit.h"
+#include "client/views/CalendarViewCtrl.h"
 #include "client/views/PopupTreeCtrl.h"
 #include "client/views/RecordEditor.h"
 #include "client/views/ResourceViewCtrl.h"
 #include "client/views/TaskGridViewCtrl.h"
 #include "client/views/TreeViewCtrl.h"
 #include "widgets/DataSetTableModel.h"
+#include "widgets/DateNavigator.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
 #include "widgets/PopupEdit.h"
+#include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
+#include <QActionGroup>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -422,6 +431,110 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
   C.AddViewCtrl(std::move(Row));
 }
 
+// The calendar's events: a child of its scheduler, so that the scheduler,
+// which reads it to the end, goes first.
+class TCalendarStorageHolder : public QObject {
+public:
+  using QObject::QObject;
+  widgets::TSchedulerStorage Storage;
+};
+
+// The calendar's controller, kept by the page; made before the scheduler,
+// it goes first and unbinds from a live scheduler.
+class TCalendarParts : public QObject {
+public:
+  TCalendarParts(TOvdeskProgram &P, QObject *Parent)
+      : QObject(Parent), Ctrl(P.Module(), P.Controllers(), P.UI()) {
+    setObjectName("CalendarParts");
+  }
+  TOVCalendarViewCtrl Ctrl;
+};
+
+// The "Calendar" page: the scheduler with the date navigator beside it.
+void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Row;
+  Row.Name = CalendarCtrlName;
+  Row.PageIndex = pgCalendar;
+  Row.Commands = {{cmdNewTask, "ActionCalendarView_NewTask"},
+                  {2, "ActionCalendarView_EditTask"},
+                  {3, "ActionCalendarView_DeleteTask"},
+                  {cmdCalendarViewDay, "ActionCalendarViewDay"},
+                  {cmdCalendarViewWeek, "ActionCalendarViewWeek"},
+                  {cmdCalendarViewWeeks, "ActionCalendarViewWeeks"},
+                  {cmdCalendarViewYear, "ActionCalendarViewYear"},
+                  {cmdCalendarViewTimeGrid, "ActionCalendarViewTimeGrid"},
+                  {cmdCalendarGotoToday, "ActionCalendar_GotoToday"},
+                  {cmdCalendarGotoThisDay, "ActionCalendar_GotoThisDay"},
+                  {cmdCalendarGotoDate, "ActionCalendar_GotoDate"},
+                  {cmdCalendarTimeScale5, "ActionCalendar_TimeScale5"},
+                  {cmdCalendarTimeScale5 + 1, "ActionCalendar_TimeScale6"},
+                  {cmdCalendarTimeScale5 + 2, "ActionCalendar_TimeScale10"},
+                  {cmdCalendarTimeScale5 + 3, "ActionCalendar_TimeScale15"},
+                  {cmdCalendarTimeScale5 + 4, "ActionCalendar_TimeScale30"},
+                  {cmdCalendarTimeScale60, "ActionCalendar_TimeScale60"},
+                  {cmdCalendarTimeGridScale, "ActionCalendar_TimeGridScale"},
+                  {cmdCalendarTimeScale, "ActionCalendar_TimeScale"},
+                  {cmdCalendarReorderResources, "ActionCalendarView_ReorderResources"},
+                  {cmdCalendarGroupByResources, "ActionCalendar_GroupByResources"},
+                  {cmdChangeStatus, "ActionCalendarView_ChangeStatus"}};
+  Row.Create = [&P, &C](TFrmMain &W) {
+    auto *Parts = new TCalendarParts(P, W.pageCalendar);
+    protocol::TMemData &Data = P.Module().DataSets.qCalendar.Data();
+    auto *Holder = new TCalendarStorageHolder;
+    auto *Scheduler = new widgets::TScheduler(&Holder->Storage, W.pageCalendar);
+    Holder->setParent(Scheduler);
+    Scheduler->setObjectName("Scheduler");
+    Scheduler->setAccessibleName(QObject::tr("Calendar"));
+    W.pageCalendar->setCentralWidget(Scheduler);
+    // The page's own settings: the week view, by resource, one a page.
+    Scheduler->SetActiveView(widgets::TSchedulerViewKind::vkWeek);
+    Scheduler->SetGroupingKind(3);
+    Scheduler->SetResourcesPerPage(1);
+    Scheduler->SetTimeGridUnits(3, 1);
+    auto *Nav = new widgets::TDateNavigator(W.dpDate);
+    Nav->setObjectName("DateNavigator");
+    Nav->setAccessibleName(QObject::tr("Calendar - Date Navigator"));
+    if (auto *Body = qobject_cast<QMainWindow *>(W.dpDate->widget()))
+      Body->setCentralWidget(Nav);
+    TOVCalendarViewCtrl &V = Parts->Ctrl;
+    SetUpTaskView(P, W, V, CalendarCtrlName, Data);
+    V.SetResourceMemData(&P.Module().DataSets.qCalendarResource.Data());
+    V.SetResourceOrderMemData(&P.Module().DataSets.CEResourceCheckList.Data());
+    V.SetStatusManager(&C.StatusManager());
+    V.SetScheduler(Scheduler);
+    V.SetDateNavigator(Nav);
+    // Days, weeks, month, year and time grid: one checked at a time, on
+    // Ctrl+1 to Ctrl+5.
+    auto *Views = new QActionGroup(Parts);
+    Views->setExclusive(true);
+    const char *ViewActions[] = {"ActionCalendarViewDay", "ActionCalendarViewWeek",
+                                 "ActionCalendarViewWeeks", "ActionCalendarViewYear",
+                                 "ActionCalendarViewTimeGrid"};
+    for (int I = 0; I < 5; ++I)
+      if (QAction *A = W.Action(ViewActions[I])) {
+        A->setCheckable(true);
+        A->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + I)));
+        Views->addAction(A);
+      }
+    if (auto *Bar = W.pageCalendar->findChild<QToolBar *>("Calendar")) {
+      Bar->addSeparator();
+      auto *Scale = new QComboBox(Bar);
+      Scale->setObjectName("cbCalendarTimeScale");
+      Scale->setAccessibleName(QObject::tr("Time Scale"));
+      Bar->addWidget(Scale);
+      V.SetTimeScaleCombo(Scale);
+      auto *GridScale = new QComboBox(Bar);
+      GridScale->setObjectName("cbCalendarTimeGridScale");
+      GridScale->setAccessibleName(QObject::tr("Time Grid Scale"));
+      Bar->addWidget(GridScale);
+      V.SetTimeGridScaleCombo(GridScale);
+      V.SetGroupByResourcesItem(Bar);
+    }
+    return ComposeTaskView(V, Scheduler);
+  };
+  C.AddViewCtrl(std::move(Row));
+}
+
 void RegisterTaskGroupPicker(TOvdeskProgram &P, TMainComposition &) {
   TFrmOutlookImportOptions::PickerFactory = [&P](QWidget *Parent) {
     return std::unique_ptr<TTaskGroupPicker>(std::make_unique<TPopupTaskGroupPicker>(P, Parent));
@@ -459,6 +572,108 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
   });
 }
 
+// The parts of a panel: made before its grid, they go before it, so the
+// controller unbinds from a live view.
+template <typename TCtrl> class TPanelParts : public QObject {
+public:
+  TPanelParts(TOvdeskProgram &P, const char *Name, QObject *Parent)
+      : QObject(Parent), Ctrl(P.Module(), P.Controllers(), P.UI()) {
+    setObjectName(Name);
+  }
+  widgets::TDataSetTableModel Model;
+  widgets::TGridDataController Grid{&Model};
+  TCtrl Ctrl;
+};
+
+TComposedCtrl ComposePanel(TOVBaseTGViewCtrl &V) {
+  TComposedCtrl Out;
+  Out.Ctrl = &V;
+  Out.SqlBacked = true;
+  Out.TGView = true;
+  Out.SetRefreshHold = [&V](bool Hold) { V.SetRefreshLocked(Hold); };
+  Out.QueueRefresh = [&V] { V.QueueRefresh(); };
+  Out.SetAutoWidthAction = [&V](TCommandAction *A) { V.SetAutoWidthAction(A); };
+  return Out;
+}
+
+// The "Roles" panel of the resource list page, following the resource
+// list's focus and taking its drags, and the "Permissions" panel of every
+// page, following the active task view.
+void RegisterRightsPanels(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Roles;
+  Roles.Name = "RolesCtrl";
+  Roles.PageIndex = pgResource;
+  Roles.Commands = {{1, "ActionResourceList_NewRole"},
+                    {2, "ActionResourceList_EditRole"},
+                    {3, "ActionResourceList_DeleteRole"}};
+  Roles.Create = [&P, &C](TFrmMain &W) {
+    auto *Parts = new TPanelParts<TOVRoleViewCtrl>(P, "RolesPanelParts", W.dpRoles);
+    AddRoleColumns(Parts->Model);
+    Parts->Model.SetDataSet(Parts->Ctrl.MemData());
+    auto *View = new widgets::TGridView(&Parts->Grid, W.dpRoles);
+    View->setObjectName("GridRolesTableView");
+    View->setAccessibleName(QObject::tr("Roles"));
+    View->SetGroupByBoxVisible(false);
+    View->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char *Name : {"ActionResourceList_NewRole", "ActionResourceList_EditRole",
+                             "ActionResourceList_DeleteRole"})
+      if (QAction *A = W.Action(Name))
+        View->addAction(A);
+    W.dpRoles->setWidget(View);
+    TOVRoleViewCtrl &R = Parts->Ctrl;
+    R.SetName("RolesCtrl");
+    R.SetGridView(View);
+    R.SetSession(&P.Session());
+    R.SetDockPanel(W.dpRoles);
+    if (TComposedCtrl *List = C.Find(ResourceListCtrlName))
+      R.SetDragSource(dynamic_cast<TOVBaseTGViewCtrl *>(List->Ctrl));
+    return ComposePanel(R);
+  };
+  C.AddViewCtrl(std::move(Roles));
+
+  TViewCtrlRow Grants;
+  Grants.Name = "GrantsCtrl";
+  Grants.PageIndex = -1;
+  Grants.Commands = {{cmdGrantsByParent, "ActionGrants_ByParent"},
+                     {cmdGrantsAllow, "ActionGrants_Grant"},
+                     {cmdGrantsDeny, "ActionGrants_Revoke"}};
+  Grants.Create = [&P](TFrmMain &W) {
+    auto *Parts = new TPanelParts<TOVGrantViewCtrl>(P, "GrantsPanelParts", W.DPTaskGrants);
+    AddGrantColumns(Parts->Model);
+    SetGrantGridOrder(Parts->Grid);
+    Parts->Model.SetDataSet(Parts->Ctrl.MemData());
+    auto *Box = new QWidget(W.DPTaskGrants);
+    auto *Layout = new QVBoxLayout(Box);
+    Layout->setContentsMargins(2, 2, 2, 2);
+    auto *Caption = new QLabel(Box);
+    Caption->setObjectName("ePermissionsCaption");
+    Caption->setAccessibleName(QObject::tr("Permissions of"));
+    QFont Bold = Caption->font();
+    Bold.setBold(true);
+    Caption->setFont(Bold);
+    Layout->addWidget(Caption);
+    auto *View = new widgets::TGridView(&Parts->Grid, Box);
+    View->setObjectName("gridGrantsTableView");
+    View->setAccessibleName(QObject::tr("Permissions"));
+    View->SetGroupByBoxVisible(false);
+    View->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char *Name : {"ActionGrants_ByParent", "ActionGrants_Grant", "ActionGrants_Revoke"})
+      if (QAction *A = W.Action(Name))
+        View->addAction(A);
+    Layout->addWidget(View, 1);
+    W.DPTaskGrants->setWidget(Box);
+    TOVGrantViewCtrl &G = Parts->Ctrl;
+    G.SetName("GrantsCtrl");
+    G.SetGridView(View);
+    G.SetSession(&P.Session());
+    G.SetAppProperties(&P.Props());
+    G.SetCaptionControl(Caption);
+    G.SetDockPanel(W.DPTaskGrants);
+    return ComposePanel(G);
+  };
+  C.AddViewCtrl(std::move(Grants));
+}
+
 } // namespace
 
 // The composition's table: each view's issue adds one entry here that
@@ -466,10 +681,11 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
 // order of the window's table), its build steps (AddStep) and its hooks
 // on the window and the session.
 const std::vector<TRegistration> &Registrations() {
-  static const std::vector<TRegistration> Table{RegisterFilterPanel,      RegisterResourceList,
-                                                RegisterTaskList,         RegisterTaskListGroups,
-                                                RegisterTaskTree,         RegisterTaskGroupPicker,
-                                                RegisterImportsAndReports};
+  static const std::vector<TRegistration> Table{
+      RegisterFilterPanel,     RegisterResourceList,      RegisterTaskList,
+      RegisterTaskListGroups,  RegisterTaskTree,          RegisterCalendar,
+      RegisterTaskGroupPicker, RegisterImportsAndReports, RegisterRightsPanels,
+  };
   return Table;
 }
 

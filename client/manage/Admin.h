@@ -11,6 +11,10 @@
 //                      propagates its exception after the other views were
 //                      unlocked.
 //   EditRole.h         the role name dialogs and EditRoleName
+//   RoleViewCtrl.h     the "Roles" panel: roles and the focused
+//                      resource's memberships
+//   GrantViewCtrl.h    the "Permissions" panel: every role's rights on the
+//                      focused task or task group
 //   EditResource.h     the resource editor and the factory its lists use
 #pragma once
 
@@ -18,5 +22,7 @@
 #include "client/manage/EditRole.h"
 #include "client/manage/EditStatus.h"
 #include "client/manage/EditStatusGroup.h"
+#include "client/manage/GrantViewCtrl.h"
+#include "client/manage/RoleViewCtrl.h"
 #include "client/manage/Workflow.h"
 #include "client/manage/WorkflowEditor.h"

@@ -13,11 +13,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace zel::client {
 
@@ -41,6 +45,23 @@ void Swap(TOVBaseTGViewCtrl &Ctrl, const std::string &Table, int32_t ID1, int32_
   if (F1 < 0 || F2 < 0)
     return;
   AddFollowSwap(Ctrl.CurrentCommand(), Table, ID1, F1, ID2, F2);
+}
+
+// The stored colour of a status row; none for a null value.
+std::optional<TOVColor> ColorOf(const widgets::TDataSetTableModel &Model, int Row) {
+  const protocol::TFieldValue V = Model.Value(Row, Model.FindColumn("COLOR"));
+  const auto *N = std::get_if<int64_t>(&V);
+  if (!N)
+    return std::nullopt;
+  return static_cast<TOVColor>(*N);
+}
+
+QString StatusColorName(TOVColor Color) {
+  for (const TStatusColorEntry &E : StatusColorTable())
+    if (E.Color == Color)
+      return TFrmEditStatus::tr(E.Name);
+  const QColor C = StatusColorToQColor(Color);
+  return C.isValid() ? C.name() : QString();
 }
 
 template <class TForm> std::unique_ptr<TOVRecordEditor> EditorOf() {
@@ -306,6 +327,14 @@ TFrmEditWorkflow::TFrmEditWorkflow(QWidget *Parent) : TFrmBase(Parent) {
         if (N && *N >= -1 && *N <= 5)
           Text = tr(Codes[*N + 1]);
       };
+  // The colour by its name in the dialog's table; the swatch is drawn by
+  // the grid's cell hook below (the system text colour is no RGB value).
+  Add("COLOR", tr("Color"), TEditorKind::ekReadOnly, 130).OnGetDisplayText = [this](int Row, bool,
+                                                                                    QString &Text) {
+    const std::optional<TOVColor> C = ColorOf(*StatusModel, Row);
+    Text = C ? StatusColorName(*C) : QString();
+  };
+  Add("BITMAP", tr("Image"), TEditorKind::ekPicture, 50);
   Add("VAL", tr("Value"), TEditorKind::ekReadOnly, 60).Alignment =
       Qt::AlignRight | Qt::AlignVCenter;
   Add("FOLLOW", tr("Order"), TEditorKind::ekReadOnly, 40).Visible = false;
@@ -323,6 +352,31 @@ TFrmEditWorkflow::TFrmEditWorkflow(QWidget *Parent) : TFrmBase(Parent) {
   GroupsLayout->addWidget(gridWorkflowListTableView);
   gridWorkflowTableView = new widgets::TGridView(StatusGrid.get(), Splitter);
   gridWorkflowTableView->setAccessibleName(tr("Statuses"));
+  gridWorkflowTableView->SetDrawCellHook(
+      [this](QPainter &P, widgets::TGridDrawCell &Cell, bool &Done) {
+        if (Cell.Preview || Cell.Record < 0 || Cell.Column != StatusModel->FindColumn("COLOR"))
+          return;
+        const std::optional<TOVColor> C = ColorOf(*StatusModel, Cell.Record);
+        const QColor Swatch = C ? StatusColorToQColor(*C) : QColor();
+        P.save();
+        P.fillRect(Cell.Rect, Cell.Background);
+        QRect Text = Cell.Rect.adjusted(3, 0, -3, 0);
+        if (Swatch.isValid()) {
+          const int H = Cell.Rect.height() - 6;
+          const QRect S(Text.left(), Cell.Rect.top() + 3, H * 2, H);
+          P.fillRect(S, Swatch);
+          P.setPen(Cell.TextColor);
+          P.drawRect(S.adjusted(0, 0, -1, -1));
+          Text.setLeft(S.right() + 4);
+        }
+        P.setPen(Cell.TextColor);
+        P.drawText(Text, Qt::AlignLeft | Qt::AlignVCenter,
+                   P.fontMetrics().elidedText(Cell.Text, Qt::ElideRight, Text.width()));
+        P.setPen(gridWorkflowTableView->palette().color(QPalette::Midlight));
+        P.drawLine(Cell.Rect.topRight(), Cell.Rect.bottomRight());
+        P.restore();
+        Done = true;
+      });
   Splitter->addWidget(pGroups);
   Splitter->addWidget(gridWorkflowTableView);
   // The workflow panel keeps its width when the window is resized.

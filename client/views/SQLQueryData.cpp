@@ -50,9 +50,17 @@ std::string TSQLQueryData::GetSelectItem(const std::string &Name) const {
   return It == FSelectItems.end() ? std::string() : It->second;
 }
 
+namespace {
+
+// Column names that are reserved words in Firebird 3 go quoted.
+std::string SelectName(const std::string &Name) { return Name == "START" ? "\"START\"" : Name; }
+
+} // namespace
+
 std::string TSQLQueryData::GetSelectList() const {
   std::string Out;
-  for (const auto &[Name, Value] : FSelectItems) {
+  for (const auto &[Key, Value] : FSelectItems) {
+    const std::string Name = SelectName(Key);
     if (!Out.empty())
       Out += ", ";
     if (Value.empty() || Value == "0") {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace zel::protocol;
 using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using zel::testing::MakeCommand;
 using zel::testing::MakeRawBatch;
@@ -288,8 +290,24 @@ TEST(ClientComponentTest, AttemptsRunOutThenTheOwnerIsAskedAndMayGoOn) {
     S.Server().CutAt(TTestBridgeServer::cpAccepted, -1, Attempt);
   S.Server().CutAt(TTestBridgeServer::cpHandled, fbdCommand);
   EXPECT_THROW(Echo(T.Client, 1), EFBException); // delivered, reply lost
+  // Waits through the reconnection; once the owner gives up it must end.
+  auto Waiting = std::async(std::launch::async, [&] {
+    try {
+      Echo(T.Client, 2);
+      return -1;
+    } catch (const EFBException &E) {
+      return int(E.Code());
+    }
+  });
   ASSERT_TRUE(T.WaitFor([&] { return Asked == 2; }));
   EXPECT_EQ(csLost, T.Client.State());
+  const bool Ended = T.WaitFor(
+      [&] { return Waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  if (!Ended)
+    T.Client.Shutdown(); // lets the waiting thread go
+  ASSERT_TRUE(Ended) << "a request waits for good after the owner gave up";
+  EXPECT_THAT(Waiting.get(), AnyOf(int(fbeForceDisconnect), int(fbeConnectError)));
+  EXPECT_RAISES(Echo(T.Client, 3), Raises<EFBException>(fbeConnectError, "Not connected"));
   EXPECT_EQ(
       (std::vector<std::string>{
           "Try restore connection. Attempt 1 of 3", "Try restore connection. Attempt 2 of 3",

@@ -182,6 +182,8 @@ TTestClient::TTestClient(int Port) {
   Client.Host = "127.0.0.1";
   Client.Port = Port;
   Client.ReconnectInterval = 50;
+  // a busy machine may fail a few attempts; the tests that count them set their own
+  Client.ReconnectTimes = 200;
   Client.FingerprintFile = Dir.Path() + "pins.ini";
   Client.OnStatus.Add([this](TFBStatusCode Code, const std::string &Text, int64_t, int64_t) {
     Statuses.emplace_back(Code, Text);

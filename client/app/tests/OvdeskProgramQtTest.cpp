@@ -14,6 +14,7 @@
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/GridView.h"
+#include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
@@ -291,6 +292,37 @@ private slots:
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_resources").isEmpty());
            P.Window()->SetActivePage(pgGrid);
          }},
+        {"the calendar shows a dated task and Ctrl+3 turns to the month view",
+         [&] {
+           const std::string RootID = std::to_string(P.Module().GetRootTaskID());
+           ExecSql(P.Module(),
+                   "insert into tasks (id, id_parent, name, task_type, id_owner, begin_date, "
+                   "end_date, is_have_datetime, is_all_day_task) values (90001, " +
+                       RootID +
+                       ", 'Journey meeting', 2, 2, current_date + 0.375, current_date + "
+                       "0.4166, 1, 0)");
+           ExecSql(P.Module(), "insert into calendar_events (e_type, \"START\", finish, options, "
+                               "caption, id_ressource, id_task) values (0, current_date + 0.375, "
+                               "current_date + 0.4166, 2, 'Journey meeting', '1', 90001)");
+           P.Window()->SetActivePage(pgCalendar);
+           auto *S = P.Window()->pageCalendar->findChild<widgets::TScheduler *>("Scheduler");
+           QVERIFY(S && S->isVisible());
+           P.Window()->UpdateActions();
+           P.Window()->Action("ActionCommonRefresh")->trigger();
+           QTRY_VERIFY(S->Storage()->FindEvent(90001));
+           QVERIFY(S->ActiveView() == widgets::TSchedulerViewKind::vkWeek);
+           QAction *Month = P.Window()->Action("ActionCalendarViewWeeks");
+           QCOMPARE(Month->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
+           P.Window()->UpdateActions();
+           QVERIFY(Month->isEnabled());
+           Month->trigger();
+           P.Window()->UpdateActions();
+           QVERIFY(S->ActiveView() == widgets::TSchedulerViewKind::vkMonth);
+           QVERIFY(Month->isChecked());
+           QVERIFY(!P.Window()->Action("ActionCalendarViewWeek")->isChecked());
+           QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_calendar").isEmpty());
+           P.Window()->SetActivePage(pgGrid);
+         }},
         {"edit the user profile: the e-mail is stored",
          [&] {
            P.Window()->UpdateActions();
@@ -352,6 +384,51 @@ private slots:
            QCOMPARE(QueryText(P.Module(),
                               "select name as V from tasks where id=" + std::to_string(Root)),
                     std::string("All our work"));
+         }},
+        {"the roles panel lists the focused resource's roles, personal ones left out",
+         [&] {
+           TFrmMain &W = *P.Window();
+           W.SetActivePage(pgResource);
+           W.dpRoles->show();
+           auto *Resources =
+               W.pageResource->findChild<widgets::TGridView *>("GridContactsTableView");
+           auto *Roles = W.dpRoles->findChild<widgets::TGridView *>("GridRolesTableView");
+           QVERIFY(Resources && Roles);
+           Resources->Controller()->SetFocusedRecord(Resources->Model()->RowOfKey(2));
+           QTRY_VERIFY2(ModelTexts(*Roles->Controller()).contains("Unlimited"),
+                        qPrintable(ModelTexts(*Roles->Controller()).join(", ")));
+           QVERIFY(!ModelTexts(*Roles->Controller()).contains("Administrator"));
+           W.UpdateActions();
+           QVERIFY(W.Action("ActionResourceList_NewRole")->isEnabled());
+           Roles->Controller()->SetFocusedRecord(Roles->Model()->RowOfKey(3));
+           W.UpdateActions();
+           QVERIFY(!W.Action("ActionResourceList_DeleteRole")->isEnabled());
+           QVERIFY(!testing::GrabToPng(W, "Journey_roles").isEmpty());
+           W.SetActivePage(pgGrid);
+         }},
+        {"the permissions panel shows every role's rights on the focused task",
+         [&] {
+           TFrmMain &W = *P.Window();
+           W.DPTaskGrants->show();
+           W.DPTaskGrants->raise();
+           auto *Tasks = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           auto *Grants = W.DPTaskGrants->findChild<widgets::TGridView *>("gridGrantsTableView");
+           QVERIFY(Tasks && Grants);
+           const int Row = Tasks->Model()->RowOfKey(std::stoll(QueryText(
+               P.Module(), "select id as V from tasks where name = 'First journey task'")));
+           QVERIFY(Row >= 0);
+           Tasks->Controller()->SetFocusedRecord(Row);
+           QTRY_VERIFY2(ModelTexts(*Grants->Controller()).contains("Unlimited"),
+                        qPrintable(ModelTexts(*Grants->Controller()).join(", ")));
+           QVERIFY2(ModelTexts(*Grants->Controller()).contains("Allow(By Parent)"),
+                    qPrintable(ModelTexts(*Grants->Controller()).join(", ")));
+           // A task has no create right.
+           QVERIFY(!Grants->Model()->Column(Grants->Model()->FindColumn("G_CREATE")).Visible);
+           auto *Caption = W.DPTaskGrants->findChild<QLabel *>("ePermissionsCaption");
+           QVERIFY(Caption);
+           QTRY_VERIFY2(Caption->text().contains("First journey task"),
+                        qPrintable(Caption->text()));
+           QVERIFY(!testing::GrabToPng(W, "Journey_permissions").isEmpty());
          }},
         {"switch archive mode on",
          [&] {

@@ -1,11 +1,16 @@
 // The "Edit Workflow" window over the recording fake: what the other views
 // may do while it is open, the batches it sends on opening and closing, a
 // failed closing batch, Move up in both lists, the status list's workflow
-// condition, the workflow panel's width and its picture.
+// condition, the workflow panel's width and its picture, the status grid's
+// colour and picture cells, and against a real LinkService a status that
+// tasks use, which is reported and kept.
 #include "client/core/StatusManager.h"
+#include "client/manage/EditStatus.h"
 #include "client/manage/WorkflowEditor.h"
 #include "client/manage/tests/AdminFixture.h"
+#include "client/manage/tests/SelectOneValue.h"
 #include "testing/qt/GrabWidget.h"
+#include "testing/service/TestLinkService.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
 
@@ -285,6 +290,117 @@ private slots:
     QCOMPARE(W.pGroups->width(), 130);
     zel::testing::GrabToPng(W, "WorkflowEditor");
     W.close();
+  }
+
+  void StatusGridShowsColourAndPicture() {
+    TFixture F;
+    TMemData &D = *F.Statuses.MemData();
+    D.Close();
+    D.ClearFields();
+    for (const char *Name : {"ID", "FOLLOW", "IS_ACTIVE", "COLOR"})
+      D.AddField(Name, protocol::ftInteger);
+    D.AddField("NAME", protocol::ftString);
+    D.AddField("BITMAP", protocol::ftBlob);
+    D.Open();
+    QImage Blue(16, 16, QImage::Format_RGB32);
+    Blue.fill(QColor(0, 0, 255));
+    // Colours are stored as 0x00BBGGRR: 0x0000FF is red.
+    for (const auto &[ID, Name, Colour, Bitmap] :
+         {std::tuple{11, "Open", 0x0000FF, StatusImageToBytes(Blue)},
+          std::tuple{12, "Done", 0x00FF00, std::string()},
+          std::tuple{13, "Plain", int(clWindowText), std::string()}}) {
+      D.Append();
+      D.FieldByName("ID").SetAsLargeInt(ID);
+      D.FieldByName("FOLLOW").SetAsLargeInt(ID);
+      D.FieldByName("IS_ACTIVE").SetAsLargeInt(1);
+      D.FieldByName("COLOR").SetAsLargeInt(Colour);
+      D.FieldByName("NAME").SetAsString(Name);
+      if (!Bitmap.empty())
+        D.FieldByName("BITMAP").SetAsString(Bitmap);
+      D.Post();
+    }
+    TFrmEditWorkflow &W = *F.Statuses.ViewForm();
+    W.StatusModel->SetDataSet(&D);
+    W.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&W));
+    widgets::TGridView &G = *W.gridWorkflowTableView;
+    const int Colour = W.StatusModel->FindColumn("COLOR");
+    const int Picture = W.StatusModel->FindColumn("BITMAP");
+    QVERIFY(Colour >= 0 && Picture >= 0);
+    const QImage Shot = G.viewport()->grab().toImage();
+    const auto Cell = [&](int Record, int Column) {
+      for (size_t R = 0; R < W.StatusGrid->Rows().size(); ++R)
+        if (W.StatusGrid->Rows()[R].Index == Record)
+          return G.CellRect(int(R), Column);
+      return QRect();
+    };
+    // The swatch sits at the cell's left, the picture in its middle.
+    const QRect Open = Cell(W.StatusModel->RowOfKey(11), Colour);
+    const QRect Done = Cell(W.StatusModel->RowOfKey(12), Colour);
+    QCOMPARE(Shot.pixelColor(Open.left() + 6, Open.center().y()), QColor(255, 0, 0));
+    QCOMPARE(Shot.pixelColor(Done.left() + 6, Done.center().y()), QColor(0, 255, 0));
+    QCOMPARE(Shot.pixelColor(Cell(W.StatusModel->RowOfKey(11), Picture).center()),
+             QColor(0, 0, 255));
+    QVERIFY(Shot.pixelColor(Cell(W.StatusModel->RowOfKey(12), Picture).center()) !=
+            QColor(0, 0, 255));
+    // The system text colour is named, and painted as the palette has it.
+    const QRect Plain = Cell(W.StatusModel->RowOfKey(13), Colour);
+    QCOMPARE(Shot.pixelColor(Plain.left() + 6, Plain.center().y()),
+             G.palette().color(QPalette::WindowText));
+    QCOMPARE(W.StatusModel->DisplayText(W.StatusModel->RowOfKey(13), Colour),
+             QString("Window text"));
+    QCOMPARE(W.StatusModel->DisplayText(W.StatusModel->RowOfKey(11), Colour), QString("red"));
+    zel::testing::GrabToPng(W, "WorkflowEditorStatuses");
+    W.close();
+  }
+
+  void AStatusInUseIsReportedAndKept() {
+    testing::TTestLinkServiceOptions O;
+    O.FullSchema = true;
+    testing::TTestLinkService Service(O);
+    testing::TModuleFixture M;
+    M.Module.SetRecalcTaskEnabled(false);
+    M.ConnectTo(Service.Port(), Service.DatabaseID());
+    const int64_t Workflow =
+        zel::testing::Count(M.Module, "select min(id) as n from status_groups");
+    const std::string In = " from statuses where id_status_group = " + std::to_string(Workflow);
+    const int64_t Used = zel::testing::Count(M.Module, "select min(id) as n" + In);
+    const int64_t Free = zel::testing::Count(M.Module, "select max(id) as n" + In);
+    QVERIFY(Used > 0 && Free > Used);
+    Service.RunScript("insert into tasks (id, id_parent, name, task_type, id_status) values "
+                      "(6001, (select id_root from get_roottask_id), 'Busy', 2, " +
+                      std::to_string(Used) + ");\ncommit;\n");
+    TBaseSimpleViewCtrlManager Views;
+    BindViewCtrlManager(M.Module, Views);
+    TOVWorkFlowCtrl Statuses(M.Module, Views, M.UI);
+    Statuses.SetRefreshLocked(false);
+    Statuses.SetMasterID(int32_t(Workflow));
+    TCommandAction Refresh, Delete;
+    Statuses.ActionRefreshExecute(Refresh);
+    Statuses.SetActionByIndex(cmdDelete, &Delete);
+    M.UI.ConfirmAnswer = true;
+    TFrmEditWorkflow &W = *Statuses.ViewForm();
+    const auto DeleteStatus = [&](int64_t ID) {
+      W.StatusGrid->ClearSelection();
+      W.StatusGrid->SetFocusedRecord(W.StatusModel->RowOfKey(ID));
+      Statuses.SelectFocused();
+      Delete.Update();
+      QVERIFY(Delete.Enabled);
+      Delete.Execute();
+    };
+    DeleteStatus(Used);
+    QCOMPARE(M.UI.With("error"), (std::vector<std::string>{"error Some records were not deleted"}));
+    QCOMPARE(zel::testing::Count(M.Module, "select count(*) as n from statuses where id = " +
+                                               std::to_string(Used)),
+             int64_t(1));
+    QVERIFY(W.StatusModel->RowOfKey(Used) >= 0);
+    // A status no task uses goes.
+    DeleteStatus(Free);
+    QCOMPARE(M.UI.With("error").size(), size_t(1));
+    QCOMPARE(zel::testing::Count(M.Module, "select count(*) as n from statuses where id = " +
+                                               std::to_string(Free)),
+             int64_t(0));
+    Statuses.SetActionByIndex(cmdDelete, nullptr);
   }
 
   void PanelWidthKeptBetweenRuns() {

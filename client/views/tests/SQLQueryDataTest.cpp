@@ -58,6 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "select T.*, null as ALPHA, is_delete as IS_DELETE, T.ZETA, null as _X "
                   "from v T "},
+        // The calendar's event start is a column named by a reserved word.
+        TTextCase{"ReservedWordColumnIsQuoted",
+                  [](TSQLQueryData &Q) {
+                    Q.View = "mv_calendar_events";
+                    Q.ViewSynonim = "T";
+                    Q.ClearSelectItems();
+                    Q.SetSelectItem("START", "1");
+                    Q.SetSelectItem("FINISH", "1");
+                  },
+                  "select T.FINISH, T.\"START\" from mv_calendar_events T "},
         TTextCase{"ConditionsAndOrder",
                   [](TSQLQueryData &Q) {
                     Q.View = "v";
