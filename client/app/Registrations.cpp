@@ -8,6 +8,8 @@
 #include "client/manage/MailItemsImportOptions.h"
 #include "client/manage/ReportContext.h"
 #include "client/manage/RoleViewCtrl.h"
+#include "client/manage/SendTaskEmailOptions.h"
+#include "client/manage/TaskReportOptions.h"
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/CalendarViewCtrl.h"
@@ -232,6 +234,28 @@ void SetUpTaskView(TOvdeskProgram &P, TFrmMain &W, TOVBaseTaskViewCtrl &V, const
     Dialog.Picker.GroupCtrl().SetRootID(P.Module().GetRootTaskID());
     return SelectTaskGroupDlg(Dialog, Value, QString::fromStdString(Caption));
   });
+  V.SetTaskReport([&W](const std::vector<int32_t> &Tasks) { ShowTaskReportOptions(Tasks, &W); });
+  V.SetSendTasks([&W](const std::vector<int32_t> &Tasks, const std::vector<std::string> &Resources,
+                      const TOVBaseTaskViewCtrl &View) {
+    // The wizard's subject macros read the view's texts.
+    struct TTexts : TTaskViewTexts {
+      const TOVBaseTaskViewCtrl &View;
+      explicit TTexts(const TOVBaseTaskViewCtrl &V) : View(V) {}
+      std::string GetRecordDisplayText(int32_t TaskID, const std::string &Column) const override {
+        return View.GetRecordDisplayText(Column, TaskID);
+      }
+    } Texts(View);
+    ShowSendTaskEmailOptions(Tasks, Resources, &Texts, &W);
+  });
+  V.SetEditCFOptions([&P, &W](int32_t GroupID, TOVBaseTaskViewCtrl &View) {
+    TFrmEditCustomFieldsEVOptions Dialog(&W);
+    Dialog.BridgeClient = &P.Module();
+    Dialog.EventManager = View.Listener().Manager();
+    Dialog.CFManager = View.CFManager();
+    Dialog.CurrentUserID = P.Session().CurrentUserID();
+    Dialog.LoadRecord(GroupID);
+    Dialog.exec();
+  });
 }
 
 TComposedCtrl ComposeTaskView(TOVBaseTaskViewCtrl &V, QWidget *ViewControl) {
@@ -244,6 +268,7 @@ TComposedCtrl ComposeTaskView(TOVBaseTaskViewCtrl &V, QWidget *ViewControl) {
   Out.QueueRefresh = [&V] { V.QueueRefresh(); };
   Out.SetAutoWidthAction = [&V](TCommandAction *A) { V.SetAutoWidthAction(A); };
   Out.FocusedRecordChanged = [&V] { V.FocusedRecordChanged(); };
+  Out.SetNewTaskMenu = [&V](QMenu *Menu) { V.SetNewTaskMenu(Menu); };
   Out.ViewControl = [ViewControl] { return ViewControl; };
   return Out;
 }

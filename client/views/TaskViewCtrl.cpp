@@ -2,6 +2,7 @@
 
 #include "client/connection/RunGuarded.h"
 #include "client/core/AppPropertiesMng.h"
+#include "client/core/RecurrenceManager.h"
 #include "client/core/StatusManager.h"
 #include "client/filters/CustomField.h"
 #include "client/filters/FilterConditions.h"
@@ -9,6 +10,8 @@
 #include "client/filters/FilterManager.h"
 #include "client/views/Layout.h"
 #include "client/views/LayoutManager.h"
+#include "client/views/TaskTreeViewCtrl.h"
+#include "protocol/Arch.h"
 #include "protocol/Packet.h"
 #include "protocol/ResultContainer.h"
 #include "widgets/GridView.h"
@@ -17,6 +20,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,6 +51,29 @@ std::optional<int64_t> AsInt(const TFieldValue &V) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<double> AsDate(const TFieldValue &V) {
+  if (const auto *D = std::get_if<double>(&V))
+    return *D;
+  if (const auto *I = std::get_if<int64_t>(&V))
+    return static_cast<double>(*I);
+  return std::nullopt;
+}
+
+std::string AsText(const TFieldValue &V) {
+  if (const auto *S = std::get_if<std::string>(&V))
+    return *S;
+  if (const auto *I = std::get_if<int64_t>(&V))
+    return std::to_string(*I);
+  return {};
+}
+
+void SetStampParam(protocol::TFBParam &P, const TFieldValue &Stamp) {
+  if (const auto *S = std::get_if<double>(&Stamp))
+    P.SetAsDateTime(*S);
+  else
+    P.Clear();
 }
 
 void ReplaceAll(std::string &Text, const std::string &From, const std::string &To) {
@@ -146,6 +173,22 @@ TOVBaseTaskViewCtrl::TOVBaseTaskViewCtrl(Tdm_bridge_client &Module,
                                       "of the applied filters."));
     }
   });
+  // Only tree views with a group filter act on it (AddSavedGroupToFilter).
+  RegisterEventHandler(ekTaskGroupSaved,
+                       [this](TBusEventKind, const TOVEventData &, const std::string &Text) {
+                         int32_t ID = 0, Parent = 0;
+                         std::string Name;
+                         try {
+                           protocol::TMemoryStream Stream(Text);
+                           protocol::TArch A(Stream);
+                           ID = A.ReadInteger();
+                           Parent = A.ReadInteger();
+                           Name = A.ReadString();
+                         } catch (const std::exception &) {
+                           return; // not the editor's archive: nothing to add
+                         }
+                         AddSavedGroupToFilter(ID, Parent, Name);
+                       });
   RegisterTaskCommands();
   TSQLQueryData &Q = SQLQueryData();
   Q.Table = "tasks";
@@ -384,6 +427,20 @@ void TOVBaseTaskViewCtrl::RemoveNestedIDs(std::vector<int32_t> &IDs) const {
   IDs = std::move(Out);
 }
 
+void TOVBaseTaskViewCtrl::PostEdited(const std::vector<int32_t> &IDs) {
+  // A listener hears only the last event of a kind in a bracket, and the
+  // detail panels (history, notes, resources) follow the focused task:
+  // its event goes last so that they reload.
+  const int32_t Focused = GetFocusedID();
+  std::vector<std::pair<TBusEventKind, TOVEventData>> Events;
+  for (int32_t ID : IDs)
+    if (ID != Focused)
+      Events.push_back({ekTaskEdited, ID});
+  if (std::find(IDs.begin(), IDs.end(), Focused) != IDs.end())
+    Events.push_back({ekTaskEdited, Focused});
+  PostInBracket(Events);
+}
+
 void TOVBaseTaskViewCtrl::AddRecalcCommand() { Module().AddRecalcTask(false); }
 
 // --- commands ---
@@ -404,20 +461,16 @@ void TOVBaseTaskViewCtrl::ChangeStatus(int32_t StatusID, const std::vector<int32
       L.ParamByName("id_user").SetAsInteger(CurrentUserID());
       L.ParamByName("id_status").SetAsInteger(StatusID);
       L.ParamByName("is_recurrence").SetAsInteger(0);
-      const TFieldValue Stamp = GetRecordValue("modified_stamp", ID);
-      if (const auto *S = std::get_if<double>(&Stamp))
-        L.ParamByName("modified_stamp").SetAsDateTime(*S);
-      else
-        L.ParamByName("modified_stamp").Clear();
+      SetStampParam(L.ParamByName("modified_stamp"), GetRecordValue("modified_stamp", ID));
       for (const char *N : {"begin_date", "end_date", "recurrence_data", "actual_start",
                             "actual_finish", "recurrence_info"})
         L.ParamByName(N).Clear();
+      double Offset = 0, Duration = 0;
+      if (std::unique_ptr<TRecurrenceManager> R = LoadRecurrence(ID, Offset, Duration))
+        Module().SetDuplicateRecurrenceParams(CurrentUserID(), ID, *R, Q, Offset, Duration);
     }
     AddRecalcCommand();
-    std::vector<std::pair<TBusEventKind, TOVEventData>> Events;
-    for (int32_t ID : IDs)
-      Events.push_back({ekTaskEdited, ID});
-    PostInBracket(Events);
+    PostEdited(IDs);
     ExecutePacket();
     CheckTaskResult("ChangeStatus");
   } catch (...) {
@@ -444,10 +497,7 @@ bool TOVBaseTaskViewCtrl::ChangeParent(int32_t NewParentID, std::vector<int32_t>
       L.ParamByName("id_parent_new").SetAsInteger(NewParentID);
     }
     AddRecalcCommand();
-    std::vector<std::pair<TBusEventKind, TOVEventData>> Events;
-    for (int32_t ID : IDs)
-      Events.push_back({ekTaskEdited, ID});
-    PostInBracket(Events);
+    PostEdited(IDs);
     TOVFocuseAndSelectData &K = FocusKeeper();
     K.ClearSelected();
     K.SetFocusedID(GetFocusedID());
@@ -480,10 +530,7 @@ bool TOVBaseTaskViewCtrl::ChangeArchiveFlag(std::vector<int32_t> IDs, bool Archi
       L.ParamByName("val").SetAsInteger(Archive ? 1 : 0);
     }
     AddRecalcCommand();
-    std::vector<std::pair<TBusEventKind, TOVEventData>> Events;
-    for (int32_t ID : IDs)
-      Events.push_back({ekTaskEdited, ID});
-    PostInBracket(Events);
+    PostEdited(IDs);
     FocusKeeper().ClearSelected();
     FocusKeeper().SetFocusedID(GetFocusedID());
     ExecutePacket();
@@ -566,6 +613,92 @@ void TOVBaseTaskViewCtrl::SetFollowByAnsi() {
     FocusKeeper().SetFocusedID(Focused);
     FocusKeeper().AddSelectedID(Focused);
   });
+}
+
+std::unique_ptr<TRecurrenceManager> TOVBaseTaskViewCtrl::LoadRecurrence(int32_t ID, double &Offset,
+                                                                        double &Duration) {
+  if (AsInt(GetRecordValue("IS_RECURRENCE", ID)).value_or(0) != 1)
+    return nullptr;
+  const std::string Stored = AsText(GetRecordValue("RECURRENCE", ID));
+  if (Stored.empty())
+    return nullptr; // counts as not recurring
+  auto R = std::make_unique<TRecurrenceManager>();
+  R->SetXMLDoc(&Module().xml);
+  protocol::TMemoryStream Stream(Stored);
+  const bool Read = R->LoadFromStream(&Stream);
+  R->SetXMLDoc(nullptr);
+  if (!Read)
+    return nullptr;
+  const std::optional<double> Begin = AsDate(GetRecordValue("BEGIN_DATE", ID));
+  const std::optional<double> End = AsDate(GetRecordValue("END_DATE", ID));
+  Offset = Begin ? *Begin - std::floor(*Begin) : 0;
+  Duration = Begin && End ? *End - *Begin : 0;
+  return R;
+}
+
+void TOVBaseTaskViewCtrl::RollUpRecurrence(int32_t ID) {
+  if (ID < 0)
+    return;
+  double Offset = 0, Duration = 0;
+  std::unique_ptr<TRecurrenceManager> R = LoadRecurrence(ID, Offset, Duration);
+  if (!R)
+    return;
+  InBatch([&] {
+    protocol::TFBParamList &L = CurrentCommand().AddSQL(CheckModifiedStampSQL).AddParamList();
+    L.ParamByName("id_task").SetAsInteger(ID);
+    SetStampParam(L.ParamByName("modified_stamp"), GetRecordValue("modified_stamp", ID));
+    Module().AddDuplicateRecurrenceTask(ID, CurrentUserID(), Offset, Duration, R.get());
+    AddRecalcCommand();
+    PostInBracket({{ekTaskEdited, ID}});
+  });
+}
+
+void TOVBaseTaskViewCtrl::TasksReport() {
+  const std::vector<int32_t> IDs = Selection();
+  if (FTaskReport && !IDs.empty())
+    FTaskReport(IDs);
+}
+
+void TOVBaseTaskViewCtrl::SendTasks() {
+  if (ArchiveMode() || !FSendTasks)
+    return;
+  const std::vector<int32_t> IDs = Selection();
+  std::vector<std::string> Resources;
+  for (int32_t ID : IDs)
+    Resources.push_back(AsText(GetRecordValue("RESOURCE_ID_LIST", ID)));
+  FSendTasks(IDs, Resources, *this);
+}
+
+std::vector<int32_t> TOVBaseTaskViewCtrl::GetAncestorIDs(int32_t ID) const {
+  std::vector<int32_t> Out;
+  std::unordered_set<int32_t> Seen{ID};
+  for (auto P = AsInt(GetRecordValue("ID_PARENT", ID)); P;
+       P = AsInt(GetRecordValue("ID_PARENT", static_cast<int32_t>(*P)))) {
+    const auto Parent = static_cast<int32_t>(*P);
+    if (!Seen.insert(Parent).second)
+      break; // a cycle in the data
+    Out.push_back(Parent);
+  }
+  return Out;
+}
+
+void TOVBaseTaskViewCtrl::AddSavedGroupToFilter(int32_t GroupID, int32_t ParentID,
+                                                const std::string &Name) {
+  auto *Tree = dynamic_cast<TOVBaseTaskTreeViewCtrl *>(this);
+  TOVFilterManager *M = Tree ? Tree->GroupFilterManager() : nullptr;
+  if (!TreeList() || !M || !M->GetCurrentItem())
+    return;
+  TOVFilterCondition_Array *C = Tree->GroupFilterCondition();
+  if (!C || C->GetValueCount() == 0 || C->HasValue(std::to_string(GroupID)))
+    return;
+  std::vector<int32_t> Chain = GetAncestorIDs(ParentID);
+  Chain.insert(Chain.begin(), ParentID);
+  const bool Inside = std::any_of(Chain.begin(), Chain.end(),
+                                  [C](int32_t ID) { return C->HasValue(std::to_string(ID)); });
+  if (!Inside)
+    return;
+  TOVFilterUpdate U(M);
+  C->AddValue(std::to_string(GroupID), Name);
 }
 
 void TOVBaseTaskViewCtrl::DuplicateTasks(int32_t Target, std::vector<int32_t> IDs) {
@@ -810,6 +943,38 @@ void TOVBaseTaskViewCtrl::StatusMenuPopup() {
   }
 }
 
+void TOVBaseTaskViewCtrl::SetNewTaskMenu(QMenu *Menu) {
+  if (FNewTaskMenu)
+    FNewTaskMenu->disconnect(this);
+  FNewTaskMenu = Menu;
+  if (!Menu)
+    return;
+  // One view answers the shared menu: the one set last.
+  disconnect(Menu, &QMenu::aboutToShow, nullptr, nullptr);
+  connect(Menu, &QMenu::aboutToShow, this, [this] { NewTaskMenuPopup(); });
+}
+
+void TOVBaseTaskViewCtrl::NewTaskMenuPopup() {
+  if (!FNewTaskMenu)
+    return;
+  for (QAction *A : FNewTaskMenu->actions()) {
+    if (A->isSeparator() || A->menu())
+      continue;
+    disconnect(A, &QAction::triggered, nullptr, nullptr);
+    connect(A, &QAction::triggered, this, [this, A] {
+      const int32_t Chosen = A->data().toInt();
+      RunGuarded([&] {
+        struct TReset {
+          int32_t &Status;
+          ~TReset() { Status = -1; }
+        } Reset{ChosenNewTaskStatus};
+        ChosenNewTaskStatus = Chosen;
+        NewTask(2);
+      });
+    });
+  }
+}
+
 void TOVBaseTaskViewCtrl::SetPreviewModeMenu(QMenu *Menu) {
   if (FPreviewMenu)
     FPreviewMenu->disconnect(this);
@@ -862,6 +1027,28 @@ void TOVBaseTaskViewCtrl::ActionEditUpdate(TCommandAction &A) {
 void TOVBaseTaskViewCtrl::ActionDeleteUpdate(TCommandAction &A) {
   TOVBaseTGViewCtrl::ActionDeleteUpdate(A);
   HideInArchive(A, A.Enabled);
+}
+
+void TOVBaseTaskViewCtrl::ActionCopyExecute(TCommandAction &A) {
+  if (ArchiveMode())
+    return;
+  if (GetFocusedTaskType() != 1) {
+    TOVBaseTGViewCtrl::ActionCopyExecute(A);
+    return;
+  }
+  const int32_t ID = GetFocusedID();
+  if (ID > 0 && !IsRootTask(ID))
+    DuplicateTasks(0, Selection());
+}
+
+void TOVBaseTaskViewCtrl::ActionCopyUpdate(TCommandAction &A) {
+  if (GetFocusedTaskType() == 1) {
+    const int32_t ID = GetFocusedID();
+    A.Enabled = ID > 0 && !IsRootTask(ID);
+  } else {
+    TOVBaseTGViewCtrl::ActionCopyUpdate(A);
+  }
+  A.Enabled = A.Enabled && !ArchiveMode();
 }
 
 void TOVBaseTaskViewCtrl::RegisterTaskCommands() {
@@ -955,6 +1142,51 @@ void TOVBaseTaskViewCtrl::RegisterTaskCommands() {
           ResetToFullReload(TreeList() && TreeList()->PreviewVisible());
         });
       });
+  Reg(
+      cmdRollUpRecurrence,
+      [this](TCommandAction &A) {
+        HideInArchive(A, GetFocusedID() > 0 &&
+                             AsInt(GetFocusedValue("IS_RECURRENCE")).value_or(0) == 1);
+      },
+      [this](TCommandAction &) {
+        if (GetFocusedID() > 0)
+          RollUpRecurrence(GetFocusedID());
+      });
+  Reg(
+      cmdTasksReport,
+      [this](TCommandAction &A) {
+        A.Visible = true;
+        A.Enabled = GetFocusedID() > 0 || !SelectedIDs().empty();
+      },
+      [this](TCommandAction &) { TasksReport(); });
+  Reg(
+      cmdPreviewMode,
+      [this](TCommandAction &A) {
+        A.Visible = true;
+        A.Enabled = Module().dbc.State() == protocol::csConnected;
+      },
+      Nothing);
+  Reg(
+      cmdEditCFOptions,
+      [this](TCommandAction &A) {
+        const bool Group = GetFocusedTaskType() == 1;
+        A.Visible = Group && !ArchiveMode();
+        A.Enabled = A.Visible && GetFocusedID() > 0 &&
+                    AsInt(GetFocusedValue("grant_edit")).value_or(0) == 1 && FCFManager &&
+                    FCFManager->GetFieldCount() > 0;
+      },
+      [this](TCommandAction &) {
+        const int32_t ID = GetFocusedID();
+        if (ID >= 1 && GetFocusedTaskType() == 1 && FEditCFOptions)
+          FEditCFOptions(ID, *this);
+      });
+  Reg(
+      cmdSendTasks,
+      [this](TCommandAction &A) {
+        A.Visible = true;
+        A.Enabled = !ArchiveMode() && GetFocusedID() > 0;
+      },
+      [this](TCommandAction &) { SendTasks(); });
   Reg(
       cmdSorting, [this](TCommandAction &A) { HideInArchive(A, true); }, Nothing);
 }

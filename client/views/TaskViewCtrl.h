@@ -4,8 +4,10 @@
 // archive, deletion and visibility conditions, one column per custom
 // field), refreshes on the task event kinds, and offers the task commands:
 // change status, parent, archive flag and priority, alphabetical order,
-// new task. Editors come through the record-editor factory of
-// TOVBaseViewCtrl; the change log through IOVTaskChangeLog.
+// roll-up of a recurring task, new task (also with a preset workflow),
+// report, e-mail and custom-field options. Editors come through the
+// task-editor factory; the dialogs of later folders through hooks that
+// client/app sets; the change log through IOVTaskChangeLog.
 //
 // Main thread only. Each data command opens a batch of its own and closes
 // it in every case.
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ namespace zel::client {
 
 class TCFManager;
 class TOVAppPropertiesMng;
+class TRecurrenceManager;
 class TOVStatusManager;
 
 inline constexpr int32_t cmdNewTask = 4, cmdFollowSort = 12, cmdPriorityUp = 14,
@@ -46,6 +50,8 @@ inline constexpr const char *ChangePrioritySQL =
     ":disp_old, :disp_new, :modified_stamp)";
 inline constexpr const char *FollowByAnsiSQL =
     "execute procedure sp_change_follow_by_ansi(:id_parent, :id_user)";
+inline constexpr const char *CheckModifiedStampSQL =
+    "execute procedure sp_check_task_modified_stamp_e(:id_task, :modified_stamp)";
 
 // The task change log as the views hand it to the editors they open; the
 // collaboration layer implements it (TNotifyLogCtrl), tests fake it.
@@ -82,6 +88,18 @@ struct TSelectTaskGroupValue {
 using TOVSelectTaskGroupFunc =
     std::function<bool(TSelectTaskGroupValue &Value, const std::string &Caption)>;
 
+class TOVBaseTaskViewCtrl;
+// Opens the report options on Tasks (nothing for none). client/app sets it.
+using TOVTaskReportFunc = std::function<void(const std::vector<int32_t> &Tasks)>;
+// Opens the e-mail options on Tasks; Resources holds each task's assigned
+// resources as text, in the same order; View gives the tasks' display texts
+// while the dialog runs. client/app sets it.
+using TOVSendTasksFunc =
+    std::function<void(const std::vector<int32_t> &Tasks, const std::vector<std::string> &Resources,
+                       const TOVBaseTaskViewCtrl &View)>;
+// Opens the custom-field options of a task group. client/app sets it.
+using TOVEditCFOptionsFunc = std::function<void(int32_t GroupID, TOVBaseTaskViewCtrl &View)>;
+
 // The six task priorities and their display names, lowest first.
 struct TOVPriorityStep {
   int Value;
@@ -113,17 +131,43 @@ public:
     FTaskEditorFactory = std::move(Factory);
   }
   void SetSelectTaskGroup(TOVSelectTaskGroupFunc Ask) { FSelectTaskGroup = std::move(Ask); }
+  void SetTaskReport(TOVTaskReportFunc Show) { FTaskReport = std::move(Show); }
+  void SetSendTasks(TOVSendTasksFunc Show) { FSendTasks = std::move(Show); }
+  void SetEditCFOptions(TOVEditCFOptionsFunc Show) { FEditCFOptions = std::move(Show); }
   bool ArchiveMode() const;
 
   // --- task commands ---
   // Each sends one batch: the change, the refreshes the change events
   // cause, "RecalcTask"; then the first refused row's message. Nothing for
   // an empty list; the root group is never sent.
+  // A recurring row (IS_RECURRENCE 1 and a stored recurrence) also carries
+  // its next occurrence (is_recurrence 1, dates, recurrence data), or
+  // is_recurrence 0 when the series has none; the server uses them when the
+  // status completes the task. A damaged recurrence throws and sends nothing.
   virtual void ChangeStatus(int32_t StatusID, const std::vector<int32_t> &IDs);
   bool ChangeParent(int32_t NewParentID, std::vector<int32_t> IDs);
   bool ChangeArchiveFlag(std::vector<int32_t> IDs, bool Archive);
   void ChangePriority(std::vector<int32_t> IDs, bool Up);
   void SetFollowByAnsi();
+  // Creates the next occurrence of the recurring task ID now, in a batch of
+  // its own: the stamp check (the server refuses a task changed since it
+  // was read), the edit check, "DuplicateTask", "RecalcTask", event 9.
+  // Nothing for a row that is not recurring or has no stored recurrence;
+  // no result is read.
+  void RollUpRecurrence(int32_t ID);
+  // The selection to the report options (command 1147).
+  void TasksReport();
+  // Outside archive mode: the selection with each task's RESOURCE_ID_LIST
+  // text ("" for null) to the e-mail options (command 1154).
+  void SendTasks();
+  // Adds a group saved in the editor (event 54's text: group id, parent id
+  // and name) to the tree's "Task Group" condition when the condition is
+  // not empty, lacks the group and holds its parent or one of the parent's
+  // ancestors, so that a group made inside a filtered group stays visible.
+  // Only in tree views with a group filter.
+  void AddSavedGroupToFilter(int32_t GroupID, int32_t ParentID, const std::string &Name);
+  // The ID_PARENT chain above ID in the rows at hand, nearest first.
+  std::vector<int32_t> GetAncestorIDs(int32_t ID) const;
   // Copies the items of IDs under Target in one batch ("DuplicateTasks");
   // the new items are focused and selected. Target 0 or below: the picker
   // asks for it (with a new date and the permissions choice); no ids: the
@@ -157,6 +201,14 @@ public:
   void SetPreviewModeMenu(QMenu *Menu);
   void PreviewMenuPopup();
   std::function<void(uint8_t LayoutKind, uint8_t Mode)> OnSetLayoutPreview;
+  // New tasks with a preset: the menu's actions carry an id in their data
+  // (the main window fills it with the workflows); on opening, each action
+  // gets this view's click, which creates a task with ChosenNewTaskStatus
+  // set to that id for the editor and put back to -1 afterwards. The menu
+  // is shared by the task views: the last view set on it answers.
+  void SetNewTaskMenu(QMenu *Menu);
+  void NewTaskMenuPopup();
+  QMenu *NewTaskMenu() const { return FNewTaskMenu; }
   QMenu *StatusMenu() const { return FStatusMenu; }
   QMenu *PreviewModeMenu() const { return FPreviewMenu; }
 
@@ -171,6 +223,8 @@ public:
   virtual void ToggleFollowSort() {}
   virtual int32_t GetNewTaskParent();
   int32_t ChosenNewTaskStatus = -1;
+  // ChosenNewTaskStatus when above 0, else -1.
+  int32_t GetNewTaskStatus() const { return ChosenNewTaskStatus > 0 ? ChosenNewTaskStatus : -1; }
 
   // When Visible and loaded: the next refresh reloads every row (the note
   // is fetched only while a preview asks for it), queued now.
@@ -197,6 +251,10 @@ public:
   void ActionEditUpdate(TCommandAction &A) override;
   void ActionDeleteUpdate(TCommandAction &A) override;
   void ViewDblClick() override;
+  // Command 45: a focused task is copied in the editor, a focused group is
+  // duplicated as by command 1146; never in archive mode.
+  void ActionCopyExecute(TCommandAction &A) override;
+  void ActionCopyUpdate(TCommandAction &A) override;
 
 protected:
   std::unique_ptr<TOVTaskEditor> CreateTaskEditor(int TaskType);
@@ -212,15 +270,23 @@ private:
   void RegisterTaskCommands();
   void SetCustomFieldJoins();
   void HideInArchive(TCommandAction &A, bool EnabledOutside);
+  // Event 9 for each id in one bracket, the focused row's last.
+  void PostEdited(const std::vector<int32_t> &IDs);
+  // The stored recurrence of a recurring row with the time of day of its
+  // BEGIN_DATE and its length; nullptr when the row is not recurring.
+  std::unique_ptr<TRecurrenceManager> LoadRecurrence(int32_t ID, double &Offset, double &Duration);
 
   TCFManager *FCFManager = nullptr;
   IOVTaskChangeLog *FChangeLog = nullptr;
   TOVAppPropertiesMng *FProps = nullptr;
   TOVTaskEditorFactory FTaskEditorFactory;
   TOVSelectTaskGroupFunc FSelectTaskGroup;
+  TOVTaskReportFunc FTaskReport;
+  TOVSendTasksFunc FSendTasks;
+  TOVEditCFOptionsFunc FEditCFOptions;
   bool FPriorityChanging = false;
   bool FLoaded = false;
-  QPointer<QMenu> FStatusMenu, FPreviewMenu;
+  QPointer<QMenu> FStatusMenu, FPreviewMenu, FNewTaskMenu;
   TOVStatusManager *FStatuses = nullptr;
 };
 
