@@ -436,15 +436,20 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
 
 } // namespace
 
+// client/app/RegisterTaskPanels.cpp: assignments, attachments and history;
+// note and comments.
+void RegisterTaskPanels(TOvdeskProgram &P, TMainComposition &C);
+void RegisterTextPanels(TOvdeskProgram &P, TMainComposition &C);
+
 // The composition's table: each view's issue adds one entry here that
 // registers its controller rows (TMainComposition::AddViewCtrl, in the
 // order of the window's table), its build steps (AddStep) and its hooks
 // on the window and the session.
 const std::vector<TRegistration> &Registrations() {
-  static const std::vector<TRegistration> Table{RegisterFilterPanel,      RegisterResourceList,
-                                                RegisterTaskList,         RegisterTaskListGroups,
-                                                RegisterTaskTree,         RegisterTaskGroupPicker,
-                                                RegisterImportsAndReports};
+  static const std::vector<TRegistration> Table{
+      RegisterFilterPanel,    RegisterResourceList,    RegisterTaskList,
+      RegisterTaskListGroups, RegisterTaskPanels,      RegisterTaskTree,
+      RegisterTextPanels,     RegisterTaskGroupPicker, RegisterImportsAndReports};
   return Table;
 }
 

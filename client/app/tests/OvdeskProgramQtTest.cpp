@@ -14,6 +14,7 @@
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/GridView.h"
+#include "widgets/RichTextEdit.h"
 #include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
 
@@ -269,6 +270,68 @@ private slots:
                         qPrintable(ModelTexts(*Tree->model()).join(", ")));
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_task_tree").isEmpty());
            P.Window()->SetActivePage(pgGrid);
+         }},
+        {"the panels below follow the focused task: note, comment, assignment, attachment",
+         [&] {
+           TFrmMain &W = *P.Window();
+           const std::string Task =
+               QueryText(P.Module(), "select id as V from tasks where name = 'First journey task'");
+           ExecSql(P.Module(), "execute procedure sp_attachments_iu(" + Task +
+                                   ", null, 'https://journey.example/plan', 1, null, null, "
+                                   "'The plan', 2, 0)");
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           Grid->Controller()->SetFocusedRecord(Grid->Model()->RowOfKey(std::stoll(Task)));
+           // Each panel shows the task's data, the caption names the task.
+           W.dpRA->raise();
+           auto *RA = W.dpRA->findChild<widgets::TGridView *>("GridRATableView");
+           QVERIFY(RA);
+           QTRY_VERIFY2(ModelTexts(*RA->Controller()).contains("Administrator"),
+                        qPrintable(ModelTexts(*RA->Controller()).join(", ")));
+           QTRY_VERIFY(
+               W.dpRA->findChild<QLabel *>("eRACaption")->text().contains("First journey task"));
+           QVERIFY(!testing::GrabToPng(W, "Journey_assignments").isEmpty());
+           W.dp_Attachment->raise();
+           auto *Att = W.dp_Attachment->findChild<widgets::TGridView *>("GridAttachmentsTableView");
+           QTRY_VERIFY2(ModelTexts(*Att->Controller()).contains("The plan"),
+                        qPrintable(ModelTexts(*Att->Controller()).join(", ")));
+           QVERIFY(!testing::GrabToPng(W, "Journey_attachments").isEmpty());
+           // The note typed into its panel is stored with Apply.
+           W.dpNotes->raise();
+           auto *Note = W.dpNotes->findChild<widgets::TRichTextEdit *>("reNote");
+           QVERIFY(Note);
+           // Typed once the panel has loaded the task's note.
+           QTRY_VERIFY(W.ShownPanelCtrls().empty() && !P.Module().dbc.IsPacketProcessing());
+           W.activateWindow();
+           Note->setFocus();
+           QTest::keyClicks(Note, "Journey note");
+           W.UpdateActions();
+           QTRY_VERIFY(W.Action("ActionNote_Apply")->isEnabled());
+           W.Action("ActionNote_Apply")->trigger();
+           const std::string Stored =
+               QueryText(P.Module(), "select note_plain as V from tasks where id=" + Task);
+           QVERIFY2(Stored == "Journey note", Stored.c_str());
+           // A comment typed into its panel is added.
+           W.dpComments->raise();
+           auto *Comment = W.dpComments->findChild<widgets::TRichTextEdit *>("reCommentInput");
+           QVERIFY(Comment);
+           QTRY_VERIFY(Comment->isVisible());
+           QTRY_VERIFY(W.ShownPanelCtrls().empty() && !P.Module().dbc.IsPacketProcessing());
+           Comment->setFocus();
+           QTest::keyClicks(Comment, "Journey comment");
+           W.UpdateActions();
+           QTRY_VERIFY(W.Action("ActionComments_AddComment")->isEnabled());
+           W.Action("ActionComments_AddComment")->trigger();
+           QCOMPARE(QueryText(P.Module(),
+                              "select count(*) as V from mv_task_comments where id_task=" + Task),
+                    std::string("1"));
+           auto *Comments = W.dpComments->findChild<widgets::TGridView *>("GridCommentsTableView");
+           QTRY_VERIFY(ModelTexts(*Comments->Controller()).join(" ").contains("Journey comment"));
+           QVERIFY(!testing::GrabToPng(W, "Journey_comments").isEmpty());
+           // The history lists the note's change.
+           W.dpTaskHistory->raise();
+           auto *History = W.dpTaskHistory->findChild<widgets::TGridView *>("gridTaskLogTableView");
+           QTRY_VERIFY2(!ModelTexts(*History->Controller()).isEmpty(), "no history rows");
+           QVERIFY(!testing::GrabToPng(W, "Journey_history").isEmpty());
          }},
         {"the resource list lists the Administrator",
          [&] {
