@@ -1,4 +1,5 @@
 #include "client/app/OvdeskProgram.h"
+#include "client/app/SessionParts.h"
 
 #include "client/connection/RunGuarded.h"
 #include "client/filters/gui/FiltersGui.h"
@@ -212,7 +213,11 @@ void SetUpTaskView(TOvdeskProgram &P, TFrmMain &W, TOVBaseTaskViewCtrl &V, const
   V.SetName(Name);
   V.SetMemData(&Data);
   V.SetAppProperties(&P.Props());
-  V.SetTaskEditorFactory(&MakeTaskEditor);
+  // Their editors write through the session's change log.
+  if (auto *Parts = W.findChild<TSessionParts *>(SessionPartsName))
+    V.SetTaskEditorFactory(TaskEditorFactory(Parts->NotifyLog));
+  else
+    V.SetTaskEditorFactory(&MakeTaskEditor);
   if (auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts"))
     V.SetCFManager(&Parts->CustomFields.CFManager());
   V.SetSelectTaskGroup([&P, &W](TSelectTaskGroupValue &Value, const std::string &Caption) {
@@ -440,6 +445,8 @@ void RegisterImportsAndReports(TOvdeskProgram &P, TMainComposition &C) {
 // note and comments.
 void RegisterTaskPanels(TOvdeskProgram &P, TMainComposition &C);
 void RegisterTextPanels(TOvdeskProgram &P, TMainComposition &C);
+// client/app/RegisterWorkflow.cpp: the change log and the workflow editor.
+void RegisterWorkflow(TOvdeskProgram &P, TMainComposition &C);
 
 // The composition's table: each view's issue adds one entry here that
 // registers its controller rows (TMainComposition::AddViewCtrl, in the
@@ -447,9 +454,9 @@ void RegisterTextPanels(TOvdeskProgram &P, TMainComposition &C);
 // on the window and the session.
 const std::vector<TRegistration> &Registrations() {
   static const std::vector<TRegistration> Table{
-      RegisterFilterPanel,    RegisterResourceList,    RegisterTaskList,
-      RegisterTaskListGroups, RegisterTaskPanels,      RegisterTaskTree,
-      RegisterTextPanels,     RegisterTaskGroupPicker, RegisterImportsAndReports};
+      RegisterFilterPanel,     RegisterWorkflow,         RegisterResourceList, RegisterTaskList,
+      RegisterTaskListGroups,  RegisterTaskPanels,       RegisterTaskTree,     RegisterTextPanels,
+      RegisterTaskGroupPicker, RegisterImportsAndReports};
   return Table;
 }
 

@@ -5,6 +5,8 @@
 #include "client/connection/RunGuarded.h"
 #include "client/manage/EditResource.h"
 #include "client/manage/ReportContext.h"
+#include "client/manage/WorkflowEditor.h"
+#include "client/ui/DmService.h"
 #include "client/ui/FrmInputText.h"
 #include "client/ui/LoginDialog.h"
 #include "platform/IniFile.h"
@@ -415,6 +417,41 @@ private slots:
            QCOMPARE(QueryText(P.Module(),
                               "select name as V from tasks where id=" + std::to_string(Root)),
                     std::string("All our work"));
+         }},
+        {"after the workflow editor the status lists and the new-task menu are current",
+         [&] {
+           TFrmMain &W = *P.Window();
+           auto MenuTexts = [&W] {
+             QStringList T;
+             for (QAction *A : W.PopupMenu_WorkflowNewTask->actions())
+               T << A->text();
+             return T;
+           };
+           QVERIFY(!MenuTexts().isEmpty()); // the database's own workflows
+           QVERIFY(!MenuTexts().contains("Journey flow"));
+           // Another user adds a workflow; this window shows it after the editor.
+           ExecSql(P.Module(), "insert into status_groups (name, follow, is_active) "
+                               "values ('Journey flow', 99, 1)");
+           ExecSql(P.Module(),
+                   "insert into statuses (name, follow, is_complete_related, is_active, "
+                   "id_status_group) select 'Journey status', 99, 0, 1, max(id) "
+                   "from status_groups");
+           W.UpdateActions();
+           QAction *A = W.Action("ActionEditWorkflow");
+           QVERIFY(A->isEnabled());
+           bool Shown = false;
+           AnswerDialog<TFrmEditWorkflow>([&](TFrmEditWorkflow &D) {
+             Shown = true;
+             testing::GrabToPng(D, "Journey_workflow");
+             D.reject();
+           });
+           A->trigger();
+           QVERIFY(Shown);
+           QVERIFY2(MenuTexts().contains("Journey flow"), qPrintable(MenuTexts().join(", ")));
+           QStringList Statuses;
+           for (const widgets::TImageItem &I : dm_service()->EditItem("reStatus")->Items)
+             Statuses << I.Text;
+           QVERIFY2(Statuses.join(" ").contains("Journey status"), qPrintable(Statuses.join(", ")));
          }},
         {"switch archive mode on",
          [&] {
