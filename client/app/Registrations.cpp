@@ -243,6 +243,39 @@ TComposedCtrl ComposeTaskView(TOVBaseTaskViewCtrl &V, QWidget *ViewControl) {
 
 using TTaskListParts = TTaskViewParts<widgets::TDataSetTableModel, TOVTaskGridViewCtrl>;
 
+// The header filter drop-downs of the task list: each of these columns the
+// grid shows edits its filter condition (field, condition, its class).
+struct TColumnPopupFilter {
+  const char *Field, *Condition, *ConditionClass;
+};
+constexpr TColumnPopupFilter ColumnPopupFilters[] = {
+    {"ID_STATUS", "Status", "TOVFilterCondition_Array"},
+    {"DISP_STATUS", "Status", "TOVFilterCondition_Array"},
+    {"PRIORITY", "Priority", "TOVFilterCondition_Array"},
+    {"ASSIGNED", "Assignment", "TOVFilterCondition_Array"},
+    {"DISP_OWNER", "Owner", "TOVFilterCondition_Array"},
+    {"DEPARTMENT_STR", "Department", "TOVFilterCondition_Array"},
+    {"BEGIN_DATE", "DateRange", "TOVFilterCondition_Date3"},
+    {"END_DATE", "DateRange", "TOVFilterCondition_Date3"},
+    {"DUE_DATE", "DateRange", "TOVFilterCondition_Date3"},
+    {"CDATE", "DateCreated", "TOVFilterCondition_Date"},
+    {"LMDATE", "DateModified", "TOVFilterCondition_Date"},
+    {"COMPLETED_DATE", "DateCompleted", "TOVFilterCondition_Date"},
+    {"STARTED_DATE", "DateStarted", "TOVFilterCondition_Date"},
+};
+
+void AddColumnPopupFilters(TFrmMain &W, widgets::TGridDataController &Grid) {
+  auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts");
+  if (!Parts)
+    return;
+  TOVFilterGridPopupListCtrl &Popups = Parts->Filter.GridPopupListCtrl();
+  for (const TColumnPopupFilter &F : ColumnPopupFilters) {
+    const int Column = Grid.Model()->FindColumn(QString::fromLatin1(F.Field));
+    if (Column >= 0)
+      Popups.AddColumn(F.Condition, F.ConditionClass, &Grid, Column);
+  }
+}
+
 // The "Task List" page: the flat grid of the tasks.
 void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
   TViewCtrlRow Row;
@@ -294,6 +327,7 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
     TOVTaskGridViewCtrl &V = Parts->Ctrl;
     SetUpTaskView(P, W, V, TaskGridCtrlName, Data);
     V.SetGridView(View);
+    AddColumnPopupFilters(W, *Grid);
     return ComposeTaskView(V, View);
   };
   C.AddViewCtrl(std::move(Row));

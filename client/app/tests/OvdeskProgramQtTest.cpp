@@ -335,6 +335,33 @@ private slots:
            QTRY_VERIFY2(!ModelTexts(*History->Controller()).isEmpty(), "no history rows");
            QVERIFY(!testing::GrabToPng(W, "Journey_history").isEmpty());
          }},
+        {"the task list's header drop-downs offer the filter's values and apply a pick",
+         [&] {
+           TFrmMain &W = *P.Window();
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           widgets::TGridDataController &G = *Grid->Controller();
+           auto Texts = [&G](const char *Field) {
+             QStringList T;
+             for (const widgets::TFilterValue &V : G.FilterValues(G.Model()->FindColumn(Field)))
+               T << V.Text;
+             return T;
+           };
+           // Every priority, and every user as owner, not just the rows' values.
+           QVERIFY2(Texts("PRIORITY").contains("Urgent"), qPrintable(Texts("PRIORITY").join(",")));
+           QVERIFY2(Texts("DISP_OWNER").contains("Administrator"),
+                    qPrintable(Texts("DISP_OWNER").join(",")));
+           QVERIFY(!Texts("DISP_STATUS").isEmpty());
+           // Picking "Urgent" filters the list at once; clearing brings the task back.
+           for (const widgets::TFilterValue &V : G.FilterValues(G.Model()->FindColumn("PRIORITY")))
+             if (V.Text == "Urgent")
+               G.PickFilterValue(G.Model()->FindColumn("PRIORITY"), V);
+           QTRY_VERIFY(!ModelTexts(G).contains("First journey task"));
+           W.UpdateActions();
+           QAction *Clear = W.Action("ActionTaskListFilter_Clear");
+           QVERIFY(Clear->isEnabled());
+           Clear->trigger();
+           QTRY_VERIFY(ModelTexts(G).contains("First journey task"));
+         }},
         {"the resource list lists the Administrator",
          [&] {
            P.Window()->SetActivePage(pgResource);
