@@ -15,6 +15,7 @@
 #include "testing/client/ModuleFixture.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
+#include "widgets/DataSetTableModel.h"
 #include "widgets/GridView.h"
 #include "widgets/RichTextEdit.h"
 #include "widgets/TreeList.h"
@@ -334,6 +335,38 @@ private slots:
            auto *History = W.dpTaskHistory->findChild<widgets::TGridView *>("gridTaskLogTableView");
            QTRY_VERIFY2(!ModelTexts(*History->Controller()).isEmpty(), "no history rows");
            QVERIFY(!testing::GrabToPng(W, "Journey_history").isEmpty());
+         }},
+        {"the preview-mode menu shows the note under each task; the status menu lists statuses",
+         [&] {
+           TFrmMain &W = *P.Window();
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           widgets::TDataSetTableModel &M = *Grid->Controller()->Model();
+           auto Pick = [&W](const char *Menu, const QString &Text) {
+             auto *Mn = W.findChild<QMenu *>(Menu);
+             QVERIFY(Mn);
+             emit Mn->aboutToShow();
+             QAction *Found = nullptr;
+             for (QAction *A : Mn->actions())
+               if (A->text() == Text)
+                 Found = A;
+             QVERIFY2(Found, qPrintable(Text));
+             Found->trigger();
+           };
+           const int Note = M.FindColumn("NOTE");
+           QVERIFY(Note >= 0);
+           QVERIFY(!Grid->PreviewVisible());
+           Pick("dxBarTaskList_PreviewMode", "Note as plain");
+           QCOMPARE(Grid->PreviewColumn(), Note);
+           QVERIFY(Grid->PreviewVisible());
+           // Every row came again, now with its note.
+           QTRY_COMPARE(M.data(M.index(0, Note)).toString(), QString("Journey note"));
+           QVERIFY(!testing::GrabToPng(W, "Journey_preview_note").isEmpty());
+           Pick("dxBarTaskList_PreviewMode", "None");
+           QVERIFY(!Grid->PreviewVisible());
+           auto *Status = W.findChild<QMenu *>("dxTaskList_ChangeStatus");
+           QVERIFY(Status);
+           emit Status->aboutToShow();
+           QVERIFY(!Status->actions().isEmpty());
          }},
         {"the task list's header drop-downs offer the filter's values and apply a pick",
          [&] {
