@@ -438,7 +438,8 @@ void TFrmMain::MakeToolBars() {
            "ActionTaskList_MoveUp", "ActionTaskList_MoveDown", "-", "ActionTaskList_ChangeStatus"});
   MakeBar(pageTreeView, "Task Tree", Tr("Task Tree"),
           {"ActionTaskTree_NewTask", "ActionTaskTree_NewFolder", "ActionTaskTree_Edit",
-           "ActionTaskTree_Delete", "-", "ActionTaskTree_ExpandAll", "ActionTaskTree_CollapseAll"});
+           "ActionTaskTree_Delete", "-", "ActionTaskTree_ExpandAll", "ActionTaskTree_CollapseAll",
+           "-", "ActionTaskTree_ChangeStatus"});
   MakeBar(pageCalendar, "Calendar", Tr("Calendar"),
           {"ActionCalendarView_NewTask", "ActionCalendar_GotoToday", "-", "ActionCalendarViewDay",
            "ActionCalendarViewWeek", "ActionCalendarViewWeeks", "ActionCalendarViewYear",

@@ -272,6 +272,24 @@ private slots:
            QTRY_VERIFY2(ModelTexts(*Tree->model()).contains("First journey task"),
                         qPrintable(ModelTexts(*Tree->model()).join(", ")));
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_task_tree").isEmpty());
+           // A right click on a node offers the tree's commands, on the
+           // header the column commands.
+           auto *Nodes = P.Window()->findChild<QMenu *>("Popup_TaskTree");
+           auto *Header = P.Window()->findChild<QMenu *>("PopupMenu_TaskTreeHeader");
+           QVERIFY(Nodes && Header);
+           emit Tree->ContextMenuRequested(widgets::TTreeHitInfo{},
+                                           Tree->mapToGlobal(QPoint(20, 20)));
+           QTRY_VERIFY(Nodes->isVisible());
+           QVERIFY(Nodes->actions().contains(P.Window()->Action("ActionTaskTree_Edit")));
+           QVERIFY(Nodes->actions().contains(P.Window()->Action("ActionTaskTree_NewTask")));
+           QVERIFY(!testing::GrabToPng(*Nodes, "Journey_task_tree_menu").isEmpty());
+           Nodes->close();
+           QTRY_VERIFY(!QApplication::activePopupWidget());
+           emit Tree->HeaderContextMenuRequested(0, Tree->mapToGlobal(QPoint(20, 5)));
+           QTRY_VERIFY(Header->isVisible());
+           QVERIFY(Header->actions().contains(P.Window()->Action("ActionBestFit")));
+           Header->close();
+           QTRY_VERIFY(!QApplication::activePopupWidget());
            P.Window()->SetActivePage(pgGrid);
          }},
         {"the panels below follow the focused task: note, comment, assignment, attachment",
@@ -306,6 +324,7 @@ private slots:
            QTRY_VERIFY(W.ShownPanelCtrls().empty() && !P.Module().dbc.IsPacketProcessing());
            W.activateWindow();
            Note->setFocus();
+           QTRY_VERIFY(Note->hasFocus());
            QTest::keyClicks(Note, "Journey note");
            W.UpdateActions();
            QTRY_VERIFY(W.Action("ActionNote_Apply")->isEnabled());
