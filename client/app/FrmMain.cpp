@@ -438,7 +438,8 @@ void TFrmMain::MakeToolBars() {
            "ActionTaskList_MoveUp", "ActionTaskList_MoveDown", "-", "ActionTaskList_ChangeStatus"});
   MakeBar(pageTreeView, "Task Tree", Tr("Task Tree"),
           {"ActionTaskTree_NewTask", "ActionTaskTree_NewFolder", "ActionTaskTree_Edit",
-           "ActionTaskTree_Delete", "-", "ActionTaskTree_ExpandAll", "ActionTaskTree_CollapseAll"});
+           "ActionTaskTree_Delete", "-", "ActionTaskTree_ExpandAll", "ActionTaskTree_CollapseAll",
+           "-", "ActionTaskTree_ChangeStatus"});
   MakeBar(pageCalendar, "Calendar", Tr("Calendar"),
           {"ActionCalendarView_NewTask", "ActionCalendar_GotoToday", "-", "ActionCalendarViewDay",
            "ActionCalendarViewWeek", "ActionCalendarViewWeeks", "ActionCalendarViewYear",
@@ -814,8 +815,35 @@ void TFrmMain::ShowNotice(const QString &Text) {
   statusBar()->showMessage(Text, 15000);
 }
 
+std::optional<QString> ConnectionStatusText(const std::string &Text) {
+  auto Starts = [&Text](const char *Prefix) { return Text.rfind(Prefix, 0) == 0; };
+  if (Starts("Connect - "))
+    return Tr("Connected to %1").arg(QString::fromStdString(Text.substr(10)));
+  if (Text == "Disconnect")
+    return Tr("Disconnected");
+  if (Text == "Lost connection")
+    return Tr("Connection lost");
+  if (Starts("Try restore connection. Attempt ")) {
+    // "... Attempt <n> of <m>"
+    const std::string Rest = Text.substr(32);
+    const size_t Of = Rest.find(" of ");
+    if (Of == std::string::npos)
+      return Tr("Reconnecting...");
+    return Tr("Reconnecting (attempt %1 of %2)...")
+        .arg(QString::fromStdString(Rest.substr(0, Of)),
+             QString::fromStdString(Rest.substr(Of + 4)));
+  }
+  if (Text == "Restore connection")
+    return Tr("Connection restored");
+  if (Text == "Restore connection abortive")
+    return Tr("The connection could not be restored");
+  // Transfer phases, command names, sizes and waits mean nothing to a user.
+  return std::nullopt;
+}
+
 void TFrmMain::DoBridgeStatusText(const std::string &Text) {
-  sbStatusText->setText(QString::fromStdString(Text));
+  if (const std::optional<QString> Shown = ConnectionStatusText(Text))
+    sbStatusText->setText(*Shown);
 }
 
 void TFrmMain::DoBridgeProgressStart(const protocol::TFBWorkItem &Item) {

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ struct TFrmMainHooks {
   // Opens a URL or a file with the desktop (the connection UI's shell).
   std::function<bool(const std::string &Url)> ShellOpen;
 };
+
+// What the status bar shows for a text of the connection module: the
+// connection's state in words; nullopt for its internal progress texts,
+// which leave the bar as it was.
+std::optional<QString> ConnectionStatusText(const std::string &Text);
 
 class TFrmMain : public QMainWindow {
 public:

@@ -1,4 +1,5 @@
 #include "client/app/MainComposition.h"
+#include "client/app/SessionParts.h"
 
 #include "client/connection/RunGuarded.h"
 #include "client/core/EventKinds.h"
@@ -150,10 +151,7 @@ void TMainComposition::BuildMainWindow() {
         // 2. The status model and what shows it.
         FStatusManager.Reload(FModule.DataSets.qStatusGroups.Data(),
                               FModule.DataSets.qWorkflow.Data());
-        if (Tdm_service *S = dm_service())
-          S->FillStatusEditors(FStatusManager);
-        FWindow.PopupMenu_WorkflowNewTask->clear();
-        FillGroupMenu(FStatusManager, *FWindow.PopupMenu_WorkflowNewTask, true);
+        FillStatusLists(FStatusManager, *FWindow.PopupMenu_WorkflowNewTask);
         // 3. The placement file; the page change runs in a batch.
         FWindow.SetPlacementFile(FSession.Properties().DskFolder() + "FrmMain.dsk");
         FWindow.OnPageChanging = [this](QMainWindow *P) { PageChanging(P); };

@@ -1,4 +1,5 @@
 #include "client/app/OvdeskProgram.h"
+#include "client/app/SessionParts.h"
 
 #include "client/connection/RunGuarded.h"
 #include "client/filters/gui/FiltersGui.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -226,7 +228,11 @@ void SetUpTaskView(TOvdeskProgram &P, TFrmMain &W, TOVBaseTaskViewCtrl &V, const
   V.SetName(Name);
   V.SetMemData(&Data);
   V.SetAppProperties(&P.Props());
-  V.SetTaskEditorFactory(&MakeTaskEditor);
+  // Their editors write through the session's change log.
+  if (auto *Parts = W.findChild<TSessionParts *>(SessionPartsName))
+    V.SetTaskEditorFactory(TaskEditorFactory(Parts->NotifyLog));
+  else
+    V.SetTaskEditorFactory(&MakeTaskEditor);
   if (auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts"))
     V.SetCFManager(&Parts->CustomFields.CFManager());
   V.SetSelectTaskGroup([&P, &W](TSelectTaskGroupValue &Value, const std::string &Caption) {
@@ -273,7 +279,78 @@ TComposedCtrl ComposeTaskView(TOVBaseTaskViewCtrl &V, QWidget *ViewControl) {
   return Out;
 }
 
+// The status and preview-mode menus of a task page, dropped down from the
+// page's bar.
+void AddTaskViewMenus(TFrmMain &W, TOVBaseTaskViewCtrl &V, TMainComposition &C,
+                      const char *StatusItem, const char *StatusAction, const char *PreviewItem,
+                      const std::string &Bar) {
+  auto *Status = new QMenu(&W);
+  Status->setObjectName(StatusItem);
+  Status->setAccessibleName(QObject::tr("Change Status"));
+  V.SetStatusMenu(Status, &C.StatusManager());
+  if (QAction *A = W.Action(StatusAction))
+    A->setMenu(Status);
+  auto *Preview = new QMenu(&W);
+  Preview->setObjectName(PreviewItem);
+  Preview->setAccessibleName(QObject::tr("Preview"));
+  V.SetPreviewModeMenu(Preview);
+  // The views register no command for the preview mode: the menu has a
+  // button of its own.
+  if (QToolBar *T = W.ToolBar(Bar)) {
+    auto *B = new QToolButton(T);
+    B->setText(QObject::tr("Preview Mode"));
+    B->setAccessibleName(B->text());
+    B->setMenu(Preview);
+    B->setPopupMode(QToolButton::InstantPopup);
+    B->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    T->addWidget(B);
+  }
+}
+
+// The columns the preview under each row shows: never columns of their own.
+template <typename TModel> void AddPreviewColumns(TModel &M) {
+  for (const auto &[Field, Caption] :
+       {std::pair{"NOTE", "Note"}, {"CFVIEW_DATA", "Custom fields"}}) {
+    widgets::TDataColumn &C = M.AddColumn(Field, QObject::tr(Caption));
+    C.Visible = false;
+    C.HiddenFromCustomisation = true;
+  }
+}
+
 using TTaskListParts = TTaskViewParts<widgets::TDataSetTableModel, TOVTaskGridViewCtrl>;
+
+// The header filter drop-downs of the task list: each of these columns the
+// grid shows edits its filter condition (field, condition, its class).
+struct TColumnPopupFilter {
+  const char *Field, *Condition, *ConditionClass;
+};
+constexpr TColumnPopupFilter ColumnPopupFilters[] = {
+    {"ID_STATUS", "Status", "TOVFilterCondition_Array"},
+    {"DISP_STATUS", "Status", "TOVFilterCondition_Array"},
+    {"PRIORITY", "Priority", "TOVFilterCondition_Array"},
+    {"ASSIGNED", "Assignment", "TOVFilterCondition_Array"},
+    {"DISP_OWNER", "Owner", "TOVFilterCondition_Array"},
+    {"DEPARTMENT_STR", "Department", "TOVFilterCondition_Array"},
+    {"BEGIN_DATE", "DateRange", "TOVFilterCondition_Date3"},
+    {"END_DATE", "DateRange", "TOVFilterCondition_Date3"},
+    {"DUE_DATE", "DateRange", "TOVFilterCondition_Date3"},
+    {"CDATE", "DateCreated", "TOVFilterCondition_Date"},
+    {"LMDATE", "DateModified", "TOVFilterCondition_Date"},
+    {"COMPLETED_DATE", "DateCompleted", "TOVFilterCondition_Date"},
+    {"STARTED_DATE", "DateStarted", "TOVFilterCondition_Date"},
+};
+
+void AddColumnPopupFilters(TFrmMain &W, widgets::TGridDataController &Grid) {
+  auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts");
+  if (!Parts)
+    return;
+  TOVFilterGridPopupListCtrl &Popups = Parts->Filter.GridPopupListCtrl();
+  for (const TColumnPopupFilter &F : ColumnPopupFilters) {
+    const int Column = Grid.Model()->FindColumn(QString::fromLatin1(F.Field));
+    if (Column >= 0)
+      Popups.AddColumn(F.Condition, F.ConditionClass, &Grid, Column);
+  }
+}
 
 // The "Task List" page: the flat grid of the tasks.
 void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
@@ -303,7 +380,7 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
                   {501, "ActionLayoutGridSelect"},
                   {502, "ActionLayoutGridSaveAs"},
                   {503, "ActionLayoutGridRemove"}};
-  Row.Create = [&P](TFrmMain &W) {
+  Row.Create = [&P, &C](TFrmMain &W) {
     auto *Parts = new TTaskListParts(P, "TaskListParts", W.pageGrid);
     protocol::TMemData &Data = P.Module().DataSets.qTaskList.Data();
     widgets::TDataSetTableModel &M = Parts->Model;
@@ -316,6 +393,7 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
     M.AddColumn("DUE_DATE", QObject::tr("Due Date")).Tag = tgcDate;
     M.AddColumn("COMPLETE", QObject::tr("Complete"));
     M.AddColumn("DISP_OWNER", QObject::tr("Owner"));
+    AddPreviewColumns(M);
     M.SetDataSet(&Data);
     auto *Grid = new widgets::TGridDataController(&M, Parts);
     auto *View = new widgets::TGridView(Grid, W.pageGrid);
@@ -326,6 +404,10 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
     TOVTaskGridViewCtrl &V = Parts->Ctrl;
     SetUpTaskView(P, W, V, TaskGridCtrlName, Data);
     V.SetGridView(View);
+    AddColumnPopupFilters(W, *Grid);
+    AddTaskViewMenus(W, V, C, "dxTaskList_ChangeStatus", "ActionTaskList_ChangeStatus",
+                     "dxBarTaskList_PreviewMode", "Task List");
+    AddLayoutControls(W, V, C, true);
     return ComposeTaskView(V, View);
   };
   C.AddViewCtrl(std::move(Row));
@@ -379,6 +461,63 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
 
 using TTaskTreeParts = TTaskViewParts<widgets::TDataSetTreeModel, TOVTreeViewCtrl>;
 
+// The task tree's pop-up menus: its commands on a node, the column
+// commands on the header.
+void AddTaskTreeMenus(TFrmMain &W, widgets::TTreeList &Tree) {
+  auto Menu = [&W](const char *Name, const QString &Text, const std::vector<const char *> &Items) {
+    auto *M = new QMenu(&W);
+    M->setObjectName(Name);
+    M->setAccessibleName(Text);
+    for (const char *Item : Items) {
+      if (std::string(Item) == "-")
+        M->addSeparator();
+      else if (QAction *A = W.Action(Item))
+        M->addAction(A);
+    }
+    return M;
+  };
+  QMenu *Nodes = Menu("Popup_TaskTree", QObject::tr("Task Tree"),
+                      {"ActionTaskTree_NewTask",
+                       "ActionTaskTree_NewFolder",
+                       "ActionTaskTree_Edit",
+                       "ActionTaskTree_Delete",
+                       "-",
+                       "ActionTaskTree_ChangeStatus",
+                       "ActionTaskTree_Duplicate",
+                       "ActionTaskTree_DuplicateTasks",
+                       "ActionTaskTree_InsertDuplicateGroup",
+                       "-",
+                       "ActionTaskTree_MoveUp",
+                       "ActionTaskTree_MoveDown",
+                       "ActionTreeList_FollowSort",
+                       "ActionTaskTree_SetFollowByAnsi",
+                       "ActionTaskTree_SortingMenu",
+                       "-",
+                       "ActionTaskTree_GroupSetFilter",
+                       "ActionTaskTree_ExpandAll",
+                       "ActionTaskTree_CollapseAll",
+                       "-",
+                       "ActionTaskTree_MoveToArchive",
+                       "ActionTaskTree_RestoreFromArchive",
+                       "ActionTaskTree_RollUpRecurrenceTask",
+                       "-",
+                       "ActionTaskTree_SendTask",
+                       "ActionTaskTree_MakeTasksReport",
+                       "ActionTaskTree_EditCFEVOptions"});
+  QMenu *Header = Menu("PopupMenu_TaskTreeHeader", QObject::tr("Task Tree columns"),
+                       {"ActionBestFit", "ActionAutoWidth", "ActionFooter"});
+  QObject::connect(&Tree, &widgets::TTreeList::ContextMenuRequested, Nodes,
+                   [&W, Nodes](const widgets::TTreeHitInfo &, const QPoint &At) {
+                     W.UpdateActions();
+                     Nodes->popup(At);
+                   });
+  QObject::connect(&Tree, &widgets::TTreeList::HeaderContextMenuRequested, Header,
+                   [&W, Header](int, const QPoint &At) {
+                     W.UpdateActions();
+                     Header->popup(At);
+                   });
+}
+
 // The "Task Tree" page: groups and tasks in one tree.
 void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
   TViewCtrlRow Row;
@@ -410,7 +549,7 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
                   {501, "ActionLayoutTreeSelect"},
                   {502, "ActionLayoutTreeSaveAs"},
                   {503, "ActionLayoutTreeRemove"}};
-  Row.Create = [&P](TFrmMain &W) {
+  Row.Create = [&P, &C](TFrmMain &W) {
     auto *Parts = new TTaskTreeParts(P, "TaskTreeParts", W.pageTreeView);
     protocol::TMemData &Data = P.Module().DataSets.qTaskTree.Data();
     widgets::TDataSetTreeModel &M = Parts->Model;
@@ -419,6 +558,7 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
     M.AddColumn("PRIORITY", QObject::tr("Priority"));
     M.AddColumn("DUE_DATE", QObject::tr("Due Date"));
     M.AddColumn("COMPLETE", QObject::tr("Complete"));
+    AddPreviewColumns(M);
     M.SetDataSet(&Data);
     auto *Tree = new widgets::TTreeList(&M, W.pageTreeView);
     Tree->setObjectName("TaskTreeView");
@@ -429,6 +569,10 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
     SetUpTaskView(P, W, V, TreeViewCtrlName, Data);
     V.SetTreeList(Tree);
     V.SetRootID(P.Module().GetRootTaskID());
+    AddTaskViewMenus(W, V, C, "dxTaskTree_ChangeStatus", "ActionTaskTree_ChangeStatus",
+                     "dxBarSubItem_TaskTree_PreviewMode", "Task Tree");
+    AddLayoutControls(W, V, C, false);
+    AddTaskTreeMenus(W, *Tree);
     return ComposeTaskView(V, Tree);
   };
   C.AddViewCtrl(std::move(Row));
@@ -770,6 +914,15 @@ void RegisterChart(TOvdeskProgram &P, TMainComposition &C) {
 // The notification list and the reminder window (RegisterNotifyEvents.cpp).
 void RegisterNotificationsAndReminder(TOvdeskProgram &P, TMainComposition &C);
 
+// client/app/RegisterTaskPanels.cpp: assignments, attachments and history;
+// note and comments.
+void RegisterTaskPanels(TOvdeskProgram &P, TMainComposition &C);
+void RegisterTextPanels(TOvdeskProgram &P, TMainComposition &C);
+// client/app/RegisterWorkflow.cpp: the change log and the workflow editor.
+void RegisterWorkflow(TOvdeskProgram &P, TMainComposition &C);
+// client/app/RegisterLayouts.cpp: the layouts of the task list and tree.
+void RegisterLayouts(TOvdeskProgram &P, TMainComposition &C);
+
 // The composition's table: each view's issue adds one entry here that
 // registers its controller rows (TMainComposition::AddViewCtrl, in the
 // order of the window's table), its build steps (AddStep) and its hooks
@@ -777,16 +930,20 @@ void RegisterNotificationsAndReminder(TOvdeskProgram &P, TMainComposition &C);
 const std::vector<TRegistration> &Registrations() {
   static const std::vector<TRegistration> Table{
       RegisterFilterPanel,
+      RegisterWorkflow,
+      RegisterLayouts,
       RegisterResourceList,
       RegisterTaskList,
       RegisterTaskListGroups,
+      RegisterRightsPanels,
+      RegisterTaskPanels,
       RegisterTaskTree,
       RegisterCalendar,
-      RegisterTaskGroupPicker,
-      RegisterImportsAndReports,
-      RegisterRightsPanels,
+      RegisterTextPanels,
       RegisterChart,
       RegisterNotificationsAndReminder,
+      RegisterTaskGroupPicker,
+      RegisterImportsAndReports,
   };
   return Table;
 }

@@ -543,11 +543,14 @@ namespace {
 
 class TTaskEditorAdapter : public TOVTaskEditor {
 public:
-  explicit TTaskEditorAdapter(std::unique_ptr<TFrmBaseEditItem> Form) : FForm(std::move(Form)) {}
+  TTaskEditorAdapter(std::unique_ptr<TFrmBaseEditItem> Form, TNotifyLogCtrl *SharedLog)
+      : FForm(std::move(Form)) {
+    FForm->NotifyLog = SharedLog;
+  }
   void SetEventManager(TOVEventManager *Manager) override { FForm->EventManager = Manager; }
   void SetBridgeClient(Tdm_bridge_client *Module) override {
     FForm->BridgeClient = Module;
-    if (Module && !FLog) {
+    if (Module && !FForm->NotifyLog) {
       FLog = std::make_unique<TNotifyLogCtrl>(*Module);
       FForm->NotifyLog = FLog.get();
     }
@@ -575,8 +578,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View) {
-  (void)View;
+namespace {
+
+std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log) {
   std::unique_ptr<TFrmBaseEditItem> Form;
   if (TaskType == 1)
     Form = std::make_unique<TFrmEditFolder>();
@@ -584,7 +588,18 @@ std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &Vie
     Form = std::make_unique<TFrmEditTask>();
   else
     return nullptr;
-  return std::make_unique<TTaskEditorAdapter>(std::move(Form));
+  return std::make_unique<TTaskEditorAdapter>(std::move(Form), Log);
+}
+
+} // namespace
+
+std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View) {
+  (void)View;
+  return MakeTaskEditorWithLog(TaskType, nullptr);
+}
+
+TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log) {
+  return [&Log](int TaskType, TOVBaseViewCtrl &) { return MakeTaskEditorWithLog(TaskType, &Log); };
 }
 
 } // namespace zel::client

@@ -116,5 +116,9 @@ public:
 // The editor of a task type (1 group, 2 task; nullptr for any other) as the
 // task views' editor factory makes it, on View's bridge client.
 std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View);
+// The same editors writing their changes through Log, the client's one
+// change log (it names statuses through its status manager); Log must
+// outlive every editor made.
+TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log);
 
 } // namespace zel::client

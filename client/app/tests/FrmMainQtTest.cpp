@@ -270,6 +270,33 @@ private slots:
     QCOMPARE(C.Names(0).front(), std::string("dpComments"));
     QCOMPARE(Probes["dpRoles"]->Refreshes, 0); // its page is not shown
   }
+
+  void theStatusBarShowsTheConnectionStateAndNoTransferInternals() {
+    testing::TRecordingConnection C;
+    TBaseSimpleViewCtrlManager L;
+    TFrmMain W(C.Module, C.Props, L, nullptr);
+    // Each module text in turn, and what the bar shows after it.
+    const std::vector<std::pair<std::string, QString>> Steps{
+        {"Connect - 127.0.0.1:21700", "Connected to 127.0.0.1:21700"},
+        {"Compress Start", "Connected to 127.0.0.1:21700"},
+        {"Send End", "Connected to 127.0.0.1:21700"},
+        {"Decompress End", "Connected to 127.0.0.1:21700"},
+        {"Size: 4096", "Connected to 127.0.0.1:21700"},
+        {"LoadTasks", "Connected to 127.0.0.1:21700"},
+        {"Waiting for result", "Connected to 127.0.0.1:21700"},
+        {"", "Connected to 127.0.0.1:21700"},
+        {"Lost connection", "Connection lost"},
+        {"Try restore connection. Attempt 2 of 5", "Reconnecting (attempt 2 of 5)..."},
+        {"Restore connection", "Connection restored"},
+        {"Receive ", "Connection restored"},
+        {"Restore connection abortive", "The connection could not be restored"},
+        {"Disconnect", "Disconnected"},
+    };
+    for (const auto &[Text, Shown] : Steps) {
+      C.Module.OnStatusText(Text);
+      QVERIFY2(W.sbStatusText->text() == Shown, Text.c_str());
+    }
+  }
 };
 
 // With a real service: the gate while a request waits, the root rename's

@@ -5,6 +5,8 @@
 #include "client/connection/RunGuarded.h"
 #include "client/manage/EditResource.h"
 #include "client/manage/ReportContext.h"
+#include "client/manage/WorkflowEditor.h"
+#include "client/ui/DmService.h"
 #include "client/ui/FrmInputText.h"
 #include "client/ui/LoginDialog.h"
 #include "client/views/ChartCtrl.h"
@@ -14,7 +16,9 @@
 #include "testing/client/ModuleFixture.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
+#include "widgets/DataSetTableModel.h"
 #include "widgets/GridView.h"
+#include "widgets/RichTextEdit.h"
 #include "widgets/Scheduler.h"
 #include "widgets/TreeList.h"
 #include "widgets/VerticalGrid.h"
@@ -272,6 +276,24 @@ private slots:
            QTRY_VERIFY2(ModelTexts(*Tree->model()).contains("First journey task"),
                         qPrintable(ModelTexts(*Tree->model()).join(", ")));
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_task_tree").isEmpty());
+           // A right click on a node offers the tree's commands, on the
+           // header the column commands.
+           auto *Nodes = P.Window()->findChild<QMenu *>("Popup_TaskTree");
+           auto *Header = P.Window()->findChild<QMenu *>("PopupMenu_TaskTreeHeader");
+           QVERIFY(Nodes && Header);
+           emit Tree->ContextMenuRequested(widgets::TTreeHitInfo{},
+                                           Tree->mapToGlobal(QPoint(20, 20)));
+           QTRY_VERIFY(Nodes->isVisible());
+           QVERIFY(Nodes->actions().contains(P.Window()->Action("ActionTaskTree_Edit")));
+           QVERIFY(Nodes->actions().contains(P.Window()->Action("ActionTaskTree_NewTask")));
+           QVERIFY(!testing::GrabToPng(*Nodes, "Journey_task_tree_menu").isEmpty());
+           Nodes->close();
+           QTRY_VERIFY(!QApplication::activePopupWidget());
+           emit Tree->HeaderContextMenuRequested(0, Tree->mapToGlobal(QPoint(20, 5)));
+           QTRY_VERIFY(Header->isVisible());
+           QVERIFY(Header->actions().contains(P.Window()->Action("ActionBestFit")));
+           Header->close();
+           QTRY_VERIFY(!QApplication::activePopupWidget());
            P.Window()->SetActivePage(pgGrid);
          }},
         {"the Charts panel counts the task list's tasks",
@@ -297,6 +319,128 @@ private slots:
            for (const char *Combo : {"dxBar_ChartField1", "dxBar_ChartField2"})
              QCOMPARE(Panel->findChild<QComboBox *>(Combo)->itemText(3), QString("Complete"));
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_chart").isEmpty());
+         }},
+        {"the panels below follow the focused task: note, comment, assignment, attachment",
+         [&] {
+           TFrmMain &W = *P.Window();
+           const std::string Task =
+               QueryText(P.Module(), "select id as V from tasks where name = 'First journey task'");
+           ExecSql(P.Module(), "execute procedure sp_attachments_iu(" + Task +
+                                   ", null, 'https://journey.example/plan', 1, null, null, "
+                                   "'The plan', 2, 0)");
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           Grid->Controller()->SetFocusedRecord(Grid->Model()->RowOfKey(std::stoll(Task)));
+           // Each panel shows the task's data, the caption names the task.
+           W.dpRA->raise();
+           auto *RA = W.dpRA->findChild<widgets::TGridView *>("GridRATableView");
+           QVERIFY(RA);
+           QTRY_VERIFY2(ModelTexts(*RA->Controller()).contains("Administrator"),
+                        qPrintable(ModelTexts(*RA->Controller()).join(", ")));
+           QTRY_VERIFY(
+               W.dpRA->findChild<QLabel *>("eRACaption")->text().contains("First journey task"));
+           QVERIFY(!testing::GrabToPng(W, "Journey_assignments").isEmpty());
+           W.dp_Attachment->raise();
+           auto *Att = W.dp_Attachment->findChild<widgets::TGridView *>("GridAttachmentsTableView");
+           QTRY_VERIFY2(ModelTexts(*Att->Controller()).contains("The plan"),
+                        qPrintable(ModelTexts(*Att->Controller()).join(", ")));
+           QVERIFY(!testing::GrabToPng(W, "Journey_attachments").isEmpty());
+           // The note typed into its panel is stored with Apply.
+           W.dpNotes->raise();
+           auto *Note = W.dpNotes->findChild<widgets::TRichTextEdit *>("reNote");
+           QVERIFY(Note);
+           // Typed once the panel has loaded the task's note.
+           QTRY_VERIFY(W.ShownPanelCtrls().empty() && !P.Module().dbc.IsPacketProcessing());
+           W.activateWindow();
+           Note->setFocus();
+           QTRY_VERIFY(Note->hasFocus());
+           QTest::keyClicks(Note, "Journey note");
+           W.UpdateActions();
+           QTRY_VERIFY(W.Action("ActionNote_Apply")->isEnabled());
+           W.Action("ActionNote_Apply")->trigger();
+           const std::string Stored =
+               QueryText(P.Module(), "select note_plain as V from tasks where id=" + Task);
+           QVERIFY2(Stored == "Journey note", Stored.c_str());
+           // A comment typed into its panel is added.
+           W.dpComments->raise();
+           auto *Comment = W.dpComments->findChild<widgets::TRichTextEdit *>("reCommentInput");
+           QVERIFY(Comment);
+           QTRY_VERIFY(Comment->isVisible());
+           QTRY_VERIFY(W.ShownPanelCtrls().empty() && !P.Module().dbc.IsPacketProcessing());
+           Comment->setFocus();
+           QTest::keyClicks(Comment, "Journey comment");
+           W.UpdateActions();
+           QTRY_VERIFY(W.Action("ActionComments_AddComment")->isEnabled());
+           W.Action("ActionComments_AddComment")->trigger();
+           QCOMPARE(QueryText(P.Module(),
+                              "select count(*) as V from mv_task_comments where id_task=" + Task),
+                    std::string("1"));
+           auto *Comments = W.dpComments->findChild<widgets::TGridView *>("GridCommentsTableView");
+           QTRY_VERIFY(ModelTexts(*Comments->Controller()).join(" ").contains("Journey comment"));
+           QVERIFY(!testing::GrabToPng(W, "Journey_comments").isEmpty());
+           // The history lists the note's change.
+           W.dpTaskHistory->raise();
+           auto *History = W.dpTaskHistory->findChild<widgets::TGridView *>("gridTaskLogTableView");
+           QTRY_VERIFY2(!ModelTexts(*History->Controller()).isEmpty(), "no history rows");
+           QVERIFY(!testing::GrabToPng(W, "Journey_history").isEmpty());
+         }},
+        {"the preview-mode menu shows the note under each task; the status menu lists statuses",
+         [&] {
+           TFrmMain &W = *P.Window();
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           widgets::TDataSetTableModel &M = *Grid->Controller()->Model();
+           auto Pick = [&W](const char *Menu, const QString &Text) {
+             auto *Mn = W.findChild<QMenu *>(Menu);
+             QVERIFY(Mn);
+             emit Mn->aboutToShow();
+             QAction *Found = nullptr;
+             for (QAction *A : Mn->actions())
+               if (A->text() == Text)
+                 Found = A;
+             QVERIFY2(Found, qPrintable(Text));
+             Found->trigger();
+           };
+           const int Note = M.FindColumn("NOTE");
+           QVERIFY(Note >= 0);
+           QVERIFY(!Grid->PreviewVisible());
+           Pick("dxBarTaskList_PreviewMode", "Note as plain");
+           QCOMPARE(Grid->PreviewColumn(), Note);
+           QVERIFY(Grid->PreviewVisible());
+           // Every row came again, now with its note.
+           QTRY_COMPARE(M.data(M.index(0, Note)).toString(), QString("Journey note"));
+           QVERIFY(!testing::GrabToPng(W, "Journey_preview_note").isEmpty());
+           Pick("dxBarTaskList_PreviewMode", "None");
+           QVERIFY(!Grid->PreviewVisible());
+           auto *Status = W.findChild<QMenu *>("dxTaskList_ChangeStatus");
+           QVERIFY(Status);
+           emit Status->aboutToShow();
+           QVERIFY(!Status->actions().isEmpty());
+         }},
+        {"the task list's header drop-downs offer the filter's values and apply a pick",
+         [&] {
+           TFrmMain &W = *P.Window();
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           widgets::TGridDataController &G = *Grid->Controller();
+           auto Texts = [&G](const char *Field) {
+             QStringList T;
+             for (const widgets::TFilterValue &V : G.FilterValues(G.Model()->FindColumn(Field)))
+               T << V.Text;
+             return T;
+           };
+           // Every priority, and every user as owner, not just the rows' values.
+           QVERIFY2(Texts("PRIORITY").contains("Urgent"), qPrintable(Texts("PRIORITY").join(",")));
+           QVERIFY2(Texts("DISP_OWNER").contains("Administrator"),
+                    qPrintable(Texts("DISP_OWNER").join(",")));
+           QVERIFY(!Texts("DISP_STATUS").isEmpty());
+           // Picking "Urgent" filters the list at once; clearing brings the task back.
+           for (const widgets::TFilterValue &V : G.FilterValues(G.Model()->FindColumn("PRIORITY")))
+             if (V.Text == "Urgent")
+               G.PickFilterValue(G.Model()->FindColumn("PRIORITY"), V);
+           QTRY_VERIFY(!ModelTexts(G).contains("First journey task"));
+           W.UpdateActions();
+           QAction *Clear = W.Action("ActionTaskListFilter_Clear");
+           QVERIFY(Clear->isEnabled());
+           Clear->trigger();
+           QTRY_VERIFY(ModelTexts(G).contains("First journey task"));
          }},
         {"the resource list lists the Administrator",
          [&] {
@@ -456,6 +600,41 @@ private slots:
            QTRY_VERIFY2(Caption->text().contains("First journey task"),
                         qPrintable(Caption->text()));
            QVERIFY(!testing::GrabToPng(W, "Journey_permissions").isEmpty());
+         }},
+        {"after the workflow editor the status lists and the new-task menu are current",
+         [&] {
+           TFrmMain &W = *P.Window();
+           auto MenuTexts = [&W] {
+             QStringList T;
+             for (QAction *A : W.PopupMenu_WorkflowNewTask->actions())
+               T << A->text();
+             return T;
+           };
+           QVERIFY(!MenuTexts().isEmpty()); // the database's own workflows
+           QVERIFY(!MenuTexts().contains("Journey flow"));
+           // Another user adds a workflow; this window shows it after the editor.
+           ExecSql(P.Module(), "insert into status_groups (name, follow, is_active) "
+                               "values ('Journey flow', 99, 1)");
+           ExecSql(P.Module(),
+                   "insert into statuses (name, follow, is_complete_related, is_active, "
+                   "id_status_group) select 'Journey status', 99, 0, 1, max(id) "
+                   "from status_groups");
+           W.UpdateActions();
+           QAction *A = W.Action("ActionEditWorkflow");
+           QVERIFY(A->isEnabled());
+           bool Shown = false;
+           AnswerDialog<TFrmEditWorkflow>([&](TFrmEditWorkflow &D) {
+             Shown = true;
+             testing::GrabToPng(D, "Journey_workflow");
+             D.reject();
+           });
+           A->trigger();
+           QVERIFY(Shown);
+           QVERIFY2(MenuTexts().contains("Journey flow"), qPrintable(MenuTexts().join(", ")));
+           QStringList Statuses;
+           for (const widgets::TImageItem &I : dm_service()->EditItem("reStatus")->Items)
+             Statuses << I.Text;
+           QVERIFY2(Statuses.join(" ").contains("Journey status"), qPrintable(Statuses.join(", ")));
          }},
         {"switch archive mode on",
          [&] {
