@@ -82,9 +82,11 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
                                ecGridWatch})
       Data.Tags[C] = 2;
   Data.Tags[ecName] = 0;
-  for (TEditItemControl C :
-       {ecWorkflow, ecStatus, ecParent, ecIsHaveDefAssignments, ecCurrentDefAssignments,
-        ecRemindeResources, ecResourceGrid, ecGridWatch, ecCustomFields})
+  // The item's group is always stored: without it the server takes a new
+  // item for a second root.
+  Data.Tags[ecParent] = 1;
+  for (TEditItemControl C : {ecWorkflow, ecStatus, ecIsHaveDefAssignments, ecCurrentDefAssignments,
+                             ecRemindeResources, ecResourceGrid, ecGridWatch, ecCustomFields})
     Data.Tags[C] = 2; // their editors are not on the form yet
   BuildPages();
   WriteControls();

@@ -87,6 +87,9 @@ private slots:
     QVERIFY(Insert >= 0);
     QVERIFY(X.C.Batches[1][Insert].SQL.find("'Write the report'") != std::string::npos);
     QCOMPARE(X.F.Data.ParentID, int64_t(5));
+    // the group goes with the new row (without it the server sees a second root)
+    const std::string &Sql = X.C.Batches[1][Insert].SQL;
+    QVERIFY2(Sql.find("id_parent") != std::string::npos, Sql.c_str());
   }
 
   void ValidationFailureShowsItsMessageOnItsPage_data() {
