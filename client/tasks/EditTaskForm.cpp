@@ -1,8 +1,18 @@
 #include "client/tasks/EditTaskForm.h"
 
+#include "client/connection/BridgeClientModule.h"
 #include "client/core/EventKinds.h"
 #include "client/core/EventListener.h"
 #include "client/tasks/EditRecurrence.h"
+#include "client/tasks/EditResourceCheckList.h"
+#include "client/ui/SmallControls.h"
+#include "client/ui/StatusFillers.h"
+#include "protocol/MemData.h"
+#include "widgets/GridDataController.h"
+#include "widgets/GridView.h"
+#include "widgets/TableCheckController.h"
+
+#include <QAction>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +26,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -54,39 +66,26 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   OnEditRecurrence = [](TRecurrenceManager &R, double &S, double &D, bool &Rm, QWidget *P) {
     return ExecuteRecurrenceDialog(R, S, D, Rm, P);
   };
+  OnPickReminderResources = [](TEditResourceCheckListDataObject &List, QWidget *P) {
+    TFrmEditResourceCheckList Picker(P);
+    Picker.SetDataObject(&List);
+    return Picker.exec() == QDialog::Accepted;
+  };
   // A task group has no period, reminder, resources or progress of its own.
   if (TaskType == 1)
-    for (TEditItemControl C : {ecEstimatedTime,
-                               ecActualTime,
-                               ecWorkflow,
-                               ecStatus,
-                               ecComplete,
-                               ecIsHaveDueDate,
-                               ecDueDate,
-                               ecIsHaveTime,
-                               ecStartDate,
-                               ecStartTime,
-                               ecFinishDate,
-                               ecFinishTime,
-                               ecIsAllDay,
-                               ecIsReminder,
-                               ecReminderAtDate,
-                               ecReminderAtTime,
-                               ecReminderBeforeValue,
-                               ecReminderBeforeType,
-                               ecRemindeResources,
-                               ecReminderMsg,
-                               ecResourceGrid,
-                               ecGridComments,
-                               ecComments,
-                               ecGridWatch})
+    for (TEditItemControl C :
+         {ecEstimatedTime,      ecActualTime,       ecStatus,         ecComplete,
+          ecIsHaveDueDate,      ecDueDate,          ecIsHaveTime,     ecStartDate,
+          ecStartTime,          ecFinishDate,       ecFinishTime,     ecIsAllDay,
+          ecIsReminder,         ecReminderAtDate,   ecReminderAtTime, ecReminderBeforeValue,
+          ecReminderBeforeType, ecRemindeResources, ecReminderMsg,    ecResourceGrid,
+          ecGridComments,       ecComments,         ecGridWatch})
       Data.Tags[C] = 2;
   Data.Tags[ecName] = 0;
   // The item's group is always stored: without it the server takes a new
   // item for a second root.
   Data.Tags[ecParent] = 1;
-  for (TEditItemControl C : {ecWorkflow, ecStatus, ecIsHaveDefAssignments, ecCurrentDefAssignments,
-                             ecRemindeResources, ecResourceGrid, ecGridWatch, ecCustomFields})
+  for (TEditItemControl C : {ecIsHaveDefAssignments, ecCurrentDefAssignments, ecCustomFields})
     Data.Tags[C] = 2; // their editors are not on the form yet
   BuildPages();
   WriteControls();
@@ -94,7 +93,13 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   resize(840, 460);
 }
 
-TFrmBaseEditItem::~TFrmBaseEditItem() = default;
+TFrmBaseEditItem::~TFrmBaseEditItem() {
+  // The controllers' data sources point at the tables of Data.
+  for (widgets::TTableCheckController *C : {RAController, WController}) {
+    C->SetTableView(nullptr);
+    C->SetData(nullptr);
+  }
+}
 
 void TFrmBaseEditItem::BuildPages() {
   auto *MainLayout = new QVBoxLayout(pMain);
@@ -121,10 +126,17 @@ void TFrmBaseEditItem::BuildPages() {
   // General
   {
     auto *V = PageLayout(epGeneral);
-    auto *Form = new QFormLayout;
+    auto *Form = FGeneralForm = new QFormLayout;
     V->addLayout(Form);
     edName = Named(new QLineEdit, tr("Name"));
     Form->addRow(tr("&Name:"), edName);
+    edParent = Named(new QLineEdit, tr("Task group"));
+    edParent->setReadOnly(true);
+    Form->addRow(tr("Task &group:"), edParent);
+    cbWorkflow = Named(new TOVImageComboBox, tr("Workflow"));
+    Form->addRow(tr("&Workflow:"), cbWorkflow);
+    cbStatus = Named(new TOVImageComboBox, tr("Status"));
+    Form->addRow(tr("S&tatus:"), cbStatus);
     sePriority = Named(new QSpinBox, tr("Priority"));
     sePriority->setRange(0, 1000);
     Form->addRow(tr("&Priority:"), sePriority);
@@ -205,8 +217,18 @@ void TFrmBaseEditItem::BuildPages() {
     BeforeRow->addWidget(seBeforeMinutes, 1);
     BeforeRow->addWidget(cbBeforeType, 1);
     Form->addRow(rbBefore, BeforeRow);
+    edRemindeResources = Named(new QLineEdit, tr("Resources to remind"));
+    edRemindeResources->setReadOnly(true);
+    bRemindeResources = Named(new QToolButton, tr("Choose resources to remind"));
+    bRemindeResources->setText(tr("..."));
+    auto *ResourcesRow = new QHBoxLayout;
+    ResourcesRow->addWidget(edRemindeResources, 1);
+    ResourcesRow->addWidget(bRemindeResources);
+    auto *lResources = new QLabel(tr("Re&sources:"));
+    lResources->setBuddy(bRemindeResources);
+    Form->addRow(lResources, ResourcesRow);
     edReminderMsg = Named(new QLineEdit, tr("Reminder message"));
-    Form->addRow(tr("&Message:"), edReminderMsg);
+    Form->addRow(tr("&Message text:"), edReminderMsg);
     V->addStretch();
   }
   // Note
@@ -215,9 +237,9 @@ void TFrmBaseEditItem::BuildPages() {
     meNote = Named(new widgets::TRichTextEdit, tr("Note"));
     V->addWidget(meNote);
   }
+  BuildResourcePages();
   // Seams: these pages get their editors later.
-  for (TEditItemPage P :
-       {epResources, epAttachments, epComments, epWatchList, epHistory, epCustomFields}) {
+  for (TEditItemPage P : {epAttachments, epComments, epHistory, epCustomFields}) {
     auto *V = PageLayout(P);
     V->addStretch();
   }
@@ -253,6 +275,176 @@ void TFrmBaseEditItem::BuildPages() {
   connect(deStart, &QDateEdit::dateChanged, this, [this] { PeriodDateChanged(true); });
   connect(deFinish, &QDateEdit::dateChanged, this, [this] { PeriodDateChanged(false); });
   connect(bRecurrence, &QPushButton::clicked, this, [this] { RecurrenceClick(); });
+  connect(bRemindeResources, &QToolButton::clicked, this, [this] { PickReminderResources(); });
+  connect(cbWorkflow, &QComboBox::currentIndexChanged, this, [this] { WorkflowChanged(); });
+  connect(cbStatus, &QComboBox::currentIndexChanged, this, [this] { StatusChanged(); });
+  connect(seComplete, &QSpinBox::valueChanged, this, [this] { CompleteChanged(); });
+}
+
+namespace {
+
+// A check grid over Controller's table: the check column and the names.
+widgets::TGridView *CheckGrid(widgets::TTableCheckController &Controller,
+                              protocol::TTableCheckData &Table, const QString &Caption,
+                              const QString &Name, QWidget *Parent,
+                              widgets::TGridDataController *&DataOut) {
+  widgets::TTableCheckDataSource *Source = Controller.DataSource();
+  Source->AddColumn({}, QString()).Width = 24;
+  Source->AddColumn({}, Caption).Width = 260;
+  DataOut = new widgets::TGridDataController(Source, Parent);
+  auto *Grid = new widgets::TGridView(DataOut, Parent);
+  Grid->setAccessibleName(Name);
+  Controller.SetData(&Table);
+  Controller.SetTableView(Grid);
+  Source->Column(1).EditorKind = widgets::TEditorKind::ekReadOnly;
+  Grid->SetGroupByBoxVisible(false);
+  Grid->SetBuiltInMenus(false);
+  Grid->SetColumnAutoWidth(true);
+  return Grid;
+}
+
+} // namespace
+
+void TFrmBaseEditItem::BuildResourcePages() {
+  RAController = new widgets::TTableCheckController(this);
+  WController = new widgets::TTableCheckController(this);
+  {
+    auto *V = new QVBoxLayout(FPages[epResources]);
+    V->addWidget(lPageError[epResources]);
+    cbIsHaveDefAssignments =
+        Named(new QCheckBox(tr("Default assignments:")), tr("Default assignments"));
+    V->addWidget(cbIsHaveDefAssignments);
+    gridResources = CheckGrid(*RAController, Data.RAData, tr("Name"), tr("Assigned resources"),
+                              FPages[epResources], FRAGridData);
+    V->addWidget(gridResources, 1);
+    lDefAssignments = new QLabel(FPages[epResources]);
+    lDefAssignments->setWordWrap(true);
+    V->addWidget(lDefAssignments);
+  }
+  {
+    auto *V = new QVBoxLayout(FPages[epWatchList]);
+    V->addWidget(lPageError[epWatchList]);
+    auto *Bar = new QToolBar(tr("Watch List"), FPages[epWatchList]);
+    Bar->setAccessibleName(tr("Watch List"));
+    Bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ActionWCheckAll = Bar->addAction(tr("Check All"));
+    ActionWUnCheckAll = Bar->addAction(tr("Uncheck All"));
+    WController->SetActionCheckAll(ActionWCheckAll);
+    WController->SetActionUnCheckAll(ActionWUnCheckAll);
+    for (QToolButton *B : Bar->findChildren<QToolButton *>())
+      B->setAccessibleName(B->defaultAction() ? B->defaultAction()->text() : tr("More tools"));
+    V->addWidget(Bar);
+    gridWatch = CheckGrid(*WController, Data.WData, tr("List of supervisors"), tr("Watch list"),
+                          FPages[epWatchList], FWGridData);
+    V->addWidget(gridWatch, 1);
+  }
+  connect(RAController, &widgets::TTableCheckController::OnDataChanged, this, [this] {
+    Data.ResourcesTouched = true;
+    SetModified(true);
+  });
+  connect(WController, &widgets::TTableCheckController::OnDataChanged, this,
+          [this] { SetModified(true); });
+  connect(cbIsHaveDefAssignments, &QCheckBox::toggled, this, [this] { Changed(); });
+}
+
+void TFrmBaseEditItem::RefreshGrids() {
+  Data.RAData.DataChanged();
+  Data.WData.DataChanged();
+  FRAGridData->Refresh();
+  FWGridData->Refresh();
+  lDefAssignments->setText(
+      DefaultAssignmentsText(qDefAssignments.Active() ? &qDefAssignments : nullptr));
+  edRemindeResources->setText(QString::fromStdString(Data.ReminderResources.ToString()));
+}
+
+void TFrmBaseEditItem::ReloadStatuses() {
+  if (BridgeClient && BridgeClient->DataSets.qStatusGroups.Data().Active() &&
+      BridgeClient->DataSets.qWorkflow.Data().Active())
+    Statuses.Reload(BridgeClient->DataSets.qStatusGroups.Data(),
+                    BridgeClient->DataSets.qWorkflow.Data());
+  // Without a status model there is nothing to pick, so nothing to demand.
+  if (Data.TaskType == 2)
+    Data.Tags[ecStatus] = Statuses.StatusCount() > 0 ? 0 : 2;
+  if (Statuses.GroupCount() == 0)
+    Data.Tags[ecWorkflow] = 2;
+}
+
+void TFrmBaseEditItem::FillWorkflows(int32_t Current) {
+  const bool Was = FAdjusting;
+  FAdjusting = true;
+  FillGroupCombo(Statuses, *cbWorkflow, true, Current > 0 ? Current : -1);
+  if (Current > 0)
+    cbWorkflow->SetId(Current);
+  if (cbWorkflow->currentIndex() < 0 && cbWorkflow->count() > 0)
+    cbWorkflow->setCurrentIndex(0);
+  FAdjusting = Was;
+  const QVariant Id = cbWorkflow->GetId();
+  Data.WorkflowID = Id.isNull() ? 0 : Id.toLongLong();
+}
+
+void TFrmBaseEditItem::FillStatuses(int32_t Current) {
+  const bool Was = FAdjusting;
+  FAdjusting = true;
+  cbStatus->SetImages(StatusIcons(Statuses));
+  FillStatusCombo(Statuses, *cbStatus, true, Current > 0 ? Current : -1,
+                  static_cast<int32_t>(Data.WorkflowID));
+  if (Current > 0)
+    cbStatus->SetId(Current);
+  if (cbStatus->currentIndex() < 0 && cbStatus->count() > 0)
+    cbStatus->setCurrentIndex(0);
+  FAdjusting = Was;
+  const QVariant Id = cbStatus->GetId();
+  Data.StatusID = Id.isNull() ? 0 : Id.toInt();
+}
+
+void TFrmBaseEditItem::WorkflowChanged() {
+  if (FAdjusting)
+    return;
+  const QVariant Id = cbWorkflow->GetId();
+  Data.WorkflowID = Id.isNull() ? 0 : Id.toLongLong();
+  if (Data.TaskType == 2) {
+    FillStatuses(0);
+    StatusChanged();
+  }
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::StatusChanged() {
+  if (FAdjusting)
+    return;
+  const QVariant Id = cbStatus->GetId();
+  Data.StatusID = Id.isNull() ? 0 : Id.toInt();
+  Data.Complete = seComplete->value();
+  if (ApplyStatusToComplete(Data, Statuses)) {
+    const bool Was = FAdjusting;
+    FAdjusting = true; // the complete coupling does not run for this change
+    seComplete->setValue(Data.Complete);
+    FAdjusting = Was;
+  }
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::CompleteChanged() {
+  if (FAdjusting)
+    return;
+  Data.Complete = seComplete->value();
+  if (ApplyCompleteToStatus(Data, Statuses)) {
+    const bool Was = FAdjusting;
+    FAdjusting = true;
+    cbStatus->SetId(Data.StatusID);
+    seComplete->setValue(Data.Complete);
+    FAdjusting = Was;
+  }
+}
+
+void TFrmBaseEditItem::PickReminderResources() {
+  ReadControls();
+  SyncReminderResources(Data);
+  if (!OnPickReminderResources || !OnPickReminderResources(Data.ReminderResources, this))
+    return;
+  Data.ReminderChanged = true;
+  edRemindeResources->setText(QString::fromStdString(Data.ReminderResources.ToString()));
+  SetModified(true);
 }
 
 void TFrmBaseEditItem::Changed() {
@@ -288,6 +480,15 @@ void TFrmBaseEditItem::ReadControls() {
   Data.StartTime = FractionOf(teStart->time());
   Data.FinishTime = FractionOf(teFinish->time());
   Data.IsPrivate = cbPrivate->isChecked();
+  if (Data.IsFieldUsed(ecStatus)) {
+    const QVariant Status = cbStatus->GetId();
+    Data.StatusID = Status.isNull() ? 0 : Status.toInt();
+  }
+  if (Data.IsFieldUsed(ecWorkflow)) {
+    const QVariant Workflow = cbWorkflow->GetId();
+    Data.WorkflowID = Workflow.isNull() ? 0 : Workflow.toLongLong();
+  }
+  Data.IsHaveDefAssignments = cbIsHaveDefAssignments->isChecked();
   const bool WasReminder = Data.IsReminder;
   Data.IsReminder = cbReminder->isChecked();
   Data.ReminderAt = rbAt->isChecked();
@@ -327,6 +528,9 @@ void TFrmBaseEditItem::WriteControls() {
   teReminderAt->setTime(TimeOf(Data.ReminderAtTime));
   seBeforeMinutes->setValue(static_cast<int>(std::lround(Data.ReminderBeforeValue * 1440)));
   edReminderMsg->setText(QString::fromStdString(Data.ReminderMsg));
+  if (Data.IsFieldUsed(ecStatus) && Data.StatusID > 0)
+    cbStatus->SetId(Data.StatusID);
+  cbIsHaveDefAssignments->setChecked(Data.IsHaveDefAssignments);
   FAdjusting = Was;
 }
 
@@ -384,6 +588,18 @@ void TFrmBaseEditItem::UpdateControlStates() {
   Enable(seBeforeMinutes, ecReminderBeforeValue, Rem && !Data.ReminderAt);
   Enable(cbBeforeType, ecReminderBeforeType, Rem && !Data.ReminderAt);
   Enable(edReminderMsg, ecReminderMsg, Rem);
+  Enable(edRemindeResources, ecRemindeResources, Rem);
+  Enable(bRemindeResources, ecRemindeResources, Rem);
+  Enable(cbWorkflow, ecWorkflow, true);
+  Enable(cbStatus, ecStatus, true);
+  Enable(edParent, ecParent, true);
+  Enable(cbIsHaveDefAssignments, ecIsHaveDefAssignments, true);
+  Enable(gridResources, ecResourceGrid, Data.TaskType == 2 || Data.IsHaveDefAssignments);
+  Enable(gridWatch, ecGridWatch, true);
+  // a hidden editor takes its label along
+  for (QWidget *W : {static_cast<QWidget *>(edParent), static_cast<QWidget *>(cbWorkflow),
+                     static_cast<QWidget *>(cbStatus), static_cast<QWidget *>(seComplete)})
+    FGeneralForm->setRowVisible(W, !W->isHidden());
   meNote->setReadOnly(RO);
 }
 
@@ -431,6 +647,12 @@ QWidget *TFrmBaseEditItem::ControlOf(TEditItemControl C) const {
   case ecReminderBeforeType: return cbBeforeType;
   case ecReminderMsg: return edReminderMsg;
   case ecNote: return meNote;
+  case ecParent: return edParent;
+  case ecWorkflow: return cbWorkflow;
+  case ecStatus: return cbStatus;
+  case ecRemindeResources: return bRemindeResources;
+  case ecResourceGrid: return gridResources;
+  case ecGridWatch: return gridWatch;
   case ecPrivate: return cbPrivate;
   default: return nullptr;
   }
@@ -440,6 +662,45 @@ void TFrmBaseEditItem::ClearControls() {
   if (IsEditRecord() && BridgeClient)
     FEventKey = BridgeClient->GetReservedID();
   FTaskLogID = -1;
+  ReloadStatuses();
+  Data.OwnerID = Data.CurrentUserID;
+  Data.ResourcesTouched = false;
+  Data.ReminderResources.Clear();
+  FillWorkflows(0);
+  if (IsNewRecord()) {
+    // the parent's default workflow
+    if (qDefWorkflow.Active() && qDefWorkflow.RecordCount() > 0) {
+      qDefWorkflow.First();
+      protocol::TField *F = qDefWorkflow.FindField("id_status_group");
+      if (F && !F->IsNull())
+        FillWorkflows(F->AsInteger());
+    }
+    FillStatuses(0);
+    if (Data.IsFieldUsed(ecResourceGrid))
+      FillAssignments(Data, qTaskResourceData,
+                      qDefAssignments.Active() ? &qDefAssignments : nullptr, -1, false);
+    if (Data.IsFieldUsed(ecGridWatch))
+      FillWatchers(Data, qTaskResourceData);
+    SyncReminderResources(Data);
+    edParent->setText(GroupName(Data.ParentID));
+  }
+  RefreshGrids();
+  WriteControls();
+  UpdateControlStates();
+}
+
+QString TFrmBaseEditItem::GroupName(int64_t ID) const {
+  if (!BridgeClient)
+    return {};
+  protocol::TMemData &Groups = BridgeClient->DataSets.qTaskFolders.Data();
+  protocol::TField *FID = Groups.Active() ? Groups.FindField("id") : nullptr;
+  protocol::TField *FName = Groups.Active() ? Groups.FindField("name") : nullptr;
+  if (!FID || !FName)
+    return {};
+  for (Groups.First(); !Groups.Eof(); Groups.Next())
+    if (!FID->IsNull() && FID->AsLargeInt() == ID)
+      return QString::fromStdString(FName->AsString());
+  return {};
 }
 
 void TFrmBaseEditItem::AddLoadCommands() {
@@ -450,7 +711,25 @@ void TFrmBaseEditItem::AddLoadCommands() {
     Data.CurrentUserID = BridgeClient->Hooks.CurrentUserID();
   if (Data.IsNew && Data.ParentID <= 0)
     Data.ParentID = DefaultParent;
-  AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, {});
+  TEditItemLoadTargets Targets;
+  Targets.ResourceData = &qTaskResourceData;
+  Targets.DefAssignments = &qDefAssignments;
+  Targets.DefWorkflow = &qDefWorkflow;
+  qDefAssignments.Close();
+  qDefWorkflow.Close();
+  AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
+}
+
+void TFrmBaseEditItem::AfterLoadControls() {
+  if (Data.IsFieldUsed(ecGridWatch))
+    FillWatchers(Data, qTaskResourceData);
+  if (Data.IsFieldUsed(ecResourceGrid))
+    FillAssignments(Data, qTaskResourceData, qDefAssignments.Active() ? &qDefAssignments : nullptr,
+                    -1, false);
+  if (Data.IsFieldUsed(ecRemindeResources))
+    LoadReminderResources(Data, qTaskResourceData);
+  RefreshGrids();
+  Data.ReminderChanged = false;
 }
 
 void TFrmBaseEditItem::LoadControls() {
@@ -461,6 +740,25 @@ void TFrmBaseEditItem::LoadControls() {
     FAdjusting = true;
     if (protocol::TField *Note = qr.FindField("note"))
       meNote->LoadRtf(Note->AsString());
+    // the status's own workflow, then the status
+    int32_t Workflow = static_cast<int32_t>(Data.WorkflowID);
+    if (Data.StatusID > 0 && !Statuses.FindStatus(Data.StatusID))
+      ReloadStatuses();
+    if (const TOVStatusData *S = Statuses.FindStatus(Data.StatusID))
+      if (S->Group())
+        Workflow = S->Group()->Id();
+    const int32_t Status = Data.StatusID;
+    const int32_t Complete = Data.Complete;
+    FillWorkflows(Workflow);
+    if (Data.TaskType == 2)
+      FillStatuses(Status);
+    Data.StatusID = Status;
+    Data.Complete = Complete;
+    QString Parent = GroupName(Data.ParentID);
+    if (Parent.isEmpty())
+      if (protocol::TField *F = qr.FindField("disp_parent"))
+        Parent = QString::fromStdString(F->AsString());
+    edParent->setText(Parent);
     FAdjusting = Was;
   } else if (Data.ParentID <= 0) {
     Data.ParentID = DefaultParent;

@@ -6,6 +6,7 @@
 // MakeTaskEditor wraps either for the task views. Main thread only.
 #pragma once
 #include "client/core/RecurrenceManager.h"
+#include "client/core/StatusManager.h"
 #include "client/tasks/EditItemBatch.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/TaskViewCtrl.h"
@@ -19,14 +20,24 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
+class QToolButton;
+
+namespace zel::widgets {
+class TGridDataController;
+class TGridView;
+class TTableCheckController;
+} // namespace zel::widgets
 
 namespace zel::client {
+
+class TOVImageComboBox;
 
 class TFrmBaseEditItem : public TFrmBaseEdit {
   Q_OBJECT
@@ -46,6 +57,13 @@ public:
   std::function<bool(TRecurrenceManager &, double &, double &, bool &, QWidget *)> OnEditRecurrence;
   // Asked when a changed reminder of an edited task may be turned on again.
   std::function<bool()> OnAskReminderUpdate;
+  // The reminder-resource picker on the list (true: taken); tests replace it.
+  std::function<bool(TEditResourceCheckListDataObject &, QWidget *)> OnPickReminderResources;
+  // The workflows and statuses offered, reloaded from the connection's
+  // shared datasets at each load.
+  TOVStatusManager Statuses;
+  // The load's resource rows and default assignments and workflow.
+  protocol::TMemData qTaskResourceData, qDefAssignments, qDefWorkflow;
 
   // Widgets into Data, Data into the widgets.
   void ReadControls();
@@ -53,6 +71,8 @@ public:
   // Enables what the values allow; applies the reminder option rules.
   void UpdateControlStates();
   void RecurrenceClick();
+  // Synchronises the reminder resources and runs the picker on them.
+  void PickReminderResources();
   QString RecurrenceText() const;
   QWidget *Page(TEditItemPage P) const { return FPages[P]; }
   QWidget *ControlOf(TEditItemControl C) const;
@@ -74,6 +94,15 @@ public:
   QComboBox *cbBeforeType = nullptr;
   QLineEdit *edReminderMsg = nullptr;
   widgets::TRichTextEdit *meNote = nullptr;
+  QLineEdit *edParent = nullptr;
+  TOVImageComboBox *cbWorkflow = nullptr, *cbStatus = nullptr;
+  QLineEdit *edRemindeResources = nullptr;
+  QToolButton *bRemindeResources = nullptr;
+  QCheckBox *cbIsHaveDefAssignments = nullptr;
+  QLabel *lDefAssignments = nullptr;
+  widgets::TGridView *gridResources = nullptr, *gridWatch = nullptr;
+  widgets::TTableCheckController *RAController = nullptr, *WController = nullptr;
+  QAction *ActionWCheckAll = nullptr, *ActionWUnCheckAll = nullptr;
   // Seams for the pages and editors still to come.
   QWidget *pHistory = nullptr, *pComments = nullptr, *pCustomFields = nullptr;
   // The message of the last failed validation, shown on its page.
@@ -81,6 +110,7 @@ public:
 
 protected:
   void ClearControls() override;
+  void AfterLoadControls() override;
   void AddLoadCommands() override;
   void LoadControls() override;
   void BeforeSaveQueries() override;
@@ -92,6 +122,20 @@ protected:
 
 private:
   void BuildPages();
+  void BuildResourcePages();
+  // The workflow combo from the status model, with Current chosen (0: the
+  // first one).
+  void FillWorkflows(int32_t Current);
+  // The chosen workflow's statuses, with Current chosen (0: the first one).
+  void FillStatuses(int32_t Current);
+  void WorkflowChanged();
+  void StatusChanged();
+  void CompleteChanged();
+  void RefreshGrids();
+  void ReloadStatuses();
+  // The name of a task group from the connection's task groups; empty when
+  // not known.
+  QString GroupName(int64_t ID) const;
   void Changed();
   void PeriodDateChanged(bool Start);
   double ModifiedStamp();
@@ -99,6 +143,8 @@ private:
   int32_t FEventKey = 0;
   int32_t FTaskLogID = -1;
   bool FAdjusting = false;
+  widgets::TGridDataController *FRAGridData = nullptr, *FWGridData = nullptr;
+  QFormLayout *FGeneralForm = nullptr;
 };
 
 class TFrmEditTask : public TFrmBaseEditItem {

@@ -62,7 +62,7 @@ protected:
     Data.IsNew = IsNewRecord();
     Data.RecordID = RecordID;
     AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields,
-                            {&ResourceData, &TaskLog, &Comments, {}});
+                            {&ResourceData, &TaskLog, &Comments, {}, nullptr, nullptr});
   }
   void ClearControls() override {
     if (IsEditRecord())

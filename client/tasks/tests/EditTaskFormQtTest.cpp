@@ -5,9 +5,11 @@
 // values and the text; a task group hides the task-only pages.
 #include "client/core/EventListener.h"
 #include "client/tasks/EditTaskForm.h"
+#include "client/ui/SmallControls.h"
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
+#include "widgets/TableCheckController.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace zel;
@@ -37,11 +40,96 @@ protected:
   void ShowError(const QString &M) override { Shown << M; }
 };
 
+// Workflow 1: "Open" 0..99 and "Done" 100..100, both chosen by percent;
+// workflow 2: "Idea", unrelated to it.
+void FillStatuses(Tdm_bridge_client &M) {
+  protocol::TMemData &G = M.DataSets.qStatusGroups.Data();
+  protocol::TMemData &W = M.DataSets.qWorkflow.Data();
+  G.Close();
+  G.ClearFields();
+  G.AddField("id", protocol::ftInteger);
+  G.AddField("name", protocol::ftString, 40);
+  G.AddField("follow", protocol::ftInteger);
+  G.AddField("is_active", protocol::ftInteger);
+  G.Open();
+  for (int Id : {1, 2}) {
+    G.Append();
+    G.FieldByName("id").SetAsInteger(Id);
+    G.FieldByName("name").SetAsString(Id == 1 ? "Work" : "Ideas");
+    G.FieldByName("follow").SetAsInteger(Id);
+    G.FieldByName("is_active").SetAsInteger(1);
+    G.Post();
+  }
+  W.Close();
+  W.ClearFields();
+  for (const char *F : {"id", "complete_min", "complete_max", "follow", "color", "is_active",
+                        "is_complete_related", "is_draft_mode", "val", "id_status_group"})
+    W.AddField(F, protocol::ftInteger);
+  W.AddField("name", protocol::ftString, 40);
+  W.AddField("bitmap", protocol::ftBlob);
+  W.Open();
+  struct TRow {
+    int Id, Min, Max, Related, Group;
+    const char *Name;
+  };
+  int Follow = 0;
+  for (const TRow &R : {TRow{10, 0, 99, 1, 1, "Open"}, TRow{11, 100, 100, 1, 1, "Done"},
+                        TRow{20, 0, 100, 0, 2, "Idea"}}) {
+    W.Append();
+    W.FieldByName("id").SetAsInteger(R.Id);
+    W.FieldByName("name").SetAsString(R.Name);
+    W.FieldByName("complete_min").SetAsInteger(R.Min);
+    W.FieldByName("complete_max").SetAsInteger(R.Max);
+    W.FieldByName("follow").SetAsInteger(Follow++);
+    W.FieldByName("color").SetAsInteger(0);
+    W.FieldByName("is_active").SetAsInteger(1);
+    W.FieldByName("is_complete_related").SetAsInteger(R.Related);
+    W.FieldByName("is_draft_mode").SetAsInteger(0);
+    W.FieldByName("val").SetAsInteger(0);
+    W.FieldByName("id_status_group").SetAsInteger(R.Group);
+    W.FieldByName("bitmap").SetAsString(std::string());
+    W.Post();
+  }
+}
+
+// The dialog's resources: Ann (2, a resource), Bob (3, a resource), Cid (4,
+// a watcher only).
+void ScriptResources(TRecordingConnection &C) {
+  C.Script("TaskResourceData", [](protocol::TMemData &D) {
+    D.AddField("id", protocol::ftInteger);
+    D.AddField("name", protocol::ftString, 40);
+    for (const char *F : {"id_reminder", "id_watch", "id_assigne", "is_resource"})
+      D.AddField(F, protocol::ftInteger);
+    D.Open();
+    struct TRow {
+      int Id;
+      const char *Name;
+      int IsResource;
+    };
+    for (const TRow &R : {TRow{2, "Ann", 1}, TRow{3, "Bob", 1}, TRow{4, "Cid", 0}}) {
+      D.Append();
+      D.FieldByName("id").SetAsInteger(R.Id);
+      D.FieldByName("name").SetAsString(R.Name);
+      D.FieldByName("is_resource").SetAsInteger(R.IsResource);
+      D.Post();
+    }
+  });
+  // The parent assigns Bob by default.
+  C.Script("DEF_ASSIGNMENTS",
+           TRecordingConnection::Row({{"id", int64_t(3)}, {"name", std::string("Bob")}}));
+  C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(1)}}));
+}
+
 struct TFixture {
   TRecordingConnection C;
   TOVEventManager Bus;
   TTestTaskForm F;
-  TFixture() {
+  // Rich: workflows, statuses and the dialog's resources come with the load.
+  explicit TFixture(bool Rich = false) {
+    if (Rich) {
+      FillStatuses(C.Module);
+      ScriptResources(C);
+    }
     C.Module.Hooks.CurrentUserID = [] { return UserID; };
     C.Script("PrepaireIDs", [](protocol::TMemData &M) {
       M.AddField("ID", protocol::ftInteger);
@@ -227,6 +315,92 @@ private slots:
     QCOMPARE(X.F.lRecurrence->text(), Before);
   }
 
+  void ANewTaskTakesItsParentsDefaultsAndSavesItsResources() {
+    TFixture X(true);
+    // Bob by the parent's default; Cid is no resource, so only a watcher.
+    QCOMPARE(X.F.Data.RAData.RowCount(), 2);
+    QVERIFY(!X.F.Data.RAData.IsChecked(0));
+    QVERIFY(X.F.Data.RAData.IsChecked(1));
+    QCOMPARE(X.F.Data.WData.RowCount(), 3);
+    QVERIFY(!X.F.Data.WData.IsAnyChecked());
+    QCOMPARE(X.F.lDefAssignments->text(), QString("Default by parent: 'Bob'"));
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1); // the parent's default workflow
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 10);
+    X.F.show();
+    QTest::keyClicks(X.F.edName, "Paint the fence");
+    // Ann assigned by hand, Cid set to watch.
+    X.F.Data.RAData.SetChecked(0, true);
+    emit X.F.RAController->OnDataChanged();
+    QVERIFY(X.F.Data.ResourcesTouched);
+    X.F.Data.WData.SetChecked(2, true);
+    emit X.F.WController->OnDataChanged();
+    // A reminder needs its resources: the picker offers the assigned ones.
+    X.F.cbReminder->setChecked(true);
+    X.F.rbAt->setChecked(true);
+    QStringList Offered;
+    X.F.OnPickReminderResources = [&](TEditResourceCheckListDataObject &List, QWidget *) {
+      for (int i = 0; i < List.Count(); ++i)
+        Offered << QString::fromStdString(List.Items(i)->Name) +
+                       (List.Items(i)->IsAssigned ? "*" : "");
+      List.SetChecked(3, true);
+      return true;
+    };
+    X.F.bRemindeResources->click();
+    QCOMPARE(Offered, QStringList({"Ann*", "Bob*"}));
+    QCOMPARE(X.F.edRemindeResources->text(), QString("Bob"));
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), size_t(2));
+    QStringList Assigned, Watched, Reminded;
+    for (const auto &Q : X.C.Batches[1]) {
+      if (Q.SQL.rfind("insert into assignments", 0) == 0)
+        Assigned << QString::fromStdString(Q.SQL);
+      if (Q.SQL.rfind("insert into task_watch", 0) == 0)
+        Watched << QString::fromStdString(Q.SQL);
+      if (Q.SQL.rfind("execute procedure sp_task_reminder_resource_iud", 0) == 0)
+        for (size_t L = 0; L < Q.Params.size(); ++L)
+          Reminded << QString::fromStdString(Q.ParamText(L));
+    }
+    QCOMPARE(Assigned.size(), 2);
+    QVERIFY2(Assigned[0].endsWith("values (501,2)") && Assigned[1].endsWith("values (501,3)"),
+             qPrintable(Assigned.join("; ")));
+    QCOMPARE(Watched.size(), 1);
+    QVERIFY2(Watched[0].contains("values (4,501)"), qPrintable(Watched[0]));
+    // one row per assigned resource, Bob's checked; a new task's reminder is on
+    QCOMPARE(Reminded.size(), 2);
+    QVERIFY2(Reminded[0].contains("id_resource=2") && Reminded[0].contains("is_cheked=0"),
+             qPrintable(Reminded[0]));
+    QVERIFY2(Reminded[1].contains("id_resource=3") && Reminded[1].contains("is_active=1") &&
+                 Reminded[1].contains("is_cheked=1"),
+             qPrintable(Reminded[1]));
+    const int Insert = X.Find(1, "insert into tasks");
+    QVERIFY(X.C.Batches[1][Insert].SQL.find("id_status") != std::string::npos);
+  }
+
+  void StatusAndCompleteFollowEachOther() {
+    TFixture X(true);
+    X.F.show();
+    QCOMPARE(X.F.cbStatus->count(), 2); // workflow 1's statuses
+    // "Done" is 100..100: choosing it sets 100 %.
+    X.F.cbStatus->SetId(11);
+    QCOMPARE(X.F.seComplete->value(), 100);
+    // Below 100 the status that fits comes back.
+    X.F.seComplete->setValue(40);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 10);
+    QCOMPARE(X.F.seComplete->value(), 40);
+    // Typing 100 selects "Done".
+    X.F.seComplete->selectAll();
+    QTest::keyClicks(X.F.seComplete, "100");
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 11);
+    // Another workflow offers its own statuses, the first chosen; an
+    // unrelated status leaves the percentage alone.
+    X.F.cbWorkflow->SetId(2);
+    QCOMPARE(X.F.cbStatus->count(), 1);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 20);
+    QCOMPARE(X.F.seComplete->value(), 100);
+    QVERIFY(X.F.Modified);
+  }
+
   void TaskGroupHasNoTaskOnlyPages() {
     TFrmEditFolder F;
     QCOMPARE(F.pcPages->indexOf(F.Page(epReminder)), -1);
@@ -262,6 +436,17 @@ private slots:
     X.F.pcPages->setCurrentWidget(X.F.Page(epReminder));
     X.F.bOk->click();
     testing::GrabToPng(X.F, "EditTaskForm_ReminderError");
+    TFixture R(true);
+    R.F.show();
+    QTest::keyClicks(R.F.edName, "Paint the fence");
+    testing::GrabToPng(R.F, "EditTaskForm_GeneralWithStatus");
+    R.F.pcPages->setCurrentWidget(R.F.Page(epResources));
+    testing::GrabToPng(R.F, "EditTaskForm_Resources");
+    R.F.pcPages->setCurrentWidget(R.F.Page(epWatchList));
+    testing::GrabToPng(R.F, "EditTaskForm_WatchList");
+    R.F.cbReminder->setChecked(true);
+    R.F.pcPages->setCurrentWidget(R.F.Page(epReminder));
+    testing::GrabToPng(R.F, "EditTaskForm_Reminder");
   }
 };
 
