@@ -112,12 +112,19 @@ void AddEditItemLoadCommands(Tdm_bridge_client &M, const TEditItemData &D, int64
   }
   if (!Edit && D.TaskType == 2)
     AddDefWorkflow(M, DefaultParentID, Targets.DefWorkflow);
-  if (D.IsFieldUsed(ecAttachmentsGrid) && D.RecordID > 0)
-    M.GetCurrentCommand().AddSQL(
-        "select a.id id,a.name name,a.kind kind,a.icon icon,a.note note from task_attachments "
-        "ta left join attachments A on A.id = ta.id_attachment where ta.id_task=" +
-            Id(D.RecordID),
-        nullptr, "Attachments");
+  if (D.IsFieldUsed(ecAttachmentsGrid) && D.RecordID > 0) {
+    if (Targets.Attachments) {
+      Targets.Attachments->Close();
+      Targets.Attachments->ClearFields();
+    }
+    M.GetCurrentCommand()
+        .AddSQL(
+            "select a.id id,a.name name,a.kind kind,a.icon icon,a.note note from task_attachments "
+            "ta left join attachments A on A.id = ta.id_attachment where ta.id_task=" +
+                Id(D.RecordID),
+            Targets.Attachments, "Attachments")
+        .SetCreateFields(Targets.Attachments != nullptr);
+  }
   if (Edit && D.IsFieldUsed(ecGridTaskLog) && Targets.TaskLog) {
     Targets.TaskLog->Close();
     Targets.TaskLog->ClearFields();

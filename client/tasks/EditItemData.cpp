@@ -272,6 +272,31 @@ void LoadReminderResources(TEditItemData &D, protocol::TMemData &ResourceData) {
       D.ReminderResources.SetChecked(FID->AsLargeInt(), true);
 }
 
+void LoadAttachments(TEditItemData &D, protocol::TMemData &Rows) {
+  D.Attachments.Clear();
+  if (!Rows.Active())
+    return;
+  protocol::TField *FID = Rows.FindField("id");
+  protocol::TField *FName = Rows.FindField("name");
+  protocol::TField *FKind = Rows.FindField("kind");
+  protocol::TField *FIcon = Rows.FindField("icon");
+  protocol::TField *FNote = Rows.FindField("note");
+  if (!FID || !FName || !FKind)
+    return;
+  for (Rows.First(); !Rows.Eof(); Rows.Next()) {
+    if (FID->IsNull())
+      continue; // a link row whose attachment is gone
+    TAttachment &A = D.Attachments.Add();
+    A.SetId(FID->AsLargeInt());
+    A.SetName(FName->AsString());
+    A.SetIsFile(!FKind->IsNull() && FKind->AsInteger() == 2);
+    A.SetDescription(FNote ? FNote->AsString() : std::string());
+    if (FIcon && !FIcon->IsNull())
+      A.SetIcon(FIcon->AsString());
+    A.MarkUnchanged();
+  }
+}
+
 QString DefaultAssignmentsText(protocol::TMemData *DefAssignments) {
   if (!DefAssignments || DefAssignments->RecordCount() == 0)
     return {};

@@ -186,6 +186,9 @@ void FillWatchers(TEditItemData &Data, protocol::TMemData &ResourceData);
 // id_reminder.
 void SyncReminderResources(TEditItemData &Data);
 void LoadReminderResources(TEditItemData &Data, protocol::TMemData &ResourceData);
+// Fills the attachment list from the stored rows (id, name, kind 2 a file,
+// icon, note), each unchanged.
+void LoadAttachments(TEditItemData &Data, protocol::TMemData &Rows);
 // "Default by parent: 'Ann','Bob'"; empty without rows or without the result.
 QString DefaultAssignmentsText(protocol::TMemData *DefAssignments);
 

@@ -3,6 +3,7 @@
 #include "client/connection/BridgeClientModule.h"
 #include "client/core/EventKinds.h"
 #include "client/core/EventListener.h"
+#include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/ui/SmallControls.h"
@@ -13,6 +14,9 @@
 #include "widgets/TableCheckController.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +70,14 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   OnEditRecurrence = [](TRecurrenceManager &R, double &S, double &D, bool &Rm, QWidget *P) {
     return ExecuteRecurrenceDialog(R, S, D, Rm, P);
   };
+  OnEditAttachment = [](int &Kind, std::string &Url, std::string &Description, bool Lock,
+                        QWidget *P) {
+    return ShowAttachmentDialog(Kind, Url, Description, Lock, 20, P);
+  };
+  OnOpenUrl = [](const QUrl &Url) { QDesktopServices::openUrl(Url); };
+  OnChooseFolder = [](QWidget *P) {
+    return QFileDialog::getExistingDirectory(P, tr("Save attachment")).toStdString();
+  };
   OnPickReminderResources = [](TEditResourceCheckListDataObject &List, QWidget *P) {
     TFrmEditResourceCheckList Picker(P);
     Picker.SetDataObject(&List);
@@ -99,6 +111,9 @@ TFrmBaseEditItem::~TFrmBaseEditItem() {
     C->SetTableView(nullptr);
     C->SetData(nullptr);
   }
+  // The grid goes before the model it reads.
+  delete gridAttachments;
+  delete FAttachmentGridData;
 }
 
 void TFrmBaseEditItem::BuildPages() {
@@ -238,8 +253,9 @@ void TFrmBaseEditItem::BuildPages() {
     V->addWidget(meNote);
   }
   BuildResourcePages();
+  BuildAttachmentsPage();
   // Seams: these pages get their editors later.
-  for (TEditItemPage P : {epAttachments, epComments, epHistory, epCustomFields}) {
+  for (TEditItemPage P : {epComments, epHistory, epCustomFields}) {
     auto *V = PageLayout(P);
     V->addStretch();
   }
@@ -347,6 +363,152 @@ void TFrmBaseEditItem::BuildResourcePages() {
   connect(cbIsHaveDefAssignments, &QCheckBox::toggled, this, [this] { Changed(); });
 }
 
+void TFrmBaseEditItem::BuildAttachmentsPage() {
+  auto *V = new QVBoxLayout(FPages[epAttachments]);
+  V->addWidget(lPageError[epAttachments]);
+  auto *Bar = new QToolBar(tr("Attachment"), FPages[epAttachments]);
+  Bar->setAccessibleName(tr("Attachment"));
+  Bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ActionNewAttachment = Bar->addAction(tr("New Attachment"));
+  ActionEditAttachment = Bar->addAction(tr("Edit Attachment"));
+  ActionDeleteAttachment = Bar->addAction(tr("Delete Attachment"));
+  ActionOpenAttachment = Bar->addAction(tr("Open Attachment"));
+  ActionSaveAttachment = Bar->addAction(tr("Save..."));
+  for (QToolButton *B : Bar->findChildren<QToolButton *>())
+    B->setAccessibleName(B->defaultAction() ? B->defaultAction()->text() : tr("More tools"));
+  V->addWidget(Bar);
+  FAttachmentSource = std::make_unique<TAttachmentListDataSource>(Data.Attachments);
+  FAttachmentSource->AddColumn({}, tr("Name")).Tag = aiDisplayName;
+  FAttachmentSource->Column(0).Width = 320;
+  FAttachmentSource->AddColumn({}, tr("Description")).Tag = aiDescription;
+  FAttachmentSource->Column(1).Width = 320;
+  FAttachmentGridData = new widgets::TGridDataController(FAttachmentSource.get());
+  gridAttachments = new widgets::TGridView(FAttachmentGridData, FPages[epAttachments]);
+  gridAttachments->setAccessibleName(tr("Attachments"));
+  gridAttachments->SetGroupByBoxVisible(false);
+  gridAttachments->SetBuiltInMenus(false);
+  gridAttachments->SetColumnAutoWidth(true);
+  V->addWidget(gridAttachments, 1);
+  connect(ActionNewAttachment, &QAction::triggered, this, [this] { NewAttachment(); });
+  connect(ActionEditAttachment, &QAction::triggered, this, [this] { EditAttachment(); });
+  connect(ActionDeleteAttachment, &QAction::triggered, this, [this] { DeleteAttachment(); });
+  connect(ActionOpenAttachment, &QAction::triggered, this, [this] { OpenAttachment(); });
+  connect(ActionSaveAttachment, &QAction::triggered, this, [this] { SaveAttachment(); });
+  connect(gridAttachments, &widgets::TGridView::DoubleClicked, this, [this] {
+    if (FocusedAttachment())
+      OpenAttachment();
+    else
+      NewAttachment();
+  });
+  connect(FAttachmentGridData, &widgets::TGridDataController::FocusChanged, this,
+          [this] { UpdateAttachmentActions(); });
+  UpdateAttachmentActions();
+}
+
+TAttachment *TFrmBaseEditItem::FocusedAttachment() const {
+  return Data.Attachments.VisibleItems(FAttachmentGridData->FocusedRecord());
+}
+
+void TFrmBaseEditItem::RefreshAttachments(const TAttachment *Focus) {
+  FAttachmentSource->DataChanged();
+  FAttachmentGridData->Refresh();
+  const int Record = Data.Attachments.VisibleIndexOf(Focus);
+  if (Record >= 0)
+    FAttachmentGridData->SetFocusedRecord(Record);
+  UpdateAttachmentActions();
+}
+
+void TFrmBaseEditItem::UpdateAttachmentActions() {
+  const bool Editable = !Data.ArchiveMode;
+  const TAttachment *A = FocusedAttachment();
+  ActionNewAttachment->setEnabled(Editable);
+  ActionEditAttachment->setEnabled(Editable && A);
+  ActionDeleteAttachment->setEnabled(Editable && A);
+  ActionOpenAttachment->setEnabled(A);
+  ActionSaveAttachment->setEnabled(A && A->IsFile() && A->Id() > 0 && A->State() == asUnchanged);
+}
+
+void TFrmBaseEditItem::NewAttachment() {
+  int Kind = 1;
+  std::string Url, Description;
+  if (!OnEditAttachment || !OnEditAttachment(Kind, Url, Description, false, this))
+    return;
+  TAttachment &A = Data.Attachments.Add();
+  A.SetIsFile(Kind == 1);
+  A.SetName(Url);
+  A.SetDescription(Description);
+  RefreshAttachments(&A);
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::EditAttachment() {
+  TAttachment *A = FocusedAttachment();
+  if (!A)
+    return;
+  int Kind = A->IsFile() ? 1 : 0;
+  std::string Url = A->Name(), Description = A->Description();
+  // a stored file keeps its content; only its description may change
+  const bool Lock = A->IsFile() && A->State() != asNew;
+  if (!OnEditAttachment || !OnEditAttachment(Kind, Url, Description, Lock, this))
+    return;
+  if (!Lock) {
+    if (A->IsFile() != (Kind == 1))
+      A->SetIsFile(Kind == 1);
+    if (A->Name() != Url)
+      A->SetName(Url);
+  }
+  if (A->Description() != Description)
+    A->SetDescription(Description);
+  RefreshAttachments(A);
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::DeleteAttachment() {
+  const int Record = FAttachmentGridData->FocusedRecord();
+  const TAttachment *A = FocusedAttachment();
+  if (!A)
+    return;
+  Data.Attachments.Delete(Data.Attachments.IndexOf(A));
+  RefreshAttachments(Data.Attachments.VisibleItems(std::max(0, Record - 1)));
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::OpenAttachment() {
+  const TAttachment *A = FocusedAttachment();
+  if (!A)
+    return;
+  try {
+    if (A->IsFile() && A->Id() > 0 && A->State() != asNew) {
+      if (BridgeClient)
+        BridgeClient->OpenAttachment(A->Id()); // fetched into the private folder
+    } else if (A->IsFile()) {
+      if (OnOpenUrl)
+        OnOpenUrl(QUrl::fromLocalFile(QString::fromStdString(A->Name())));
+    } else if (Tdm_bridge_client::IsOpenableLink(A->Name())) {
+      if (OnOpenUrl)
+        OnOpenUrl(QUrl(QString::fromStdString(A->Name())));
+    } else {
+      ShowError(tr("This link can not be opened: %1").arg(QString::fromStdString(A->Name())));
+    }
+  } catch (const std::exception &E) {
+    ShowError(QString::fromUtf8(E.what()));
+  }
+}
+
+void TFrmBaseEditItem::SaveAttachment() {
+  const TAttachment *A = FocusedAttachment();
+  if (!A || !A->IsFile() || A->Id() <= 0 || A->State() != asUnchanged || !BridgeClient)
+    return;
+  const std::string Folder = OnChooseFolder ? OnChooseFolder(this) : std::string();
+  if (Folder.empty())
+    return;
+  try {
+    BridgeClient->SaveAttachmentAs(A->Id(), Folder);
+  } catch (const std::exception &E) {
+    ShowError(QString::fromUtf8(E.what()));
+  }
+}
+
 void TFrmBaseEditItem::RefreshGrids() {
   Data.RAData.DataChanged();
   Data.WData.DataChanged();
@@ -355,6 +517,7 @@ void TFrmBaseEditItem::RefreshGrids() {
   lDefAssignments->setText(
       DefaultAssignmentsText(qDefAssignments.Active() ? &qDefAssignments : nullptr));
   edRemindeResources->setText(QString::fromStdString(Data.ReminderResources.ToString()));
+  RefreshAttachments(nullptr);
 }
 
 void TFrmBaseEditItem::ReloadStatuses() {
@@ -653,6 +816,7 @@ QWidget *TFrmBaseEditItem::ControlOf(TEditItemControl C) const {
   case ecRemindeResources: return bRemindeResources;
   case ecResourceGrid: return gridResources;
   case ecGridWatch: return gridWatch;
+  case ecAttachmentsGrid: return gridAttachments;
   case ecPrivate: return cbPrivate;
   default: return nullptr;
   }
@@ -684,6 +848,7 @@ void TFrmBaseEditItem::ClearControls() {
     SyncReminderResources(Data);
     edParent->setText(GroupName(Data.ParentID));
   }
+  Data.Attachments.Clear();
   RefreshGrids();
   WriteControls();
   UpdateControlStates();
@@ -715,6 +880,8 @@ void TFrmBaseEditItem::AddLoadCommands() {
   Targets.ResourceData = &qTaskResourceData;
   Targets.DefAssignments = &qDefAssignments;
   Targets.DefWorkflow = &qDefWorkflow;
+  Targets.Attachments = &qAttachments;
+  qAttachments.Close();
   qDefAssignments.Close();
   qDefWorkflow.Close();
   AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
@@ -728,6 +895,8 @@ void TFrmBaseEditItem::AfterLoadControls() {
                     -1, false);
   if (Data.IsFieldUsed(ecRemindeResources))
     LoadReminderResources(Data, qTaskResourceData);
+  if (Data.IsFieldUsed(ecAttachmentsGrid) && !CopyMode)
+    LoadAttachments(Data, qAttachments);
   RefreshGrids();
   Data.ReminderChanged = false;
 }

@@ -28,6 +28,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
 class QToolButton;
+class QUrl;
 
 namespace zel::widgets {
 class TGridDataController;
@@ -59,11 +60,20 @@ public:
   std::function<bool()> OnAskReminderUpdate;
   // The reminder-resource picker on the list (true: taken); tests replace it.
   std::function<bool(TEditResourceCheckListDataObject &, QWidget *)> OnPickReminderResources;
+  // The attachment dialog on the values (Kind 0 link, 1 file; true: taken);
+  // tests replace it.
+  std::function<bool(int &Kind, std::string &Url, std::string &Description, bool LockKind,
+                     QWidget *)>
+      OnEditAttachment;
+  // Opens a link or a file not yet stored (already checked); tests replace it.
+  std::function<void(const QUrl &)> OnOpenUrl;
+  // The folder to save a stored file into; empty: cancelled.
+  std::function<std::string(QWidget *)> OnChooseFolder;
   // The workflows and statuses offered, reloaded from the connection's
   // shared datasets at each load.
   TOVStatusManager Statuses;
   // The load's resource rows and default assignments and workflow.
-  protocol::TMemData qTaskResourceData, qDefAssignments, qDefWorkflow;
+  protocol::TMemData qTaskResourceData, qDefAssignments, qDefWorkflow, qAttachments;
 
   // Widgets into Data, Data into the widgets.
   void ReadControls();
@@ -73,6 +83,14 @@ public:
   void RecurrenceClick();
   // Synchronises the reminder resources and runs the picker on them.
   void PickReminderResources();
+  // The attachment commands on the focused attachment.
+  void NewAttachment();
+  void EditAttachment();
+  void DeleteAttachment();
+  void OpenAttachment();
+  void SaveAttachment();
+  TAttachment *FocusedAttachment() const;
+  void UpdateAttachmentActions();
   QString RecurrenceText() const;
   QWidget *Page(TEditItemPage P) const { return FPages[P]; }
   QWidget *ControlOf(TEditItemControl C) const;
@@ -103,6 +121,10 @@ public:
   widgets::TGridView *gridResources = nullptr, *gridWatch = nullptr;
   widgets::TTableCheckController *RAController = nullptr, *WController = nullptr;
   QAction *ActionWCheckAll = nullptr, *ActionWUnCheckAll = nullptr;
+  widgets::TGridView *gridAttachments = nullptr;
+  QAction *ActionNewAttachment = nullptr, *ActionEditAttachment = nullptr,
+          *ActionDeleteAttachment = nullptr, *ActionOpenAttachment = nullptr,
+          *ActionSaveAttachment = nullptr;
   // Seams for the pages and editors still to come.
   QWidget *pHistory = nullptr, *pComments = nullptr, *pCustomFields = nullptr;
   // The message of the last failed validation, shown on its page.
@@ -145,6 +167,10 @@ private:
   bool FAdjusting = false;
   widgets::TGridDataController *FRAGridData = nullptr, *FWGridData = nullptr;
   QFormLayout *FGeneralForm = nullptr;
+  std::unique_ptr<TAttachmentListDataSource> FAttachmentSource;
+  widgets::TGridDataController *FAttachmentGridData = nullptr;
+  void BuildAttachmentsPage();
+  void RefreshAttachments(const TAttachment *Focus);
 };
 
 class TFrmEditTask : public TFrmBaseEditItem {

@@ -9,6 +9,8 @@
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
+#include "widgets/GridDataController.h"
+#include "widgets/GridView.h"
 #include "widgets/TableCheckController.h"
 
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 using namespace zel;
@@ -401,6 +404,93 @@ private slots:
     QVERIFY(X.F.Modified);
   }
 
+  void AttachmentsLoadOpenSafelyAndSaveTheirChanges() {
+    TFixture X;
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.C.Script("Attachments", [](protocol::TMemData &D) {
+      D.AddField("id", protocol::ftInteger);
+      D.AddField("name", protocol::ftString, 200);
+      D.AddField("kind", protocol::ftInteger);
+      D.AddField("icon", protocol::ftBlob);
+      D.AddField("note", protocol::ftString, 200);
+      D.Open();
+      struct TRow {
+        int Id;
+        const char *Name;
+        int Kind;
+      };
+      for (const TRow &R : {TRow{7, "plan.odt", 2}, TRow{8, "https://example.org/a", 1},
+                            TRow{9, "javascript:alert(1)", 1}}) {
+        D.Append();
+        D.FieldByName("id").SetAsInteger(R.Id);
+        D.FieldByName("name").SetAsString(R.Name);
+        D.FieldByName("kind").SetAsInteger(R.Kind);
+        D.Post();
+      }
+    });
+    X.F.LoadRecord(42);
+    X.F.show();
+    X.F.pcPages->setCurrentWidget(X.F.Page(epAttachments));
+    QCOMPARE(X.F.Data.Attachments.VisibleCount(), 3);
+    QList<QUrl> Opened;
+    X.F.OnOpenUrl = [&](const QUrl &U) { Opened << U; };
+    auto Focus = [&](int Record) {
+      X.F.gridAttachments->Controller()->SetFocusedRecord(Record);
+      QCOMPARE(X.F.Data.Attachments.VisibleItems(Record), X.F.Data.Attachments.Items(Record));
+    };
+    // A stored file may be saved; a link may not.
+    Focus(0);
+    QVERIFY(X.F.ActionSaveAttachment->isEnabled());
+    Focus(1);
+    QVERIFY(!X.F.ActionSaveAttachment->isEnabled());
+    X.F.ActionOpenAttachment->trigger();
+    QCOMPARE(Opened, QList<QUrl>({QUrl("https://example.org/a")}));
+    // A link of another scheme is refused with a message, never opened.
+    Focus(2);
+    X.F.ActionOpenAttachment->trigger();
+    QCOMPARE(Opened.size(), 1);
+    QCOMPARE(X.F.Shown.size(), 1);
+    X.F.Shown.clear();
+    // Editing a stored file offers its description only.
+    bool Locked = false;
+    X.F.OnEditAttachment = [&](int &, std::string &, std::string &Description, bool Lock,
+                               QWidget *) {
+      Locked = Lock;
+      Description = "the plan";
+      return true;
+    };
+    Focus(0);
+    X.F.ActionEditAttachment->trigger();
+    QVERIFY(Locked);
+    // A new link, the refused one removed.
+    X.F.OnEditAttachment = [&](int &Kind, std::string &Url, std::string &, bool Lock, QWidget *) {
+      Locked = Lock;
+      Kind = 0;
+      Url = "https://example.org/new";
+      return true;
+    };
+    X.F.ActionNewAttachment->trigger();
+    QVERIFY(!Locked);
+    QCOMPARE(X.F.Data.Attachments.VisibleCount(), 4);
+    Focus(2);
+    X.F.ActionDeleteAttachment->trigger();
+    QCOMPARE(X.F.Data.Attachments.VisibleCount(), 3);
+    const size_t Sent = X.C.Batches.size();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    QVERIFY(X.Find(Sent, "delete from attachments where id=9") >= 0);
+    QVERIFY(X.Find(Sent, "update attachments set note = :note where id=7") >= 0);
+    QCOMPARE(X.Find(Sent, "delete from attachments where id=8"), -1);
+    bool NewSent = false;
+    for (const auto &Q : X.C.Batches[Sent])
+      for (size_t L = 0; L < Q.Params.size(); ++L)
+        NewSent = NewSent || Q.ParamText(L).find("https://example.org/new") != std::string::npos;
+    QVERIFY(NewSent);
+  }
+
   void TaskGroupHasNoTaskOnlyPages() {
     TFrmEditFolder F;
     QCOMPARE(F.pcPages->indexOf(F.Page(epReminder)), -1);
@@ -447,6 +537,18 @@ private slots:
     R.F.cbReminder->setChecked(true);
     R.F.pcPages->setCurrentWidget(R.F.Page(epReminder));
     testing::GrabToPng(R.F, "EditTaskForm_Reminder");
+    for (const char *Url : {"/home/ann/plan.odt", "https://example.org/fence"}) {
+      R.F.OnEditAttachment = [Url](int &Kind, std::string &U, std::string &Description, bool,
+                                   QWidget *) {
+        Kind = Url[0] == '/' ? 1 : 0;
+        U = Url;
+        Description = Kind ? "The plan" : "";
+        return true;
+      };
+      R.F.ActionNewAttachment->trigger();
+    }
+    R.F.pcPages->setCurrentWidget(R.F.Page(epAttachments));
+    testing::GrabToPng(R.F, "EditTaskForm_Attachments");
   }
 };
 
