@@ -60,6 +60,8 @@ template <class W> W *Named(W *Widget, const QString &Name) {
 
 TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit(Parent) {
   Data.TaskType = TaskType;
+  // without a document the recurrence neither stores nor loads
+  Recurrence.SetXMLDoc(&RecurrenceDoc);
   TableName = "tasks";
   ViewName = "mv_tasks";
   ExistsCheckProc = "yes";
@@ -826,6 +828,7 @@ void TFrmBaseEditItem::ClearControls() {
   if (IsEditRecord() && BridgeClient)
     FEventKey = BridgeClient->GetReservedID();
   FTaskLogID = -1;
+  FLoadedValues = {};
   ReloadStatuses();
   Data.OwnerID = Data.CurrentUserID;
   Data.ResourcesTouched = false;
@@ -899,6 +902,9 @@ void TFrmBaseEditItem::AfterLoadControls() {
     LoadAttachments(Data, qAttachments);
   RefreshGrids();
   Data.ReminderChanged = false;
+  FLoadedValues =
+      EditItemLogValues(Data, edParent->text().toStdString(),
+                        meNote->IsEmpty() ? std::string() : meNote->PlainText().toStdString());
 }
 
 void TFrmBaseEditItem::LoadControls() {
@@ -973,6 +979,8 @@ void TFrmBaseEditItem::AfterSaveQueries() {
   In.Recurrence = Data.Recurring ? &Recurrence : nullptr;
   In.CalendarEventID = CalendarEventID;
   In.TaskLogID = FTaskLogID;
+  In.LoadedValues = FLoadedValues;
+  In.CurrentValues = EditItemLogValues(Data, edParent->text().toStdString(), In.NotePlain);
   FTaskLogID = AddEditItemAfterSave(*BridgeClient, Data, In, NotifyLog);
 }
 

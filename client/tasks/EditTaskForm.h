@@ -7,6 +7,7 @@
 #pragma once
 #include "client/core/RecurrenceManager.h"
 #include "client/core/StatusManager.h"
+#include "client/core/XmlDoc.h"
 #include "client/tasks/EditItemBatch.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/TaskViewCtrl.h"
@@ -49,6 +50,8 @@ public:
   ~TFrmBaseEditItem() override;
 
   TEditItemData Data;
+  // The recurrence stores itself through a document of its own.
+  TXmlDoc RecurrenceDoc;
   TRecurrenceManager Recurrence;
   int64_t CalendarEventID = -1;
   int64_t DefaultParent = 0;
@@ -167,6 +170,8 @@ private:
   bool FAdjusting = false;
   widgets::TGridDataController *FRAGridData = nullptr, *FWGridData = nullptr;
   QFormLayout *FGeneralForm = nullptr;
+  // The item as loaded, for the change log.
+  TLogItemValues FLoadedValues;
   std::unique_ptr<TAttachmentListDataSource> FAttachmentSource;
   widgets::TGridDataController *FAttachmentGridData = nullptr;
   void BuildAttachmentsPage();
