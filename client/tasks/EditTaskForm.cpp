@@ -6,6 +6,7 @@
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
+#include "client/tasks/TaskHistoryFilterHelper.h"
 #include "client/ui/SmallControls.h"
 #include "client/ui/StatusFillers.h"
 #include "protocol/MemData.h"
@@ -113,9 +114,13 @@ TFrmBaseEditItem::~TFrmBaseEditItem() {
     C->SetTableView(nullptr);
     C->SetData(nullptr);
   }
-  // The grid goes before the model it reads.
+  // The grids go before the models they read.
   delete gridAttachments;
   delete FAttachmentGridData;
+  delete gridTaskLog;
+  delete FTaskLogGridData;
+  delete gridComments;
+  delete FCommentsGridData;
 }
 
 void TFrmBaseEditItem::BuildPages() {
@@ -256,8 +261,9 @@ void TFrmBaseEditItem::BuildPages() {
   }
   BuildResourcePages();
   BuildAttachmentsPage();
-  // Seams: these pages get their editors later.
-  for (TEditItemPage P : {epComments, epHistory, epCustomFields}) {
+  BuildHistoryAndCommentsPages();
+  // Seam: this page gets its editors later.
+  for (TEditItemPage P : {epCustomFields}) {
     auto *V = PageLayout(P);
     V->addStretch();
   }
@@ -405,6 +411,105 @@ void TFrmBaseEditItem::BuildAttachmentsPage() {
   connect(FAttachmentGridData, &widgets::TGridDataController::FocusChanged, this,
           [this] { UpdateAttachmentActions(); });
   UpdateAttachmentActions();
+}
+
+namespace {
+
+// The author and date of a log or comment row: "'<author>' at <date> <time>".
+QString AuthorAndDate(const protocol::TMemData *D, int Row) {
+  const protocol::TField *Author = D ? D->FindField("DISP_RESOURCE") : nullptr;
+  const protocol::TField *When = D ? D->FindField("DATE_MODIFIED") : nullptr;
+  if (!Author || !When)
+    return {};
+  const protocol::TFieldValue A = Author->ValueAt(Row), W = When->ValueAt(Row);
+  const std::string *Name = std::get_if<std::string>(&A);
+  const double *Date = std::get_if<double>(&W);
+  return TaskLogGroupCaption(Name ? QString::fromStdString(*Name) : QString(), Date ? *Date : 0);
+}
+
+widgets::TGridView *ReadOnlyGrid(widgets::TDataSetTableModel &Model,
+                                 widgets::TGridDataController *&DataOut, const QString &Name,
+                                 QWidget *Parent) {
+  DataOut = new widgets::TGridDataController(&Model);
+  auto *Grid = new widgets::TGridView(DataOut, Parent);
+  Grid->setAccessibleName(Name);
+  Grid->SetGroupByBoxVisible(false);
+  Grid->SetBuiltInMenus(false);
+  Grid->SetColumnAutoWidth(true);
+  for (int C = 0; C < Model.columnCount(); ++C)
+    Model.Column(C).EditorKind = widgets::TEditorKind::ekReadOnly;
+  return Grid;
+}
+
+} // namespace
+
+void TFrmBaseEditItem::BuildHistoryAndCommentsPages() {
+  // History: one group per saved change, its lines in their order.
+  {
+    auto *V = new QVBoxLayout(FPages[epHistory]);
+    V->addWidget(lPageError[epHistory]);
+    FTaskLogModel = std::make_unique<widgets::TDataSetTableModel>();
+    FTaskLogModel->AddColumn("ID_TASK_LOG", tr("Change"));
+    FTaskLogModel->AddColumn("DESCRIPTION", tr("Description")).Width = 560;
+    widgets::TDataColumn &Id = FTaskLogModel->AddColumn("ID", "ID");
+    Id.Visible = false;
+    Id.HiddenFromCustomisation = true;
+    gridTaskLog = ReadOnlyGrid(*FTaskLogModel, FTaskLogGridData, tr("History"), FPages[epHistory]);
+    FTaskLogGridData->SetGroupIndex(0, 0);
+    FTaskLogGridData->SetSortOrder(0, widgets::TSortOrder::soAscending, true);
+    FTaskLogGridData->SetSortOrder(2, widgets::TSortOrder::soAscending, true);
+    widgets::TGridDataController *Grid = FTaskLogGridData;
+    widgets::TDataSetTableModel *Model = FTaskLogModel.get();
+    Grid->SetGroupTextHook([Grid, Model](const widgets::TGridGroup &G, QString &Text) {
+      if (G.Column != 0 || G.First >= G.End)
+        return;
+      Text = AuthorAndDate(Model->DataSet(), Grid->SortedRecords()[size_t(G.First)]);
+    });
+    V->addWidget(gridTaskLog, 1);
+  }
+  // Comments: the stored ones, then the editor of a new one.
+  {
+    auto *V = new QVBoxLayout(FPages[epComments]);
+    V->addWidget(lPageError[epComments]);
+    cbCommentsSortDescending =
+        Named(new QCheckBox(tr("Sort descending")), tr("Sort comments descending"));
+    V->addWidget(cbCommentsSortDescending);
+    FCommentsModel = std::make_unique<widgets::TDataSetTableModel>();
+    widgets::TDataColumn &Who = FCommentsModel->AddColumn("FieldResPlusDate", tr("Author"));
+    Who.Width = 220;
+    Who.OnGetValue = [this](int Row, protocol::TFieldValue &Value) {
+      Value = AuthorAndDate(FCommentsModel->DataSet(), Row).toStdString();
+    };
+    FCommentsModel->AddColumn("COMMENT_TEXT", tr("Comment")).Width = 420;
+    widgets::TDataColumn &When = FCommentsModel->AddColumn("DATE_MODIFIED", "DATE_MODIFIED");
+    When.Visible = false;
+    When.HiddenFromCustomisation = true;
+    gridComments =
+        ReadOnlyGrid(*FCommentsModel, FCommentsGridData, tr("Comments"), FPages[epComments]);
+    FCommentsGridData->SetSortOrder(2, widgets::TSortOrder::soAscending, true);
+    V->addWidget(gridComments, 1);
+    V->addWidget(new QLabel(tr("New comment:")));
+    meComment = Named(new widgets::TRichTextEdit, tr("New comment"));
+    meComment->setMaximumHeight(120);
+    V->addWidget(meComment);
+    connect(meComment, &QTextEdit::textChanged, this, [this] {
+      if (!FAdjusting)
+        SetModified(true);
+    });
+    connect(cbCommentsSortDescending, &QCheckBox::toggled, this, [this](bool Descending) {
+      FCommentsGridData->SetSortOrder(
+          2, Descending ? widgets::TSortOrder::soDescending : widgets::TSortOrder::soAscending,
+          true);
+    });
+  }
+}
+
+void TFrmBaseEditItem::RefreshHistoryAndComments() {
+  FTaskLogModel->SetDataSet(tTaskLog.Active() ? &tTaskLog : nullptr);
+  FCommentsModel->SetDataSet(tTaskComments.Active() ? &tTaskComments : nullptr);
+  FTaskLogGridData->Refresh();
+  FTaskLogGridData->FullExpand();
+  FCommentsGridData->Refresh();
 }
 
 TAttachment *TFrmBaseEditItem::FocusedAttachment() const {
@@ -852,6 +957,14 @@ void TFrmBaseEditItem::ClearControls() {
     edParent->setText(GroupName(Data.ParentID));
   }
   Data.Attachments.Clear();
+  {
+    const bool Was = FAdjusting;
+    FAdjusting = true;
+    meComment->clear();
+    FAdjusting = Was;
+  }
+  if (IsNewRecord())
+    RefreshHistoryAndComments();
   RefreshGrids();
   WriteControls();
   UpdateControlStates();
@@ -884,7 +997,11 @@ void TFrmBaseEditItem::AddLoadCommands() {
   Targets.DefAssignments = &qDefAssignments;
   Targets.DefWorkflow = &qDefWorkflow;
   Targets.Attachments = &qAttachments;
+  Targets.TaskLog = &tTaskLog;
+  Targets.Comments = &tTaskComments;
   qAttachments.Close();
+  tTaskLog.Close();
+  tTaskComments.Close();
   qDefAssignments.Close();
   qDefWorkflow.Close();
   AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
@@ -900,6 +1017,12 @@ void TFrmBaseEditItem::AfterLoadControls() {
     LoadReminderResources(Data, qTaskResourceData);
   if (Data.IsFieldUsed(ecAttachmentsGrid) && !CopyMode)
     LoadAttachments(Data, qAttachments);
+  // a copy starts without the history and comments of its template
+  if (CopyMode) {
+    tTaskLog.Close();
+    tTaskComments.Close();
+  }
+  RefreshHistoryAndComments();
   RefreshGrids();
   Data.ReminderChanged = false;
   FLoadedValues =
@@ -979,6 +1102,10 @@ void TFrmBaseEditItem::AfterSaveQueries() {
   In.Recurrence = Data.Recurring ? &Recurrence : nullptr;
   In.CalendarEventID = CalendarEventID;
   In.TaskLogID = FTaskLogID;
+  if (Data.IsFieldUsed(ecGridComments) && !meComment->IsEmpty()) {
+    In.CommentPlain = meComment->PlainText().toStdString();
+    In.CommentRich = meComment->SaveRtf();
+  }
   In.LoadedValues = FLoadedValues;
   In.CurrentValues = EditItemLogValues(Data, edParent->text().toStdString(), In.NotePlain);
   FTaskLogID = AddEditItemAfterSave(*BridgeClient, Data, In, NotifyLog);
@@ -1012,7 +1139,7 @@ void TFrmBaseEditItem::Validate(bool &OK, QString &Message, bool ShowErrors) {
 
 void TFrmBaseEditItem::CanOkByEnter(bool &Allow) {
   // Enter makes a new line in the note.
-  if (meNote->hasFocus())
+  if (meNote->hasFocus() || meComment->hasFocus() || edReminderMsg->hasFocus())
     Allow = false;
 }
 

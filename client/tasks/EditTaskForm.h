@@ -77,6 +77,8 @@ public:
   TOVStatusManager Statuses;
   // The load's resource rows and default assignments and workflow.
   protocol::TMemData qTaskResourceData, qDefAssignments, qDefWorkflow, qAttachments;
+  // The item's change log and comments as loaded.
+  protocol::TMemData tTaskLog, tTaskComments;
 
   // Widgets into Data, Data into the widgets.
   void ReadControls();
@@ -128,8 +130,13 @@ public:
   QAction *ActionNewAttachment = nullptr, *ActionEditAttachment = nullptr,
           *ActionDeleteAttachment = nullptr, *ActionOpenAttachment = nullptr,
           *ActionSaveAttachment = nullptr;
-  // Seams for the pages and editors still to come.
-  QWidget *pHistory = nullptr, *pComments = nullptr, *pCustomFields = nullptr;
+  QWidget *pHistory = nullptr, *pComments = nullptr;
+  // Seam for the custom-field editors still to come.
+  QWidget *pCustomFields = nullptr;
+  widgets::TGridView *gridTaskLog = nullptr, *gridComments = nullptr;
+  // The new comment, saved with the item.
+  widgets::TRichTextEdit *meComment = nullptr;
+  QCheckBox *cbCommentsSortDescending = nullptr;
   // The message of the last failed validation, shown on its page.
   std::array<QLabel *, epPageCount> lPageError{};
 
@@ -175,6 +182,10 @@ private:
   std::unique_ptr<TAttachmentListDataSource> FAttachmentSource;
   widgets::TGridDataController *FAttachmentGridData = nullptr;
   void BuildAttachmentsPage();
+  void BuildHistoryAndCommentsPages();
+  void RefreshHistoryAndComments();
+  std::unique_ptr<widgets::TDataSetTableModel> FTaskLogModel, FCommentsModel;
+  widgets::TGridDataController *FTaskLogGridData = nullptr, *FCommentsGridData = nullptr;
   void RefreshAttachments(const TAttachment *Focus);
 };
 

@@ -263,6 +263,23 @@ private:
                      "(select max(id) from task_log where id_task=" +
                          Id + ")"),
              std::string("name"));
+
+    // A third form shows both changes on the History page and adds a comment.
+    auto C = L.Form();
+    C->LoadRecord(Task);
+    QVERIFY(C->tTaskLog.Active());
+    QVERIFY(C->tTaskLog.RecordCount() >= 3);
+    C->show();
+    C->pcPages->setCurrentWidget(C->Page(epComments));
+    C->meComment->setFocus();
+    QTest::keyClicks(C->meComment, "Use rain water");
+    C->bOk->click();
+    QVERIFY2(C->Shown.isEmpty(), qPrintable(C->Shown.join("\n")));
+    QCOMPARE(Text(M, "select count(*) from mv_task_comments where id_task=" + Id),
+             std::string("1"));
+    auto Shown = L.Form();
+    Shown->LoadRecord(Task);
+    QCOMPARE(Shown->tTaskComments.RecordCount(), 1);
   }
 };
 

@@ -491,6 +491,79 @@ private slots:
     QVERIFY(NewSent);
   }
 
+  void HistoryGroupsByChangeAndANewCommentIsSaved() {
+    TFixture X;
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.C.Script("TaskLog", [](protocol::TMemData &D) {
+      for (const char *F : {"ID", "ID_TASK_LOG", "ID_RESOURCE", "ID_TASK"})
+        D.AddField(F, protocol::ftInteger);
+      D.AddField("DATE_MODIFIED", protocol::ftDateTime);
+      for (const char *F : {"DISP_RESOURCE", "FIELD_NAME", "DESCRIPTION", "COMMENT_TEXT"})
+        D.AddField(F, protocol::ftString, 200);
+      D.Open();
+      struct TRow {
+        int Id, Log;
+        const char *Author, *Text;
+      };
+      // stored out of order: the grid orders the changes and their lines
+      for (const TRow &R :
+           {TRow{5, 2, "Bob", "Priority: Normal -> High"},
+            TRow{1, 1, "Ann", "Task has been created"}, TRow{4, 2, "Bob", "Name: a -> b"}}) {
+        D.Append();
+        D.FieldByName("ID").SetAsInteger(R.Id);
+        D.FieldByName("ID_TASK_LOG").SetAsInteger(R.Log);
+        D.FieldByName("DATE_MODIFIED").SetAsDateTime(45000.5);
+        D.FieldByName("DISP_RESOURCE").SetAsString(R.Author);
+        D.FieldByName("DESCRIPTION").SetAsString(R.Text);
+        D.Post();
+      }
+    });
+    X.C.Script("TaskComments", [](protocol::TMemData &D) {
+      D.AddField("ID", protocol::ftInteger);
+      D.AddField("DATE_MODIFIED", protocol::ftDateTime);
+      D.AddField("DISP_RESOURCE", protocol::ftString, 40);
+      D.AddField("COMMENT_TEXT", protocol::ftString, 200);
+      D.Open();
+      D.Append();
+      D.FieldByName("ID").SetAsInteger(1);
+      D.FieldByName("DATE_MODIFIED").SetAsDateTime(45000.25);
+      D.FieldByName("DISP_RESOURCE").SetAsString("Ann");
+      D.FieldByName("COMMENT_TEXT").SetAsString("Looks good");
+      D.Post();
+    });
+    X.F.LoadRecord(42);
+    widgets::TGridDataController &Log = *X.F.gridTaskLog->Controller();
+    QStringList Lines;
+    const protocol::TField *Text = X.F.tTaskLog.FindField("DESCRIPTION");
+    for (int R : Log.SortedRecords())
+      Lines << QString::fromStdString(std::get<std::string>(Text->ValueAt(R)));
+    QCOMPARE(Lines,
+             QStringList({"Task has been created", "Name: a -> b", "Priority: Normal -> High"}));
+    QVERIFY2(Log.GroupText(0).startsWith("'Ann' at "), qPrintable(Log.GroupText(0)));
+    QCOMPARE(X.F.gridComments->Controller()->SortedRecords().size(), size_t(1));
+    QVERIFY(!X.F.Modified);
+    X.F.show();
+    X.F.pcPages->setCurrentWidget(X.F.Page(epComments));
+    X.F.meComment->setFocus();
+    QTest::keyClicks(X.F.meComment, "Done by Friday");
+    QTest::keyClick(X.F.meComment, Qt::Key_Return); // a new line, not Ok
+    QVERIFY(X.F.isVisible());
+    const size_t Sent = X.C.Batches.size();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    const int Comment = X.Find(Sent, "execute procedure sp_task_comment_add");
+    QVERIFY(Comment >= 0);
+    QVERIFY2(X.C.Batches[Sent][Comment].ParamText().find("comment_text=blob[") != std::string::npos,
+             X.C.Batches[Sent][Comment].ParamText().c_str());
+    X.F.pcPages->setCurrentWidget(X.F.Page(epHistory));
+    testing::GrabToPng(X.F, "EditTaskForm_History");
+    X.F.pcPages->setCurrentWidget(X.F.Page(epComments));
+    testing::GrabToPng(X.F, "EditTaskForm_Comments");
+  }
+
   void TaskGroupHasNoTaskOnlyPages() {
     TFrmEditFolder F;
     QCOMPARE(F.pcPages->indexOf(F.Page(epReminder)), -1);
