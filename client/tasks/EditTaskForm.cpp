@@ -3,6 +3,7 @@
 #include "client/connection/BridgeClientModule.h"
 #include "client/core/EventKinds.h"
 #include "client/core/EventListener.h"
+#include "client/core/Settings.h"
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
@@ -105,6 +106,8 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   BuildPages();
   WriteControls();
   UpdateControlStates();
+  OnRestorePlacement = [this](TFrmBase &) { RestoreRememberedValues(); };
+  OnSavePlacement = [this](TFrmBase &) { SaveRememberedValues(); };
   resize(840, 460);
 }
 
@@ -502,6 +505,55 @@ void TFrmBaseEditItem::BuildHistoryAndCommentsPages() {
           true);
     });
   }
+}
+
+void TFrmBaseEditItem::RestoreRememberedValues() {
+  const std::string File = PlacementFile();
+  if (File.empty())
+    return;
+  try {
+    TSettings S(File);
+    const bool Descending = S.ReadInteger("Default", "HistorySorting", 1) == 2;
+    for (int C : {0, 2})
+      FTaskLogGridData->SetSortOrder(
+          C, Descending ? widgets::TSortOrder::soDescending : widgets::TSortOrder::soAscending,
+          true);
+    // the toggle applies the sort
+    cbCommentsSortDescending->setChecked(S.ReadBool("Default", "eCommentsSortDescending", false));
+  } catch (const std::exception &) {
+    // An unreadable file leaves the designed values.
+  }
+}
+
+void TFrmBaseEditItem::SaveRememberedValues() {
+  const std::string File = PlacementFile();
+  if (File.empty())
+    return;
+  try {
+    TSettings S(File);
+    const bool Descending = FTaskLogGridData->SortOrderOf(0) == widgets::TSortOrder::soDescending;
+    S.Write("Default", "HistorySorting", TVariant(static_cast<long long>(Descending ? 2 : 1)));
+    if (Data.ParentID > 0)
+      S.Write("Default", "id_parent", TVariant(static_cast<long long>(Data.ParentID)));
+    S.Write("Default", "eCommentsSortDescending", TVariant(cbCommentsSortDescending->isChecked()));
+    S.UpdateFile();
+  } catch (const std::exception &) {
+    // Not worth an error box: the next run uses the designed values.
+  }
+}
+
+std::optional<int64_t> TFrmBaseEditItem::RememberedParent() const {
+  const std::string File = PlacementFile();
+  if (File.empty())
+    return std::nullopt;
+  try {
+    TSettings S(File);
+    const long long ID = S.ReadInteger("Default", "id_parent", 0);
+    if (ID > 0)
+      return ID;
+  } catch (const std::exception &) {
+  }
+  return std::nullopt;
 }
 
 void TFrmBaseEditItem::RefreshHistoryAndComments() {
@@ -1161,7 +1213,7 @@ public:
       // the view's group when it has one, else the root group
       const int64_t FromView = OnGetNewParent ? OnGetNewParent() : 0;
       FForm->DefaultParent = DefaultParentID(
-          FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, std::nullopt,
+          FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, FForm->RememberedParent(),
           FForm->BridgeClient ? FForm->BridgeClient->GetRootTaskID() : 0);
     }
     FForm->LoadRecord(ID);

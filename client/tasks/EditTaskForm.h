@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -99,6 +100,9 @@ public:
   QString RecurrenceText() const;
   QWidget *Page(TEditItemPage P) const { return FPages[P]; }
   QWidget *ControlOf(TEditItemControl C) const;
+  // The group picked last ("id_parent" of the placement file); nothing when
+  // none was kept.
+  std::optional<int64_t> RememberedParent() const;
 
   QTabWidget *pcPages = nullptr;
   QLineEdit *edName = nullptr;
@@ -184,6 +188,10 @@ private:
   void BuildAttachmentsPage();
   void BuildHistoryAndCommentsPages();
   void RefreshHistoryAndComments();
+  // The values kept from one run to the next, in the placement file's
+  // "Default" section.
+  void RestoreRememberedValues();
+  void SaveRememberedValues();
   std::unique_ptr<widgets::TDataSetTableModel> FTaskLogModel, FCommentsModel;
   widgets::TGridDataController *FTaskLogGridData = nullptr, *FCommentsGridData = nullptr;
   void RefreshAttachments(const TAttachment *Focus);

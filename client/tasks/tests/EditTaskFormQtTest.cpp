@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QUrl>
@@ -562,6 +563,26 @@ private slots:
     testing::GrabToPng(X.F, "EditTaskForm_History");
     X.F.pcPages->setCurrentWidget(X.F.Page(epComments));
     testing::GrabToPng(X.F, "EditTaskForm_Comments");
+  }
+
+  void PickedGroupAndSortOrdersAreKeptForTheNextRun() {
+    QTemporaryDir Folder;
+    QVERIFY(Folder.isValid());
+    TFrmBase::SetPlacementFolder(Folder.path().toStdString() + "/");
+    {
+      TFixture X;
+      QVERIFY(!X.F.RememberedParent());
+      X.F.Data.ParentID = 77;
+      X.F.cbCommentsSortDescending->setChecked(true);
+      X.F.SavePlacement();
+    }
+    TFixture Y;
+    QCOMPARE(Y.F.RememberedParent().value_or(0), int64_t(77));
+    QVERIFY(!Y.F.cbCommentsSortDescending->isChecked());
+    Y.F.RestorePlacement();
+    QVERIFY(Y.F.cbCommentsSortDescending->isChecked());
+    TFrmBase::SetPlacementFolder(std::string());
+    QVERIFY(!Y.F.RememberedParent());
   }
 
   void TaskGroupHasNoTaskOnlyPages() {
