@@ -227,6 +227,8 @@ private:
     auto E = L.Form();
     E->LoadRecord(Task);
     QCOMPARE(E->edName->text(), QString("Water the plants"));
+    QCOMPARE(std::to_string(E->cbStatus->GetId().toInt()),
+             Text(M, "select id_status from tasks where id=" + Id));
     QVERIFY(E->Data.RAData.IsChecked(RowOf(E->Data.RAData, "2")));
     QVERIFY(E->Data.WData.IsChecked(RowOf(E->Data.WData, "2")));
     QCOMPARE(E->edRemindeResources->text(), QString("Administrator"));

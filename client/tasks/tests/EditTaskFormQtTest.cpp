@@ -124,6 +124,17 @@ void ScriptResources(TRecordingConnection &C) {
   C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(1)}}));
 }
 
+class TTestFolderForm : public TFrmEditFolder {
+  Q_OBJECT
+public:
+  QStringList Shown;
+
+protected:
+  bool BridgeConnected() const override { return BridgeClient != nullptr; }
+  void ShowValidationMessage(const QString &M) override { Shown << M; }
+  void ShowError(const QString &M) override { Shown << M; }
+};
+
 struct TFixture {
   TRecordingConnection C;
   TOVEventManager Bus;
@@ -583,6 +594,36 @@ private slots:
     QVERIFY(Y.F.cbCommentsSortDescending->isChecked());
     TFrmBase::SetPlacementFolder(std::string());
     QVERIFY(!Y.F.RememberedParent());
+  }
+
+  void ANewTaskGroupStoresItsWorkflowAndNoStatus() {
+    TRecordingConnection C;
+    TOVEventManager Bus;
+    FillStatuses(C.Module);
+    ScriptResources(C);
+    C.Script("PrepaireIDs", TRecordingConnection::Row({{"ID", int64_t(601)}}));
+    TTestFolderForm F;
+    F.BridgeClient = &C.Module;
+    F.EventManager = &Bus;
+    F.Data.CurrentUserID = UserID;
+    F.DefaultParent = 5;
+    F.LoadRecord(0);
+    F.show();
+    QVERIFY(F.cbWorkflow->isVisible());
+    QVERIFY(!F.cbStatus->isVisible());
+    F.cbWorkflow->SetId(2);
+    QTest::keyClicks(F.edName, "Garden");
+    F.SetModified(true);
+    F.Save();
+    QVERIFY2(F.Shown.isEmpty(), qPrintable(F.Shown.join("; ")));
+    QCOMPARE(C.Batches.size(), size_t(2));
+    std::string Insert;
+    for (const auto &Q : C.Batches[1])
+      if (Q.SQL.rfind("insert into tasks", 0) == 0)
+        Insert = Q.SQL;
+    QVERIFY2(Insert.find("id_status_group") != std::string::npos, Insert.c_str());
+    QVERIFY2(Insert.find("id_status,") == std::string::npos, Insert.c_str());
+    QVERIFY2(Insert.find("id_parent") != std::string::npos, Insert.c_str());
   }
 
   void TaskGroupHasNoTaskOnlyPages() {
