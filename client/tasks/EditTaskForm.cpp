@@ -58,6 +58,24 @@ template <class W> W *Named(W *Widget, const QString &Name) {
   return Widget;
 }
 
+// Whether Item holds a widget not hidden by its own flag.
+bool AnyShown(QLayoutItem *Item) {
+  if (!Item)
+    return false;
+  if (QWidget *W = Item->widget())
+    return !W->isHidden();
+  if (QLayout *L = Item->layout())
+    for (int i = 0; i < L->count(); ++i)
+      if (AnyShown(L->itemAt(i)))
+        return true;
+  return false;
+}
+
+QWidget *LabelWidget(QFormLayout *Form, int Row) {
+  QLayoutItem *Item = Form->itemAt(Row, QFormLayout::LabelRole);
+  return Item ? Item->widget() : nullptr;
+}
+
 } // namespace
 
 TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit(Parent) {
@@ -918,10 +936,15 @@ void TFrmBaseEditItem::UpdateControlStates() {
   Enable(cbIsHaveDefAssignments, ecIsHaveDefAssignments, true);
   Enable(gridResources, ecResourceGrid, Data.TaskType == 2 || Data.IsHaveDefAssignments);
   Enable(gridWatch, ecGridWatch, true);
-  // a hidden editor takes its label along
-  for (QWidget *W : {static_cast<QWidget *>(edParent), static_cast<QWidget *>(cbWorkflow),
-                     static_cast<QWidget *>(cbStatus), static_cast<QWidget *>(seComplete)})
-    FGeneralForm->setRowVisible(W, !W->isHidden());
+  // a row whose editors are all hidden takes its label along
+  for (int R = 0; R < FGeneralForm->rowCount(); ++R) {
+    const bool Shown = AnyShown(FGeneralForm->itemAt(R, QFormLayout::FieldRole)) ||
+                       AnyShown(FGeneralForm->itemAt(R, QFormLayout::SpanningRole)) ||
+                       (!qobject_cast<QLabel *>(LabelWidget(FGeneralForm, R)) &&
+                        AnyShown(FGeneralForm->itemAt(R, QFormLayout::LabelRole)));
+    if (Shown != FGeneralForm->isRowVisible(R))
+      FGeneralForm->setRowVisible(R, Shown);
+  }
   meNote->setReadOnly(RO);
 }
 

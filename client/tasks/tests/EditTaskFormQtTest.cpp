@@ -634,6 +634,7 @@ private slots:
     F.show();
     QVERIFY(!F.seComplete->isVisible());
     QVERIFY(F.edName->isVisible());
+    testing::GrabToPng(F, "EditFolderForm_General");
   }
 
   void EveryControlHasAnAccessibleName() {
