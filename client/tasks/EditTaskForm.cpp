@@ -829,7 +829,14 @@ void TFrmBaseEditItem::ReadControls() {
     Data.WorkflowID = Workflow.isNull() ? 0 : Workflow.toLongLong();
   }
   Data.IsHaveDefAssignments = cbIsHaveDefAssignments->isChecked();
-  const bool WasReminder = Data.IsReminder;
+  // Compared in the controls' own steps (days, minutes), so that reading
+  // back what was loaded is no change.
+  auto Minutes = [](double Days) { return std::lround(Days * 1440); };
+  const bool WasReminder = Data.IsReminder, WasAt = Data.ReminderAt;
+  const long WasAtDay = Data.ReminderAtDate ? std::lround(std::floor(*Data.ReminderAtDate)) : -1;
+  const long WasAtTime = Minutes(Data.ReminderAtTime);
+  const long WasBefore = Minutes(Data.ReminderBeforeValue);
+  const int32_t WasBeforeType = Data.ReminderBeforeType;
   Data.IsReminder = cbReminder->isChecked();
   Data.ReminderAt = rbAt->isChecked();
   Data.ReminderAtDate = DayOf(deReminderAt->date());
@@ -838,7 +845,12 @@ void TFrmBaseEditItem::ReadControls() {
   if (cbBeforeType->currentIndex() >= 0)
     Data.ReminderBeforeType = cbBeforeType->currentData().toInt();
   const std::string Msg = edReminderMsg->text().toStdString();
-  if (!FAdjusting && (WasReminder != Data.IsReminder || Msg != Data.ReminderMsg))
+  const bool AtChanged = Data.ReminderAt && (WasAtDay != std::lround(*Data.ReminderAtDate) ||
+                                             WasAtTime != Minutes(Data.ReminderAtTime));
+  const bool BeforeChanged = !Data.ReminderAt && (WasBefore != Minutes(Data.ReminderBeforeValue) ||
+                                                  WasBeforeType != Data.ReminderBeforeType);
+  if (!FAdjusting && (WasReminder != Data.IsReminder || WasAt != Data.ReminderAt ||
+                      Msg != Data.ReminderMsg || AtChanged || BeforeChanged))
     Data.ReminderChanged = true;
   Data.ReminderMsg = Msg;
 }

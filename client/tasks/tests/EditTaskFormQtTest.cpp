@@ -626,6 +626,42 @@ private slots:
     QVERIFY2(Insert.find("id_parent") != std::string::npos, Insert.c_str());
   }
 
+  // A changed reminder time of a stored task went out as "unchanged", so the
+  // server kept the old flag for the new time.
+  void AChangedReminderTimeIsSentAsChanged() {
+    for (const bool Change : {false, true}) {
+      TFixture X;
+      X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                  {"name", std::string("Stored task")},
+                                                  {"id_parent", int64_t(5)},
+                                                  {"is_havereminder", int64_t(1)},
+                                                  {"is_have_datetime", int64_t(1)},
+                                                  {"begin_date_val", 45000.375},
+                                                  {"end_date_val", 45000.5},
+                                                  {"reminder_type", int64_t(2)},
+                                                  {"reminder_before_type", int64_t(1)},
+                                                  {"reminder_before", 15.0 / 1440}}));
+      X.F.LoadRecord(42);
+      X.F.Data.ReminderResources.AddItem(7, "Ann", true).Checked = true;
+      X.F.show();
+      int Asked = 0;
+      X.F.OnAskReminderUpdate = [&] { return ++Asked > 0; };
+      QTest::keyClicks(X.F.edName, " renamed");
+      QVERIFY(!X.F.Data.ReminderChanged);
+      if (Change)
+        X.F.seBeforeMinutes->setValue(30);
+      const size_t Sent = X.C.Batches.size();
+      X.F.bOk->click();
+      QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+      const int Reminder = X.Find(Sent, "execute procedure sp_task_reminder_resource_iud");
+      QVERIFY(Reminder >= 0);
+      const std::string Params = X.C.Batches[Sent][Reminder].ParamText();
+      QCOMPARE(Asked, Change ? 1 : 0);
+      QVERIFY2(Params.find(Change ? "is_active=1" : "is_active=null") != std::string::npos,
+               Params.c_str());
+    }
+  }
+
   void TaskGroupHasNoTaskOnlyPages() {
     TFrmEditFolder F;
     QCOMPARE(F.pcPages->indexOf(F.Page(epReminder)), -1);
