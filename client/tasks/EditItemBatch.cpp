@@ -31,15 +31,27 @@ void AddCalcCFList(Tdm_bridge_client &M, int64_t TaskID, bool ForSelf, int TaskT
   L.ParamByName("task_type").SetAsInteger(TaskType);
 }
 
-void AddDefAssignments(Tdm_bridge_client &M, int64_t TaskID, bool ForParent) {
-  TFBSQLQuery &Q = M.GetCurrentCommand().AddSQL(DefAssignmentsSQL, nullptr, "DEF_ASSIGNMENTS");
+// Target: where the rows stay after the batch (nullptr: only in its results).
+void AddDefAssignments(Tdm_bridge_client &M, int64_t TaskID, bool ForParent,
+                       protocol::TMemData *Target = nullptr) {
+  TFBSQLQuery &Q = M.GetCurrentCommand().AddSQL(DefAssignmentsSQL, Target, "DEF_ASSIGNMENTS");
+  if (Target) {
+    Target->Close();
+    Target->ClearFields();
+    Q.SetCreateFields(true);
+  }
   TFBParamList &L = Q.AddParamList();
   SetIDParam(L.ParamByName("id_task"), TaskID);
   L.ParamByName("for_parent").SetAsInteger(ForParent ? 1 : 0);
 }
 
-void AddDefWorkflow(Tdm_bridge_client &M, int64_t ParentID) {
-  TFBSQLQuery &Q = M.GetCurrentCommand().AddSQL(DefWorkflowSQL, nullptr, "DEF_WORKFLOW");
+void AddDefWorkflow(Tdm_bridge_client &M, int64_t ParentID, protocol::TMemData *Target = nullptr) {
+  TFBSQLQuery &Q = M.GetCurrentCommand().AddSQL(DefWorkflowSQL, Target, "DEF_WORKFLOW");
+  if (Target) {
+    Target->Close();
+    Target->ClearFields();
+    Q.SetCreateFields(true);
+  }
   SetIDParam(Q.AddParamList().ParamByName("id_parent"), ParentID);
 }
 
@@ -94,18 +106,25 @@ void AddEditItemLoadCommands(Tdm_bridge_client &M, const TEditItemData &D, int64
   }
   if (D.IsFieldUsed(ecResourceGrid)) {
     if (!Edit)
-      AddDefAssignments(M, DefaultParentID, false);
+      AddDefAssignments(M, DefaultParentID, false, Targets.DefAssignments);
     else if (D.TaskType == 1)
-      AddDefAssignments(M, D.RecordID, true);
+      AddDefAssignments(M, D.RecordID, true, Targets.DefAssignments);
   }
   if (!Edit && D.TaskType == 2)
-    AddDefWorkflow(M, DefaultParentID);
-  if (D.IsFieldUsed(ecAttachmentsGrid) && D.RecordID > 0)
-    M.GetCurrentCommand().AddSQL(
-        "select a.id id,a.name name,a.kind kind,a.icon icon,a.note note from task_attachments "
-        "ta left join attachments A on A.id = ta.id_attachment where ta.id_task=" +
-            Id(D.RecordID),
-        nullptr, "Attachments");
+    AddDefWorkflow(M, DefaultParentID, Targets.DefWorkflow);
+  if (D.IsFieldUsed(ecAttachmentsGrid) && D.RecordID > 0) {
+    if (Targets.Attachments) {
+      Targets.Attachments->Close();
+      Targets.Attachments->ClearFields();
+    }
+    M.GetCurrentCommand()
+        .AddSQL(
+            "select a.id id,a.name name,a.kind kind,a.icon icon,a.note note from task_attachments "
+            "ta left join attachments A on A.id = ta.id_attachment where ta.id_task=" +
+                Id(D.RecordID),
+            Targets.Attachments, "Attachments")
+        .SetCreateFields(Targets.Attachments != nullptr);
+  }
   if (Edit && D.IsFieldUsed(ecGridTaskLog) && Targets.TaskLog) {
     Targets.TaskLog->Close();
     Targets.TaskLog->ClearFields();

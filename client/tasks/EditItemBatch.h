@@ -36,6 +36,11 @@ struct TEditItemLoadTargets {
   protocol::TMemData *ResourceData = nullptr; // sp_taskdlg_resource_data
   protocol::TMemData *TaskLog = nullptr;      // mv_task_log
   protocol::TMemData *Comments = nullptr;     // mv_task_comments
+  // The rows of "DEF_ASSIGNMENTS" and "DEF_WORKFLOW", kept past the batch.
+  protocol::TMemData *DefAssignments = nullptr;
+  protocol::TMemData *DefWorkflow = nullptr;
+  // The stored attachments (id, name, kind, icon, note), kept past the batch.
+  protocol::TMemData *Attachments = nullptr;
   // Adds the task-group picker's tree refresh when its tree is empty.
   std::function<void()> AddGroupTreeRefresh;
 };

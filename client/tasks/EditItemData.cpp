@@ -237,6 +237,66 @@ void FillAssignments(TEditItemData &D, protocol::TMemData &ResourceData,
       D.RAData.SetChecked(i, D.RAData.GetCell(i, 2) == std::to_string(D.OwnerID));
 }
 
+void FillWatchers(TEditItemData &D, protocol::TMemData &ResourceData) {
+  D.WData.Clear();
+  protocol::TField *FID = ResourceData.FindField("id");
+  protocol::TField *FName = ResourceData.FindField("name");
+  protocol::TField *FWatch = ResourceData.FindField("id_watch");
+  if (!FID || !FName || !FWatch)
+    return;
+  int Row = 0;
+  for (ResourceData.First(); !ResourceData.Eof(); ResourceData.Next()) {
+    const bool Checked = D.RecordID > 0 && !D.IsNew && !FWatch->IsNull();
+    D.WData.SetCell(Row, 0, Checked ? "true" : "false");
+    D.WData.SetCell(Row, 1, FName->AsString());
+    D.WData.SetCell(Row, 2, std::to_string(FID->AsLargeInt()));
+    D.WData.SetCell(Row, 3, Checked ? FWatch->AsString() : std::string());
+    ++Row;
+  }
+}
+
+void SyncReminderResources(TEditItemData &D) {
+  D.ReminderResources.SyncWithAssignments(D.RAData, D.OwnerID, D.CurrentUserID);
+}
+
+void LoadReminderResources(TEditItemData &D, protocol::TMemData &ResourceData) {
+  SyncReminderResources(D);
+  if (D.IsNew || D.RecordID <= 0)
+    return;
+  protocol::TField *FID = ResourceData.FindField("id");
+  protocol::TField *FReminder = ResourceData.FindField("id_reminder");
+  if (!FID || !FReminder)
+    return;
+  for (ResourceData.First(); !ResourceData.Eof(); ResourceData.Next())
+    if (!FReminder->IsNull())
+      D.ReminderResources.SetChecked(FID->AsLargeInt(), true);
+}
+
+void LoadAttachments(TEditItemData &D, protocol::TMemData &Rows) {
+  D.Attachments.Clear();
+  if (!Rows.Active())
+    return;
+  protocol::TField *FID = Rows.FindField("id");
+  protocol::TField *FName = Rows.FindField("name");
+  protocol::TField *FKind = Rows.FindField("kind");
+  protocol::TField *FIcon = Rows.FindField("icon");
+  protocol::TField *FNote = Rows.FindField("note");
+  if (!FID || !FName || !FKind)
+    return;
+  for (Rows.First(); !Rows.Eof(); Rows.Next()) {
+    if (FID->IsNull())
+      continue; // a link row whose attachment is gone
+    TAttachment &A = D.Attachments.Add();
+    A.SetId(FID->AsLargeInt());
+    A.SetName(FName->AsString());
+    A.SetIsFile(!FKind->IsNull() && FKind->AsInteger() == 2);
+    A.SetDescription(FNote ? FNote->AsString() : std::string());
+    if (FIcon && !FIcon->IsNull())
+      A.SetIcon(FIcon->AsString());
+    A.MarkUnchanged();
+  }
+}
+
 QString DefaultAssignmentsText(protocol::TMemData *DefAssignments) {
   if (!DefAssignments || DefAssignments->RecordCount() == 0)
     return {};

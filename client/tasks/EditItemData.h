@@ -177,6 +177,18 @@ void StoreEditItemFields(const TEditItemData &Data, TSQLBuilder &Builder);
 void FillAssignments(TEditItemData &Data, protocol::TMemData &ResourceData,
                      protocol::TMemData *DefAssignments, int64_t DefaultResource,
                      bool AssigneToOwner);
+// Fills WData from the same rows, one per row in their order: checked, with
+// the task_watch row's id in cell 3, for a stored item whose row has an
+// id_watch.
+void FillWatchers(TEditItemData &Data, protocol::TMemData &ResourceData);
+// Brings the reminder resources in line with RAData (owner and current user
+// included); for a stored item then checks every resource whose row has an
+// id_reminder.
+void SyncReminderResources(TEditItemData &Data);
+void LoadReminderResources(TEditItemData &Data, protocol::TMemData &ResourceData);
+// Fills the attachment list from the stored rows (id, name, kind 2 a file,
+// icon, note), each unchanged.
+void LoadAttachments(TEditItemData &Data, protocol::TMemData &Rows);
 // "Default by parent: 'Ann','Bob'"; empty without rows or without the result.
 QString DefaultAssignmentsText(protocol::TMemData *DefAssignments);
 

@@ -1,8 +1,24 @@
 #include "client/tasks/EditTaskForm.h"
 
+#include "client/connection/BridgeClientModule.h"
 #include "client/core/EventKinds.h"
 #include "client/core/EventListener.h"
+#include "client/core/Settings.h"
+#include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditRecurrence.h"
+#include "client/tasks/EditResourceCheckList.h"
+#include "client/tasks/TaskHistoryFilterHelper.h"
+#include "client/ui/SmallControls.h"
+#include "client/ui/StatusFillers.h"
+#include "protocol/MemData.h"
+#include "widgets/GridDataController.h"
+#include "widgets/GridView.h"
+#include "widgets/TableCheckController.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +32,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -40,10 +58,30 @@ template <class W> W *Named(W *Widget, const QString &Name) {
   return Widget;
 }
 
+// Whether Item holds a widget not hidden by its own flag.
+bool AnyShown(QLayoutItem *Item) {
+  if (!Item)
+    return false;
+  if (QWidget *W = Item->widget())
+    return !W->isHidden();
+  if (QLayout *L = Item->layout())
+    for (int i = 0; i < L->count(); ++i)
+      if (AnyShown(L->itemAt(i)))
+        return true;
+  return false;
+}
+
+QWidget *LabelWidget(QFormLayout *Form, int Row) {
+  QLayoutItem *Item = Form->itemAt(Row, QFormLayout::LabelRole);
+  return Item ? Item->widget() : nullptr;
+}
+
 } // namespace
 
 TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit(Parent) {
   Data.TaskType = TaskType;
+  // without a document the recurrence neither stores nor loads
+  Recurrence.SetXMLDoc(&RecurrenceDoc);
   TableName = "tasks";
   ViewName = "mv_tasks";
   ExistsCheckProc = "yes";
@@ -54,45 +92,57 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   OnEditRecurrence = [](TRecurrenceManager &R, double &S, double &D, bool &Rm, QWidget *P) {
     return ExecuteRecurrenceDialog(R, S, D, Rm, P);
   };
+  OnEditAttachment = [](int &Kind, std::string &Url, std::string &Description, bool Lock,
+                        QWidget *P) {
+    return ShowAttachmentDialog(Kind, Url, Description, Lock, 20, P);
+  };
+  OnOpenUrl = [](const QUrl &Url) { QDesktopServices::openUrl(Url); };
+  OnChooseFolder = [](QWidget *P) {
+    return QFileDialog::getExistingDirectory(P, tr("Save attachment")).toStdString();
+  };
+  OnPickReminderResources = [](TEditResourceCheckListDataObject &List, QWidget *P) {
+    TFrmEditResourceCheckList Picker(P);
+    Picker.SetDataObject(&List);
+    return Picker.exec() == QDialog::Accepted;
+  };
   // A task group has no period, reminder, resources or progress of its own.
   if (TaskType == 1)
-    for (TEditItemControl C : {ecEstimatedTime,
-                               ecActualTime,
-                               ecWorkflow,
-                               ecStatus,
-                               ecComplete,
-                               ecIsHaveDueDate,
-                               ecDueDate,
-                               ecIsHaveTime,
-                               ecStartDate,
-                               ecStartTime,
-                               ecFinishDate,
-                               ecFinishTime,
-                               ecIsAllDay,
-                               ecIsReminder,
-                               ecReminderAtDate,
-                               ecReminderAtTime,
-                               ecReminderBeforeValue,
-                               ecReminderBeforeType,
-                               ecRemindeResources,
-                               ecReminderMsg,
-                               ecResourceGrid,
-                               ecGridComments,
-                               ecComments,
-                               ecGridWatch})
+    for (TEditItemControl C :
+         {ecEstimatedTime,      ecActualTime,       ecStatus,         ecComplete,
+          ecIsHaveDueDate,      ecDueDate,          ecIsHaveTime,     ecStartDate,
+          ecStartTime,          ecFinishDate,       ecFinishTime,     ecIsAllDay,
+          ecIsReminder,         ecReminderAtDate,   ecReminderAtTime, ecReminderBeforeValue,
+          ecReminderBeforeType, ecRemindeResources, ecReminderMsg,    ecResourceGrid,
+          ecGridComments,       ecComments,         ecGridWatch})
       Data.Tags[C] = 2;
   Data.Tags[ecName] = 0;
-  for (TEditItemControl C :
-       {ecWorkflow, ecStatus, ecParent, ecIsHaveDefAssignments, ecCurrentDefAssignments,
-        ecRemindeResources, ecResourceGrid, ecGridWatch, ecCustomFields})
+  // The item's group is always stored: without it the server takes a new
+  // item for a second root.
+  Data.Tags[ecParent] = 1;
+  for (TEditItemControl C : {ecIsHaveDefAssignments, ecCurrentDefAssignments, ecCustomFields})
     Data.Tags[C] = 2; // their editors are not on the form yet
   BuildPages();
   WriteControls();
   UpdateControlStates();
+  OnRestorePlacement = [this](TFrmBase &) { RestoreRememberedValues(); };
+  OnSavePlacement = [this](TFrmBase &) { SaveRememberedValues(); };
   resize(840, 460);
 }
 
-TFrmBaseEditItem::~TFrmBaseEditItem() = default;
+TFrmBaseEditItem::~TFrmBaseEditItem() {
+  // The controllers' data sources point at the tables of Data.
+  for (widgets::TTableCheckController *C : {RAController, WController}) {
+    C->SetTableView(nullptr);
+    C->SetData(nullptr);
+  }
+  // The grids go before the models they read.
+  delete gridAttachments;
+  delete FAttachmentGridData;
+  delete gridTaskLog;
+  delete FTaskLogGridData;
+  delete gridComments;
+  delete FCommentsGridData;
+}
 
 void TFrmBaseEditItem::BuildPages() {
   auto *MainLayout = new QVBoxLayout(pMain);
@@ -119,10 +169,17 @@ void TFrmBaseEditItem::BuildPages() {
   // General
   {
     auto *V = PageLayout(epGeneral);
-    auto *Form = new QFormLayout;
+    auto *Form = FGeneralForm = new QFormLayout;
     V->addLayout(Form);
     edName = Named(new QLineEdit, tr("Name"));
     Form->addRow(tr("&Name:"), edName);
+    edParent = Named(new QLineEdit, tr("Task group"));
+    edParent->setReadOnly(true);
+    Form->addRow(tr("Task &group:"), edParent);
+    cbWorkflow = Named(new TOVImageComboBox, tr("Workflow"));
+    Form->addRow(tr("&Workflow:"), cbWorkflow);
+    cbStatus = Named(new TOVImageComboBox, tr("Status"));
+    Form->addRow(tr("S&tatus:"), cbStatus);
     sePriority = Named(new QSpinBox, tr("Priority"));
     sePriority->setRange(0, 1000);
     Form->addRow(tr("&Priority:"), sePriority);
@@ -203,8 +260,18 @@ void TFrmBaseEditItem::BuildPages() {
     BeforeRow->addWidget(seBeforeMinutes, 1);
     BeforeRow->addWidget(cbBeforeType, 1);
     Form->addRow(rbBefore, BeforeRow);
+    edRemindeResources = Named(new QLineEdit, tr("Resources to remind"));
+    edRemindeResources->setReadOnly(true);
+    bRemindeResources = Named(new QToolButton, tr("Choose resources to remind"));
+    bRemindeResources->setText(tr("..."));
+    auto *ResourcesRow = new QHBoxLayout;
+    ResourcesRow->addWidget(edRemindeResources, 1);
+    ResourcesRow->addWidget(bRemindeResources);
+    auto *lResources = new QLabel(tr("Re&sources:"));
+    lResources->setBuddy(bRemindeResources);
+    Form->addRow(lResources, ResourcesRow);
     edReminderMsg = Named(new QLineEdit, tr("Reminder message"));
-    Form->addRow(tr("&Message:"), edReminderMsg);
+    Form->addRow(tr("&Message text:"), edReminderMsg);
     V->addStretch();
   }
   // Note
@@ -213,9 +280,11 @@ void TFrmBaseEditItem::BuildPages() {
     meNote = Named(new widgets::TRichTextEdit, tr("Note"));
     V->addWidget(meNote);
   }
-  // Seams: these pages get their editors later.
-  for (TEditItemPage P :
-       {epResources, epAttachments, epComments, epWatchList, epHistory, epCustomFields}) {
+  BuildResourcePages();
+  BuildAttachmentsPage();
+  BuildHistoryAndCommentsPages();
+  // Seam: this page gets its editors later.
+  for (TEditItemPage P : {epCustomFields}) {
     auto *V = PageLayout(P);
     V->addStretch();
   }
@@ -251,6 +320,471 @@ void TFrmBaseEditItem::BuildPages() {
   connect(deStart, &QDateEdit::dateChanged, this, [this] { PeriodDateChanged(true); });
   connect(deFinish, &QDateEdit::dateChanged, this, [this] { PeriodDateChanged(false); });
   connect(bRecurrence, &QPushButton::clicked, this, [this] { RecurrenceClick(); });
+  connect(bRemindeResources, &QToolButton::clicked, this, [this] { PickReminderResources(); });
+  connect(cbWorkflow, &QComboBox::currentIndexChanged, this, [this] { WorkflowChanged(); });
+  connect(cbStatus, &QComboBox::currentIndexChanged, this, [this] { StatusChanged(); });
+  connect(seComplete, &QSpinBox::valueChanged, this, [this] { CompleteChanged(); });
+}
+
+namespace {
+
+// A check grid over Controller's table: the check column and the names.
+widgets::TGridView *CheckGrid(widgets::TTableCheckController &Controller,
+                              protocol::TTableCheckData &Table, const QString &Caption,
+                              const QString &Name, QWidget *Parent,
+                              widgets::TGridDataController *&DataOut) {
+  widgets::TTableCheckDataSource *Source = Controller.DataSource();
+  Source->AddColumn({}, QString()).Width = 24;
+  Source->AddColumn({}, Caption).Width = 260;
+  DataOut = new widgets::TGridDataController(Source, Parent);
+  auto *Grid = new widgets::TGridView(DataOut, Parent);
+  Grid->setAccessibleName(Name);
+  Controller.SetData(&Table);
+  Controller.SetTableView(Grid);
+  Source->Column(1).EditorKind = widgets::TEditorKind::ekReadOnly;
+  Grid->SetGroupByBoxVisible(false);
+  Grid->SetBuiltInMenus(false);
+  Grid->SetColumnAutoWidth(true);
+  return Grid;
+}
+
+} // namespace
+
+void TFrmBaseEditItem::BuildResourcePages() {
+  RAController = new widgets::TTableCheckController(this);
+  WController = new widgets::TTableCheckController(this);
+  {
+    auto *V = new QVBoxLayout(FPages[epResources]);
+    V->addWidget(lPageError[epResources]);
+    cbIsHaveDefAssignments =
+        Named(new QCheckBox(tr("Default assignments:")), tr("Default assignments"));
+    V->addWidget(cbIsHaveDefAssignments);
+    gridResources = CheckGrid(*RAController, Data.RAData, tr("Name"), tr("Assigned resources"),
+                              FPages[epResources], FRAGridData);
+    V->addWidget(gridResources, 1);
+    lDefAssignments = new QLabel(FPages[epResources]);
+    lDefAssignments->setWordWrap(true);
+    V->addWidget(lDefAssignments);
+  }
+  {
+    auto *V = new QVBoxLayout(FPages[epWatchList]);
+    V->addWidget(lPageError[epWatchList]);
+    auto *Bar = new QToolBar(tr("Watch List"), FPages[epWatchList]);
+    Bar->setAccessibleName(tr("Watch List"));
+    Bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ActionWCheckAll = Bar->addAction(tr("Check All"));
+    ActionWUnCheckAll = Bar->addAction(tr("Uncheck All"));
+    WController->SetActionCheckAll(ActionWCheckAll);
+    WController->SetActionUnCheckAll(ActionWUnCheckAll);
+    for (QToolButton *B : Bar->findChildren<QToolButton *>())
+      B->setAccessibleName(B->defaultAction() ? B->defaultAction()->text() : tr("More tools"));
+    V->addWidget(Bar);
+    gridWatch = CheckGrid(*WController, Data.WData, tr("List of supervisors"), tr("Watch list"),
+                          FPages[epWatchList], FWGridData);
+    V->addWidget(gridWatch, 1);
+  }
+  connect(RAController, &widgets::TTableCheckController::OnDataChanged, this, [this] {
+    Data.ResourcesTouched = true;
+    SetModified(true);
+  });
+  connect(WController, &widgets::TTableCheckController::OnDataChanged, this,
+          [this] { SetModified(true); });
+  connect(cbIsHaveDefAssignments, &QCheckBox::toggled, this, [this] { Changed(); });
+}
+
+void TFrmBaseEditItem::BuildAttachmentsPage() {
+  auto *V = new QVBoxLayout(FPages[epAttachments]);
+  V->addWidget(lPageError[epAttachments]);
+  auto *Bar = new QToolBar(tr("Attachment"), FPages[epAttachments]);
+  Bar->setAccessibleName(tr("Attachment"));
+  Bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ActionNewAttachment = Bar->addAction(tr("New Attachment"));
+  ActionEditAttachment = Bar->addAction(tr("Edit Attachment"));
+  ActionDeleteAttachment = Bar->addAction(tr("Delete Attachment"));
+  ActionOpenAttachment = Bar->addAction(tr("Open Attachment"));
+  ActionSaveAttachment = Bar->addAction(tr("Save..."));
+  for (QToolButton *B : Bar->findChildren<QToolButton *>())
+    B->setAccessibleName(B->defaultAction() ? B->defaultAction()->text() : tr("More tools"));
+  V->addWidget(Bar);
+  FAttachmentSource = std::make_unique<TAttachmentListDataSource>(Data.Attachments);
+  FAttachmentSource->AddColumn({}, tr("Name")).Tag = aiDisplayName;
+  FAttachmentSource->Column(0).Width = 320;
+  FAttachmentSource->AddColumn({}, tr("Description")).Tag = aiDescription;
+  FAttachmentSource->Column(1).Width = 320;
+  FAttachmentGridData = new widgets::TGridDataController(FAttachmentSource.get());
+  gridAttachments = new widgets::TGridView(FAttachmentGridData, FPages[epAttachments]);
+  gridAttachments->setAccessibleName(tr("Attachments"));
+  gridAttachments->SetGroupByBoxVisible(false);
+  gridAttachments->SetBuiltInMenus(false);
+  gridAttachments->SetColumnAutoWidth(true);
+  V->addWidget(gridAttachments, 1);
+  connect(ActionNewAttachment, &QAction::triggered, this, [this] { NewAttachment(); });
+  connect(ActionEditAttachment, &QAction::triggered, this, [this] { EditAttachment(); });
+  connect(ActionDeleteAttachment, &QAction::triggered, this, [this] { DeleteAttachment(); });
+  connect(ActionOpenAttachment, &QAction::triggered, this, [this] { OpenAttachment(); });
+  connect(ActionSaveAttachment, &QAction::triggered, this, [this] { SaveAttachment(); });
+  connect(gridAttachments, &widgets::TGridView::DoubleClicked, this, [this] {
+    if (FocusedAttachment())
+      OpenAttachment();
+    else
+      NewAttachment();
+  });
+  connect(FAttachmentGridData, &widgets::TGridDataController::FocusChanged, this,
+          [this] { UpdateAttachmentActions(); });
+  UpdateAttachmentActions();
+}
+
+namespace {
+
+// The author and date of a log or comment row: "'<author>' at <date> <time>".
+QString AuthorAndDate(const protocol::TMemData *D, int Row) {
+  const protocol::TField *Author = D ? D->FindField("DISP_RESOURCE") : nullptr;
+  const protocol::TField *When = D ? D->FindField("DATE_MODIFIED") : nullptr;
+  if (!Author || !When)
+    return {};
+  const protocol::TFieldValue A = Author->ValueAt(Row), W = When->ValueAt(Row);
+  const std::string *Name = std::get_if<std::string>(&A);
+  const double *Date = std::get_if<double>(&W);
+  return TaskLogGroupCaption(Name ? QString::fromStdString(*Name) : QString(), Date ? *Date : 0);
+}
+
+widgets::TGridView *ReadOnlyGrid(widgets::TDataSetTableModel &Model,
+                                 widgets::TGridDataController *&DataOut, const QString &Name,
+                                 QWidget *Parent) {
+  DataOut = new widgets::TGridDataController(&Model);
+  auto *Grid = new widgets::TGridView(DataOut, Parent);
+  Grid->setAccessibleName(Name);
+  Grid->SetGroupByBoxVisible(false);
+  Grid->SetBuiltInMenus(false);
+  Grid->SetColumnAutoWidth(true);
+  for (int C = 0; C < Model.columnCount(); ++C)
+    Model.Column(C).EditorKind = widgets::TEditorKind::ekReadOnly;
+  return Grid;
+}
+
+} // namespace
+
+void TFrmBaseEditItem::BuildHistoryAndCommentsPages() {
+  // History: one group per saved change, its lines in their order.
+  {
+    auto *V = new QVBoxLayout(FPages[epHistory]);
+    V->addWidget(lPageError[epHistory]);
+    FTaskLogModel = std::make_unique<widgets::TDataSetTableModel>();
+    FTaskLogModel->AddColumn("ID_TASK_LOG", tr("Change"));
+    FTaskLogModel->AddColumn("DESCRIPTION", tr("Description")).Width = 560;
+    widgets::TDataColumn &Id = FTaskLogModel->AddColumn("ID", "ID");
+    Id.Visible = false;
+    Id.HiddenFromCustomisation = true;
+    gridTaskLog = ReadOnlyGrid(*FTaskLogModel, FTaskLogGridData, tr("History"), FPages[epHistory]);
+    FTaskLogGridData->SetGroupIndex(0, 0);
+    FTaskLogGridData->SetSortOrder(0, widgets::TSortOrder::soAscending, true);
+    FTaskLogGridData->SetSortOrder(2, widgets::TSortOrder::soAscending, true);
+    widgets::TGridDataController *Grid = FTaskLogGridData;
+    widgets::TDataSetTableModel *Model = FTaskLogModel.get();
+    Grid->SetGroupTextHook([Grid, Model](const widgets::TGridGroup &G, QString &Text) {
+      if (G.Column != 0 || G.First >= G.End)
+        return;
+      Text = AuthorAndDate(Model->DataSet(), Grid->SortedRecords()[size_t(G.First)]);
+    });
+    V->addWidget(gridTaskLog, 1);
+  }
+  // Comments: the stored ones, then the editor of a new one.
+  {
+    auto *V = new QVBoxLayout(FPages[epComments]);
+    V->addWidget(lPageError[epComments]);
+    cbCommentsSortDescending =
+        Named(new QCheckBox(tr("Sort descending")), tr("Sort comments descending"));
+    V->addWidget(cbCommentsSortDescending);
+    FCommentsModel = std::make_unique<widgets::TDataSetTableModel>();
+    widgets::TDataColumn &Who = FCommentsModel->AddColumn("FieldResPlusDate", tr("Author"));
+    Who.Width = 220;
+    Who.OnGetValue = [this](int Row, protocol::TFieldValue &Value) {
+      Value = AuthorAndDate(FCommentsModel->DataSet(), Row).toStdString();
+    };
+    FCommentsModel->AddColumn("COMMENT_TEXT", tr("Comment")).Width = 420;
+    widgets::TDataColumn &When = FCommentsModel->AddColumn("DATE_MODIFIED", "DATE_MODIFIED");
+    When.Visible = false;
+    When.HiddenFromCustomisation = true;
+    gridComments =
+        ReadOnlyGrid(*FCommentsModel, FCommentsGridData, tr("Comments"), FPages[epComments]);
+    FCommentsGridData->SetSortOrder(2, widgets::TSortOrder::soAscending, true);
+    V->addWidget(gridComments, 1);
+    V->addWidget(new QLabel(tr("New comment:")));
+    meComment = Named(new widgets::TRichTextEdit, tr("New comment"));
+    meComment->setMaximumHeight(120);
+    V->addWidget(meComment);
+    connect(meComment, &QTextEdit::textChanged, this, [this] {
+      if (!FAdjusting)
+        SetModified(true);
+    });
+    connect(cbCommentsSortDescending, &QCheckBox::toggled, this, [this](bool Descending) {
+      FCommentsGridData->SetSortOrder(
+          2, Descending ? widgets::TSortOrder::soDescending : widgets::TSortOrder::soAscending,
+          true);
+    });
+  }
+}
+
+void TFrmBaseEditItem::RestoreRememberedValues() {
+  const std::string File = PlacementFile();
+  if (File.empty())
+    return;
+  try {
+    TSettings S(File);
+    const bool Descending = S.ReadInteger("Default", "HistorySorting", 1) == 2;
+    for (int C : {0, 2})
+      FTaskLogGridData->SetSortOrder(
+          C, Descending ? widgets::TSortOrder::soDescending : widgets::TSortOrder::soAscending,
+          true);
+    // the toggle applies the sort
+    cbCommentsSortDescending->setChecked(S.ReadBool("Default", "eCommentsSortDescending", false));
+  } catch (const std::exception &) {
+    // An unreadable file leaves the designed values.
+  }
+}
+
+void TFrmBaseEditItem::SaveRememberedValues() {
+  const std::string File = PlacementFile();
+  if (File.empty())
+    return;
+  try {
+    TSettings S(File);
+    const bool Descending = FTaskLogGridData->SortOrderOf(0) == widgets::TSortOrder::soDescending;
+    S.Write("Default", "HistorySorting", TVariant(static_cast<long long>(Descending ? 2 : 1)));
+    if (Data.ParentID > 0)
+      S.Write("Default", "id_parent", TVariant(static_cast<long long>(Data.ParentID)));
+    S.Write("Default", "eCommentsSortDescending", TVariant(cbCommentsSortDescending->isChecked()));
+    S.UpdateFile();
+  } catch (const std::exception &) {
+    // Not worth an error box: the next run uses the designed values.
+  }
+}
+
+std::optional<int64_t> TFrmBaseEditItem::RememberedParent() const {
+  const std::string File = PlacementFile();
+  if (File.empty())
+    return std::nullopt;
+  try {
+    TSettings S(File);
+    const long long ID = S.ReadInteger("Default", "id_parent", 0);
+    if (ID > 0)
+      return ID;
+  } catch (const std::exception &) {
+  }
+  return std::nullopt;
+}
+
+void TFrmBaseEditItem::RefreshHistoryAndComments() {
+  FTaskLogModel->SetDataSet(tTaskLog.Active() ? &tTaskLog : nullptr);
+  FCommentsModel->SetDataSet(tTaskComments.Active() ? &tTaskComments : nullptr);
+  FTaskLogGridData->Refresh();
+  FTaskLogGridData->FullExpand();
+  FCommentsGridData->Refresh();
+}
+
+TAttachment *TFrmBaseEditItem::FocusedAttachment() const {
+  return Data.Attachments.VisibleItems(FAttachmentGridData->FocusedRecord());
+}
+
+void TFrmBaseEditItem::RefreshAttachments(const TAttachment *Focus) {
+  FAttachmentSource->DataChanged();
+  FAttachmentGridData->Refresh();
+  const int Record = Data.Attachments.VisibleIndexOf(Focus);
+  if (Record >= 0)
+    FAttachmentGridData->SetFocusedRecord(Record);
+  UpdateAttachmentActions();
+}
+
+void TFrmBaseEditItem::UpdateAttachmentActions() {
+  const bool Editable = !Data.ArchiveMode;
+  const TAttachment *A = FocusedAttachment();
+  ActionNewAttachment->setEnabled(Editable);
+  ActionEditAttachment->setEnabled(Editable && A);
+  ActionDeleteAttachment->setEnabled(Editable && A);
+  ActionOpenAttachment->setEnabled(A);
+  ActionSaveAttachment->setEnabled(A && A->IsFile() && A->Id() > 0 && A->State() == asUnchanged);
+}
+
+void TFrmBaseEditItem::NewAttachment() {
+  int Kind = 1;
+  std::string Url, Description;
+  if (!OnEditAttachment || !OnEditAttachment(Kind, Url, Description, false, this))
+    return;
+  TAttachment &A = Data.Attachments.Add();
+  A.SetIsFile(Kind == 1);
+  A.SetName(Url);
+  A.SetDescription(Description);
+  RefreshAttachments(&A);
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::EditAttachment() {
+  TAttachment *A = FocusedAttachment();
+  if (!A)
+    return;
+  int Kind = A->IsFile() ? 1 : 0;
+  std::string Url = A->Name(), Description = A->Description();
+  // a stored file keeps its content; only its description may change
+  const bool Lock = A->IsFile() && A->State() != asNew;
+  if (!OnEditAttachment || !OnEditAttachment(Kind, Url, Description, Lock, this))
+    return;
+  if (!Lock) {
+    if (A->IsFile() != (Kind == 1))
+      A->SetIsFile(Kind == 1);
+    if (A->Name() != Url)
+      A->SetName(Url);
+  }
+  if (A->Description() != Description)
+    A->SetDescription(Description);
+  RefreshAttachments(A);
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::DeleteAttachment() {
+  const int Record = FAttachmentGridData->FocusedRecord();
+  const TAttachment *A = FocusedAttachment();
+  if (!A)
+    return;
+  Data.Attachments.Delete(Data.Attachments.IndexOf(A));
+  RefreshAttachments(Data.Attachments.VisibleItems(std::max(0, Record - 1)));
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::OpenAttachment() {
+  const TAttachment *A = FocusedAttachment();
+  if (!A)
+    return;
+  try {
+    if (A->IsFile() && A->Id() > 0 && A->State() != asNew) {
+      if (BridgeClient)
+        BridgeClient->OpenAttachment(A->Id()); // fetched into the private folder
+    } else if (A->IsFile()) {
+      if (OnOpenUrl)
+        OnOpenUrl(QUrl::fromLocalFile(QString::fromStdString(A->Name())));
+    } else if (Tdm_bridge_client::IsOpenableLink(A->Name())) {
+      if (OnOpenUrl)
+        OnOpenUrl(QUrl(QString::fromStdString(A->Name())));
+    } else {
+      ShowError(tr("This link can not be opened: %1").arg(QString::fromStdString(A->Name())));
+    }
+  } catch (const std::exception &E) {
+    ShowError(QString::fromUtf8(E.what()));
+  }
+}
+
+void TFrmBaseEditItem::SaveAttachment() {
+  const TAttachment *A = FocusedAttachment();
+  if (!A || !A->IsFile() || A->Id() <= 0 || A->State() != asUnchanged || !BridgeClient)
+    return;
+  const std::string Folder = OnChooseFolder ? OnChooseFolder(this) : std::string();
+  if (Folder.empty())
+    return;
+  try {
+    BridgeClient->SaveAttachmentAs(A->Id(), Folder);
+  } catch (const std::exception &E) {
+    ShowError(QString::fromUtf8(E.what()));
+  }
+}
+
+void TFrmBaseEditItem::RefreshGrids() {
+  Data.RAData.DataChanged();
+  Data.WData.DataChanged();
+  FRAGridData->Refresh();
+  FWGridData->Refresh();
+  lDefAssignments->setText(
+      DefaultAssignmentsText(qDefAssignments.Active() ? &qDefAssignments : nullptr));
+  edRemindeResources->setText(QString::fromStdString(Data.ReminderResources.ToString()));
+  RefreshAttachments(nullptr);
+}
+
+void TFrmBaseEditItem::ReloadStatuses() {
+  if (BridgeClient && BridgeClient->DataSets.qStatusGroups.Data().Active() &&
+      BridgeClient->DataSets.qWorkflow.Data().Active())
+    Statuses.Reload(BridgeClient->DataSets.qStatusGroups.Data(),
+                    BridgeClient->DataSets.qWorkflow.Data());
+  // Without a status model there is nothing to pick, so nothing to demand.
+  if (Data.TaskType == 2)
+    Data.Tags[ecStatus] = Statuses.StatusCount() > 0 ? 0 : 2;
+  if (Statuses.GroupCount() == 0)
+    Data.Tags[ecWorkflow] = 2;
+}
+
+void TFrmBaseEditItem::FillWorkflows(int32_t Current) {
+  const bool Was = FAdjusting;
+  FAdjusting = true;
+  FillGroupCombo(Statuses, *cbWorkflow, true, Current > 0 ? Current : -1);
+  if (Current > 0)
+    cbWorkflow->SetId(Current);
+  if (cbWorkflow->currentIndex() < 0 && cbWorkflow->count() > 0)
+    cbWorkflow->setCurrentIndex(0);
+  FAdjusting = Was;
+  const QVariant Id = cbWorkflow->GetId();
+  Data.WorkflowID = Id.isNull() ? 0 : Id.toLongLong();
+}
+
+void TFrmBaseEditItem::FillStatuses(int32_t Current) {
+  const bool Was = FAdjusting;
+  FAdjusting = true;
+  cbStatus->SetImages(StatusIcons(Statuses));
+  FillStatusCombo(Statuses, *cbStatus, true, Current > 0 ? Current : -1,
+                  static_cast<int32_t>(Data.WorkflowID));
+  if (Current > 0)
+    cbStatus->SetId(Current);
+  if (cbStatus->currentIndex() < 0 && cbStatus->count() > 0)
+    cbStatus->setCurrentIndex(0);
+  FAdjusting = Was;
+  const QVariant Id = cbStatus->GetId();
+  Data.StatusID = Id.isNull() ? 0 : Id.toInt();
+}
+
+void TFrmBaseEditItem::WorkflowChanged() {
+  if (FAdjusting)
+    return;
+  const QVariant Id = cbWorkflow->GetId();
+  Data.WorkflowID = Id.isNull() ? 0 : Id.toLongLong();
+  if (Data.TaskType == 2) {
+    FillStatuses(0);
+    StatusChanged();
+  }
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::StatusChanged() {
+  if (FAdjusting)
+    return;
+  const QVariant Id = cbStatus->GetId();
+  Data.StatusID = Id.isNull() ? 0 : Id.toInt();
+  Data.Complete = seComplete->value();
+  if (ApplyStatusToComplete(Data, Statuses)) {
+    const bool Was = FAdjusting;
+    FAdjusting = true; // the complete coupling does not run for this change
+    seComplete->setValue(Data.Complete);
+    FAdjusting = Was;
+  }
+  SetModified(true);
+}
+
+void TFrmBaseEditItem::CompleteChanged() {
+  if (FAdjusting)
+    return;
+  Data.Complete = seComplete->value();
+  if (ApplyCompleteToStatus(Data, Statuses)) {
+    const bool Was = FAdjusting;
+    FAdjusting = true;
+    cbStatus->SetId(Data.StatusID);
+    seComplete->setValue(Data.Complete);
+    FAdjusting = Was;
+  }
+}
+
+void TFrmBaseEditItem::PickReminderResources() {
+  ReadControls();
+  SyncReminderResources(Data);
+  if (!OnPickReminderResources || !OnPickReminderResources(Data.ReminderResources, this))
+    return;
+  Data.ReminderChanged = true;
+  edRemindeResources->setText(QString::fromStdString(Data.ReminderResources.ToString()));
+  SetModified(true);
 }
 
 void TFrmBaseEditItem::Changed() {
@@ -286,7 +820,23 @@ void TFrmBaseEditItem::ReadControls() {
   Data.StartTime = FractionOf(teStart->time());
   Data.FinishTime = FractionOf(teFinish->time());
   Data.IsPrivate = cbPrivate->isChecked();
-  const bool WasReminder = Data.IsReminder;
+  if (Data.IsFieldUsed(ecStatus)) {
+    const QVariant Status = cbStatus->GetId();
+    Data.StatusID = Status.isNull() ? 0 : Status.toInt();
+  }
+  if (Data.IsFieldUsed(ecWorkflow)) {
+    const QVariant Workflow = cbWorkflow->GetId();
+    Data.WorkflowID = Workflow.isNull() ? 0 : Workflow.toLongLong();
+  }
+  Data.IsHaveDefAssignments = cbIsHaveDefAssignments->isChecked();
+  // Compared in the controls' own steps (days, minutes), so that reading
+  // back what was loaded is no change.
+  auto Minutes = [](double Days) { return std::lround(Days * 1440); };
+  const bool WasReminder = Data.IsReminder, WasAt = Data.ReminderAt;
+  const long WasAtDay = Data.ReminderAtDate ? std::lround(std::floor(*Data.ReminderAtDate)) : -1;
+  const long WasAtTime = Minutes(Data.ReminderAtTime);
+  const long WasBefore = Minutes(Data.ReminderBeforeValue);
+  const int32_t WasBeforeType = Data.ReminderBeforeType;
   Data.IsReminder = cbReminder->isChecked();
   Data.ReminderAt = rbAt->isChecked();
   Data.ReminderAtDate = DayOf(deReminderAt->date());
@@ -295,7 +845,12 @@ void TFrmBaseEditItem::ReadControls() {
   if (cbBeforeType->currentIndex() >= 0)
     Data.ReminderBeforeType = cbBeforeType->currentData().toInt();
   const std::string Msg = edReminderMsg->text().toStdString();
-  if (!FAdjusting && (WasReminder != Data.IsReminder || Msg != Data.ReminderMsg))
+  const bool AtChanged = Data.ReminderAt && (WasAtDay != std::lround(*Data.ReminderAtDate) ||
+                                             WasAtTime != Minutes(Data.ReminderAtTime));
+  const bool BeforeChanged = !Data.ReminderAt && (WasBefore != Minutes(Data.ReminderBeforeValue) ||
+                                                  WasBeforeType != Data.ReminderBeforeType);
+  if (!FAdjusting && (WasReminder != Data.IsReminder || WasAt != Data.ReminderAt ||
+                      Msg != Data.ReminderMsg || AtChanged || BeforeChanged))
     Data.ReminderChanged = true;
   Data.ReminderMsg = Msg;
 }
@@ -325,6 +880,9 @@ void TFrmBaseEditItem::WriteControls() {
   teReminderAt->setTime(TimeOf(Data.ReminderAtTime));
   seBeforeMinutes->setValue(static_cast<int>(std::lround(Data.ReminderBeforeValue * 1440)));
   edReminderMsg->setText(QString::fromStdString(Data.ReminderMsg));
+  if (Data.IsFieldUsed(ecStatus) && Data.StatusID > 0)
+    cbStatus->SetId(Data.StatusID);
+  cbIsHaveDefAssignments->setChecked(Data.IsHaveDefAssignments);
   FAdjusting = Was;
 }
 
@@ -382,6 +940,23 @@ void TFrmBaseEditItem::UpdateControlStates() {
   Enable(seBeforeMinutes, ecReminderBeforeValue, Rem && !Data.ReminderAt);
   Enable(cbBeforeType, ecReminderBeforeType, Rem && !Data.ReminderAt);
   Enable(edReminderMsg, ecReminderMsg, Rem);
+  Enable(edRemindeResources, ecRemindeResources, Rem);
+  Enable(bRemindeResources, ecRemindeResources, Rem);
+  Enable(cbWorkflow, ecWorkflow, true);
+  Enable(cbStatus, ecStatus, true);
+  Enable(edParent, ecParent, true);
+  Enable(cbIsHaveDefAssignments, ecIsHaveDefAssignments, true);
+  Enable(gridResources, ecResourceGrid, Data.TaskType == 2 || Data.IsHaveDefAssignments);
+  Enable(gridWatch, ecGridWatch, true);
+  // a row whose editors are all hidden takes its label along
+  for (int R = 0; R < FGeneralForm->rowCount(); ++R) {
+    const bool Shown = AnyShown(FGeneralForm->itemAt(R, QFormLayout::FieldRole)) ||
+                       AnyShown(FGeneralForm->itemAt(R, QFormLayout::SpanningRole)) ||
+                       (!qobject_cast<QLabel *>(LabelWidget(FGeneralForm, R)) &&
+                        AnyShown(FGeneralForm->itemAt(R, QFormLayout::LabelRole)));
+    if (Shown != FGeneralForm->isRowVisible(R))
+      FGeneralForm->setRowVisible(R, Shown);
+  }
   meNote->setReadOnly(RO);
 }
 
@@ -429,6 +1004,13 @@ QWidget *TFrmBaseEditItem::ControlOf(TEditItemControl C) const {
   case ecReminderBeforeType: return cbBeforeType;
   case ecReminderMsg: return edReminderMsg;
   case ecNote: return meNote;
+  case ecParent: return edParent;
+  case ecWorkflow: return cbWorkflow;
+  case ecStatus: return cbStatus;
+  case ecRemindeResources: return bRemindeResources;
+  case ecResourceGrid: return gridResources;
+  case ecGridWatch: return gridWatch;
+  case ecAttachmentsGrid: return gridAttachments;
   case ecPrivate: return cbPrivate;
   default: return nullptr;
   }
@@ -438,6 +1020,55 @@ void TFrmBaseEditItem::ClearControls() {
   if (IsEditRecord() && BridgeClient)
     FEventKey = BridgeClient->GetReservedID();
   FTaskLogID = -1;
+  FLoadedValues = {};
+  ReloadStatuses();
+  Data.OwnerID = Data.CurrentUserID;
+  Data.ResourcesTouched = false;
+  Data.ReminderResources.Clear();
+  FillWorkflows(0);
+  if (IsNewRecord()) {
+    // the parent's default workflow
+    if (qDefWorkflow.Active() && qDefWorkflow.RecordCount() > 0) {
+      qDefWorkflow.First();
+      protocol::TField *F = qDefWorkflow.FindField("id_status_group");
+      if (F && !F->IsNull())
+        FillWorkflows(F->AsInteger());
+    }
+    FillStatuses(0);
+    if (Data.IsFieldUsed(ecResourceGrid))
+      FillAssignments(Data, qTaskResourceData,
+                      qDefAssignments.Active() ? &qDefAssignments : nullptr, -1, false);
+    if (Data.IsFieldUsed(ecGridWatch))
+      FillWatchers(Data, qTaskResourceData);
+    SyncReminderResources(Data);
+    edParent->setText(GroupName(Data.ParentID));
+  }
+  Data.Attachments.Clear();
+  {
+    const bool Was = FAdjusting;
+    FAdjusting = true;
+    meComment->clear();
+    FAdjusting = Was;
+  }
+  if (IsNewRecord())
+    RefreshHistoryAndComments();
+  RefreshGrids();
+  WriteControls();
+  UpdateControlStates();
+}
+
+QString TFrmBaseEditItem::GroupName(int64_t ID) const {
+  if (!BridgeClient)
+    return {};
+  protocol::TMemData &Groups = BridgeClient->DataSets.qTaskFolders.Data();
+  protocol::TField *FID = Groups.Active() ? Groups.FindField("id") : nullptr;
+  protocol::TField *FName = Groups.Active() ? Groups.FindField("name") : nullptr;
+  if (!FID || !FName)
+    return {};
+  for (Groups.First(); !Groups.Eof(); Groups.Next())
+    if (!FID->IsNull() && FID->AsLargeInt() == ID)
+      return QString::fromStdString(FName->AsString());
+  return {};
 }
 
 void TFrmBaseEditItem::AddLoadCommands() {
@@ -448,7 +1079,42 @@ void TFrmBaseEditItem::AddLoadCommands() {
     Data.CurrentUserID = BridgeClient->Hooks.CurrentUserID();
   if (Data.IsNew && Data.ParentID <= 0)
     Data.ParentID = DefaultParent;
-  AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, {});
+  TEditItemLoadTargets Targets;
+  Targets.ResourceData = &qTaskResourceData;
+  Targets.DefAssignments = &qDefAssignments;
+  Targets.DefWorkflow = &qDefWorkflow;
+  Targets.Attachments = &qAttachments;
+  Targets.TaskLog = &tTaskLog;
+  Targets.Comments = &tTaskComments;
+  qAttachments.Close();
+  tTaskLog.Close();
+  tTaskComments.Close();
+  qDefAssignments.Close();
+  qDefWorkflow.Close();
+  AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
+}
+
+void TFrmBaseEditItem::AfterLoadControls() {
+  if (Data.IsFieldUsed(ecGridWatch))
+    FillWatchers(Data, qTaskResourceData);
+  if (Data.IsFieldUsed(ecResourceGrid))
+    FillAssignments(Data, qTaskResourceData, qDefAssignments.Active() ? &qDefAssignments : nullptr,
+                    -1, false);
+  if (Data.IsFieldUsed(ecRemindeResources))
+    LoadReminderResources(Data, qTaskResourceData);
+  if (Data.IsFieldUsed(ecAttachmentsGrid) && !CopyMode)
+    LoadAttachments(Data, qAttachments);
+  // a copy starts without the history and comments of its template
+  if (CopyMode) {
+    tTaskLog.Close();
+    tTaskComments.Close();
+  }
+  RefreshHistoryAndComments();
+  RefreshGrids();
+  Data.ReminderChanged = false;
+  FLoadedValues =
+      EditItemLogValues(Data, edParent->text().toStdString(),
+                        meNote->IsEmpty() ? std::string() : meNote->PlainText().toStdString());
 }
 
 void TFrmBaseEditItem::LoadControls() {
@@ -459,6 +1125,25 @@ void TFrmBaseEditItem::LoadControls() {
     FAdjusting = true;
     if (protocol::TField *Note = qr.FindField("note"))
       meNote->LoadRtf(Note->AsString());
+    // the status's own workflow, then the status
+    int32_t Workflow = static_cast<int32_t>(Data.WorkflowID);
+    if (Data.StatusID > 0 && !Statuses.FindStatus(Data.StatusID))
+      ReloadStatuses();
+    if (const TOVStatusData *S = Statuses.FindStatus(Data.StatusID))
+      if (S->Group())
+        Workflow = S->Group()->Id();
+    const int32_t Status = Data.StatusID;
+    const int32_t Complete = Data.Complete;
+    FillWorkflows(Workflow);
+    if (Data.TaskType == 2)
+      FillStatuses(Status);
+    Data.StatusID = Status;
+    Data.Complete = Complete;
+    QString Parent = GroupName(Data.ParentID);
+    if (Parent.isEmpty())
+      if (protocol::TField *F = qr.FindField("disp_parent"))
+        Parent = QString::fromStdString(F->AsString());
+    edParent->setText(Parent);
     FAdjusting = Was;
   } else if (Data.ParentID <= 0) {
     Data.ParentID = DefaultParent;
@@ -504,6 +1189,12 @@ void TFrmBaseEditItem::AfterSaveQueries() {
   In.Recurrence = Data.Recurring ? &Recurrence : nullptr;
   In.CalendarEventID = CalendarEventID;
   In.TaskLogID = FTaskLogID;
+  if (Data.IsFieldUsed(ecGridComments) && !meComment->IsEmpty()) {
+    In.CommentPlain = meComment->PlainText().toStdString();
+    In.CommentRich = meComment->SaveRtf();
+  }
+  In.LoadedValues = FLoadedValues;
+  In.CurrentValues = EditItemLogValues(Data, edParent->text().toStdString(), In.NotePlain);
   FTaskLogID = AddEditItemAfterSave(*BridgeClient, Data, In, NotifyLog);
 }
 
@@ -535,7 +1226,7 @@ void TFrmBaseEditItem::Validate(bool &OK, QString &Message, bool ShowErrors) {
 
 void TFrmBaseEditItem::CanOkByEnter(bool &Allow) {
   // Enter makes a new line in the note.
-  if (meNote->hasFocus())
+  if (meNote->hasFocus() || meComment->hasFocus() || edReminderMsg->hasFocus())
     Allow = false;
 }
 
@@ -560,7 +1251,7 @@ public:
       // the view's group when it has one, else the root group
       const int64_t FromView = OnGetNewParent ? OnGetNewParent() : 0;
       FForm->DefaultParent = DefaultParentID(
-          FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, std::nullopt,
+          FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, FForm->RememberedParent(),
           FForm->BridgeClient ? FForm->BridgeClient->GetRootTaskID() : 0);
     }
     FForm->LoadRecord(ID);

@@ -6,6 +6,8 @@
 // MakeTaskEditor wraps either for the task views. Main thread only.
 #pragma once
 #include "client/core/RecurrenceManager.h"
+#include "client/core/StatusManager.h"
+#include "client/core/XmlDoc.h"
 #include "client/tasks/EditItemBatch.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/TaskViewCtrl.h"
@@ -14,19 +16,31 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
+class QToolButton;
+class QUrl;
+
+namespace zel::widgets {
+class TGridDataController;
+class TGridView;
+class TTableCheckController;
+} // namespace zel::widgets
 
 namespace zel::client {
+
+class TOVImageComboBox;
 
 class TFrmBaseEditItem : public TFrmBaseEdit {
   Q_OBJECT
@@ -37,6 +51,8 @@ public:
   ~TFrmBaseEditItem() override;
 
   TEditItemData Data;
+  // The recurrence stores itself through a document of its own.
+  TXmlDoc RecurrenceDoc;
   TRecurrenceManager Recurrence;
   int64_t CalendarEventID = -1;
   int64_t DefaultParent = 0;
@@ -46,6 +62,24 @@ public:
   std::function<bool(TRecurrenceManager &, double &, double &, bool &, QWidget *)> OnEditRecurrence;
   // Asked when a changed reminder of an edited task may be turned on again.
   std::function<bool()> OnAskReminderUpdate;
+  // The reminder-resource picker on the list (true: taken); tests replace it.
+  std::function<bool(TEditResourceCheckListDataObject &, QWidget *)> OnPickReminderResources;
+  // The attachment dialog on the values (Kind 0 link, 1 file; true: taken);
+  // tests replace it.
+  std::function<bool(int &Kind, std::string &Url, std::string &Description, bool LockKind,
+                     QWidget *)>
+      OnEditAttachment;
+  // Opens a link or a file not yet stored (already checked); tests replace it.
+  std::function<void(const QUrl &)> OnOpenUrl;
+  // The folder to save a stored file into; empty: cancelled.
+  std::function<std::string(QWidget *)> OnChooseFolder;
+  // The workflows and statuses offered, reloaded from the connection's
+  // shared datasets at each load.
+  TOVStatusManager Statuses;
+  // The load's resource rows and default assignments and workflow.
+  protocol::TMemData qTaskResourceData, qDefAssignments, qDefWorkflow, qAttachments;
+  // The item's change log and comments as loaded.
+  protocol::TMemData tTaskLog, tTaskComments;
 
   // Widgets into Data, Data into the widgets.
   void ReadControls();
@@ -53,9 +87,22 @@ public:
   // Enables what the values allow; applies the reminder option rules.
   void UpdateControlStates();
   void RecurrenceClick();
+  // Synchronises the reminder resources and runs the picker on them.
+  void PickReminderResources();
+  // The attachment commands on the focused attachment.
+  void NewAttachment();
+  void EditAttachment();
+  void DeleteAttachment();
+  void OpenAttachment();
+  void SaveAttachment();
+  TAttachment *FocusedAttachment() const;
+  void UpdateAttachmentActions();
   QString RecurrenceText() const;
   QWidget *Page(TEditItemPage P) const { return FPages[P]; }
   QWidget *ControlOf(TEditItemControl C) const;
+  // The group picked last ("id_parent" of the placement file); nothing when
+  // none was kept.
+  std::optional<int64_t> RememberedParent() const;
 
   QTabWidget *pcPages = nullptr;
   QLineEdit *edName = nullptr;
@@ -74,13 +121,32 @@ public:
   QComboBox *cbBeforeType = nullptr;
   QLineEdit *edReminderMsg = nullptr;
   widgets::TRichTextEdit *meNote = nullptr;
-  // Seams for the pages and editors still to come.
-  QWidget *pHistory = nullptr, *pComments = nullptr, *pCustomFields = nullptr;
+  QLineEdit *edParent = nullptr;
+  TOVImageComboBox *cbWorkflow = nullptr, *cbStatus = nullptr;
+  QLineEdit *edRemindeResources = nullptr;
+  QToolButton *bRemindeResources = nullptr;
+  QCheckBox *cbIsHaveDefAssignments = nullptr;
+  QLabel *lDefAssignments = nullptr;
+  widgets::TGridView *gridResources = nullptr, *gridWatch = nullptr;
+  widgets::TTableCheckController *RAController = nullptr, *WController = nullptr;
+  QAction *ActionWCheckAll = nullptr, *ActionWUnCheckAll = nullptr;
+  widgets::TGridView *gridAttachments = nullptr;
+  QAction *ActionNewAttachment = nullptr, *ActionEditAttachment = nullptr,
+          *ActionDeleteAttachment = nullptr, *ActionOpenAttachment = nullptr,
+          *ActionSaveAttachment = nullptr;
+  QWidget *pHistory = nullptr, *pComments = nullptr;
+  // Seam for the custom-field editors still to come.
+  QWidget *pCustomFields = nullptr;
+  widgets::TGridView *gridTaskLog = nullptr, *gridComments = nullptr;
+  // The new comment, saved with the item.
+  widgets::TRichTextEdit *meComment = nullptr;
+  QCheckBox *cbCommentsSortDescending = nullptr;
   // The message of the last failed validation, shown on its page.
   std::array<QLabel *, epPageCount> lPageError{};
 
 protected:
   void ClearControls() override;
+  void AfterLoadControls() override;
   void AddLoadCommands() override;
   void LoadControls() override;
   void BeforeSaveQueries() override;
@@ -92,6 +158,20 @@ protected:
 
 private:
   void BuildPages();
+  void BuildResourcePages();
+  // The workflow combo from the status model, with Current chosen (0: the
+  // first one).
+  void FillWorkflows(int32_t Current);
+  // The chosen workflow's statuses, with Current chosen (0: the first one).
+  void FillStatuses(int32_t Current);
+  void WorkflowChanged();
+  void StatusChanged();
+  void CompleteChanged();
+  void RefreshGrids();
+  void ReloadStatuses();
+  // The name of a task group from the connection's task groups; empty when
+  // not known.
+  QString GroupName(int64_t ID) const;
   void Changed();
   void PeriodDateChanged(bool Start);
   double ModifiedStamp();
@@ -99,6 +179,22 @@ private:
   int32_t FEventKey = 0;
   int32_t FTaskLogID = -1;
   bool FAdjusting = false;
+  widgets::TGridDataController *FRAGridData = nullptr, *FWGridData = nullptr;
+  QFormLayout *FGeneralForm = nullptr;
+  // The item as loaded, for the change log.
+  TLogItemValues FLoadedValues;
+  std::unique_ptr<TAttachmentListDataSource> FAttachmentSource;
+  widgets::TGridDataController *FAttachmentGridData = nullptr;
+  void BuildAttachmentsPage();
+  void BuildHistoryAndCommentsPages();
+  void RefreshHistoryAndComments();
+  // The values kept from one run to the next, in the placement file's
+  // "Default" section.
+  void RestoreRememberedValues();
+  void SaveRememberedValues();
+  std::unique_ptr<widgets::TDataSetTableModel> FTaskLogModel, FCommentsModel;
+  widgets::TGridDataController *FTaskLogGridData = nullptr, *FCommentsGridData = nullptr;
+  void RefreshAttachments(const TAttachment *Focus);
 };
 
 class TFrmEditTask : public TFrmBaseEditItem {

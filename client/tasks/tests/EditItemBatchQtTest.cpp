@@ -61,8 +61,11 @@ protected:
   void AddLoadCommands() override {
     Data.IsNew = IsNewRecord();
     Data.RecordID = RecordID;
-    AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields,
-                            {&ResourceData, &TaskLog, &Comments, {}});
+    TEditItemLoadTargets Targets;
+    Targets.ResourceData = &ResourceData;
+    Targets.TaskLog = &TaskLog;
+    Targets.Comments = &Comments;
+    AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
   }
   void ClearControls() override {
     if (IsEditRecord())

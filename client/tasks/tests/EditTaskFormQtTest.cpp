@@ -5,9 +5,13 @@
 // values and the text; a task group hides the task-only pages.
 #include "client/core/EventListener.h"
 #include "client/tasks/EditTaskForm.h"
+#include "client/ui/SmallControls.h"
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
+#include "widgets/GridDataController.h"
+#include "widgets/GridView.h"
+#include "widgets/TableCheckController.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,7 +19,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 using namespace zel;
@@ -37,11 +44,107 @@ protected:
   void ShowError(const QString &M) override { Shown << M; }
 };
 
+// Workflow 1: "Open" 0..99 and "Done" 100..100, both chosen by percent;
+// workflow 2: "Idea", unrelated to it.
+void FillStatuses(Tdm_bridge_client &M) {
+  protocol::TMemData &G = M.DataSets.qStatusGroups.Data();
+  protocol::TMemData &W = M.DataSets.qWorkflow.Data();
+  G.Close();
+  G.ClearFields();
+  G.AddField("id", protocol::ftInteger);
+  G.AddField("name", protocol::ftString, 40);
+  G.AddField("follow", protocol::ftInteger);
+  G.AddField("is_active", protocol::ftInteger);
+  G.Open();
+  for (int Id : {1, 2}) {
+    G.Append();
+    G.FieldByName("id").SetAsInteger(Id);
+    G.FieldByName("name").SetAsString(Id == 1 ? "Work" : "Ideas");
+    G.FieldByName("follow").SetAsInteger(Id);
+    G.FieldByName("is_active").SetAsInteger(1);
+    G.Post();
+  }
+  W.Close();
+  W.ClearFields();
+  for (const char *F : {"id", "complete_min", "complete_max", "follow", "color", "is_active",
+                        "is_complete_related", "is_draft_mode", "val", "id_status_group"})
+    W.AddField(F, protocol::ftInteger);
+  W.AddField("name", protocol::ftString, 40);
+  W.AddField("bitmap", protocol::ftBlob);
+  W.Open();
+  struct TRow {
+    int Id, Min, Max, Related, Group;
+    const char *Name;
+  };
+  int Follow = 0;
+  for (const TRow &R : {TRow{10, 0, 99, 1, 1, "Open"}, TRow{11, 100, 100, 1, 1, "Done"},
+                        TRow{20, 0, 100, 0, 2, "Idea"}}) {
+    W.Append();
+    W.FieldByName("id").SetAsInteger(R.Id);
+    W.FieldByName("name").SetAsString(R.Name);
+    W.FieldByName("complete_min").SetAsInteger(R.Min);
+    W.FieldByName("complete_max").SetAsInteger(R.Max);
+    W.FieldByName("follow").SetAsInteger(Follow++);
+    W.FieldByName("color").SetAsInteger(0);
+    W.FieldByName("is_active").SetAsInteger(1);
+    W.FieldByName("is_complete_related").SetAsInteger(R.Related);
+    W.FieldByName("is_draft_mode").SetAsInteger(0);
+    W.FieldByName("val").SetAsInteger(0);
+    W.FieldByName("id_status_group").SetAsInteger(R.Group);
+    W.FieldByName("bitmap").SetAsString(std::string());
+    W.Post();
+  }
+}
+
+// The dialog's resources: Ann (2, a resource), Bob (3, a resource), Cid (4,
+// a watcher only).
+void ScriptResources(TRecordingConnection &C) {
+  C.Script("TaskResourceData", [](protocol::TMemData &D) {
+    D.AddField("id", protocol::ftInteger);
+    D.AddField("name", protocol::ftString, 40);
+    for (const char *F : {"id_reminder", "id_watch", "id_assigne", "is_resource"})
+      D.AddField(F, protocol::ftInteger);
+    D.Open();
+    struct TRow {
+      int Id;
+      const char *Name;
+      int IsResource;
+    };
+    for (const TRow &R : {TRow{2, "Ann", 1}, TRow{3, "Bob", 1}, TRow{4, "Cid", 0}}) {
+      D.Append();
+      D.FieldByName("id").SetAsInteger(R.Id);
+      D.FieldByName("name").SetAsString(R.Name);
+      D.FieldByName("is_resource").SetAsInteger(R.IsResource);
+      D.Post();
+    }
+  });
+  // The parent assigns Bob by default.
+  C.Script("DEF_ASSIGNMENTS",
+           TRecordingConnection::Row({{"id", int64_t(3)}, {"name", std::string("Bob")}}));
+  C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(1)}}));
+}
+
+class TTestFolderForm : public TFrmEditFolder {
+  Q_OBJECT
+public:
+  QStringList Shown;
+
+protected:
+  bool BridgeConnected() const override { return BridgeClient != nullptr; }
+  void ShowValidationMessage(const QString &M) override { Shown << M; }
+  void ShowError(const QString &M) override { Shown << M; }
+};
+
 struct TFixture {
   TRecordingConnection C;
   TOVEventManager Bus;
   TTestTaskForm F;
-  TFixture() {
+  // Rich: workflows, statuses and the dialog's resources come with the load.
+  explicit TFixture(bool Rich = false) {
+    if (Rich) {
+      FillStatuses(C.Module);
+      ScriptResources(C);
+    }
     C.Module.Hooks.CurrentUserID = [] { return UserID; };
     C.Script("PrepaireIDs", [](protocol::TMemData &M) {
       M.AddField("ID", protocol::ftInteger);
@@ -87,6 +190,9 @@ private slots:
     QVERIFY(Insert >= 0);
     QVERIFY(X.C.Batches[1][Insert].SQL.find("'Write the report'") != std::string::npos);
     QCOMPARE(X.F.Data.ParentID, int64_t(5));
+    // the group goes with the new row (without it the server sees a second root)
+    const std::string &Sql = X.C.Batches[1][Insert].SQL;
+    QVERIFY2(Sql.find("id_parent") != std::string::npos, Sql.c_str());
   }
 
   void ValidationFailureShowsItsMessageOnItsPage_data() {
@@ -224,6 +330,338 @@ private slots:
     QCOMPARE(X.F.lRecurrence->text(), Before);
   }
 
+  void ANewTaskTakesItsParentsDefaultsAndSavesItsResources() {
+    TFixture X(true);
+    // Bob by the parent's default; Cid is no resource, so only a watcher.
+    QCOMPARE(X.F.Data.RAData.RowCount(), 2);
+    QVERIFY(!X.F.Data.RAData.IsChecked(0));
+    QVERIFY(X.F.Data.RAData.IsChecked(1));
+    QCOMPARE(X.F.Data.WData.RowCount(), 3);
+    QVERIFY(!X.F.Data.WData.IsAnyChecked());
+    QCOMPARE(X.F.lDefAssignments->text(), QString("Default by parent: 'Bob'"));
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1); // the parent's default workflow
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 10);
+    X.F.show();
+    QTest::keyClicks(X.F.edName, "Paint the fence");
+    // Ann assigned by hand, Cid set to watch.
+    X.F.Data.RAData.SetChecked(0, true);
+    emit X.F.RAController->OnDataChanged();
+    QVERIFY(X.F.Data.ResourcesTouched);
+    X.F.Data.WData.SetChecked(2, true);
+    emit X.F.WController->OnDataChanged();
+    // A reminder needs its resources: the picker offers the assigned ones.
+    X.F.cbReminder->setChecked(true);
+    X.F.rbAt->setChecked(true);
+    QStringList Offered;
+    X.F.OnPickReminderResources = [&](TEditResourceCheckListDataObject &List, QWidget *) {
+      for (int i = 0; i < List.Count(); ++i)
+        Offered << QString::fromStdString(List.Items(i)->Name) +
+                       (List.Items(i)->IsAssigned ? "*" : "");
+      List.SetChecked(3, true);
+      return true;
+    };
+    X.F.bRemindeResources->click();
+    QCOMPARE(Offered, QStringList({"Ann*", "Bob*"}));
+    QCOMPARE(X.F.edRemindeResources->text(), QString("Bob"));
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), size_t(2));
+    QStringList Assigned, Watched, Reminded;
+    for (const auto &Q : X.C.Batches[1]) {
+      if (Q.SQL.rfind("insert into assignments", 0) == 0)
+        Assigned << QString::fromStdString(Q.SQL);
+      if (Q.SQL.rfind("insert into task_watch", 0) == 0)
+        Watched << QString::fromStdString(Q.SQL);
+      if (Q.SQL.rfind("execute procedure sp_task_reminder_resource_iud", 0) == 0)
+        for (size_t L = 0; L < Q.Params.size(); ++L)
+          Reminded << QString::fromStdString(Q.ParamText(L));
+    }
+    QCOMPARE(Assigned.size(), 2);
+    QVERIFY2(Assigned[0].endsWith("values (501,2)") && Assigned[1].endsWith("values (501,3)"),
+             qPrintable(Assigned.join("; ")));
+    QCOMPARE(Watched.size(), 1);
+    QVERIFY2(Watched[0].contains("values (4,501)"), qPrintable(Watched[0]));
+    // one row per assigned resource, Bob's checked; a new task's reminder is on
+    QCOMPARE(Reminded.size(), 2);
+    QVERIFY2(Reminded[0].contains("id_resource=2") && Reminded[0].contains("is_cheked=0"),
+             qPrintable(Reminded[0]));
+    QVERIFY2(Reminded[1].contains("id_resource=3") && Reminded[1].contains("is_active=1") &&
+                 Reminded[1].contains("is_cheked=1"),
+             qPrintable(Reminded[1]));
+    const int Insert = X.Find(1, "insert into tasks");
+    QVERIFY(X.C.Batches[1][Insert].SQL.find("id_status") != std::string::npos);
+  }
+
+  void StatusAndCompleteFollowEachOther() {
+    TFixture X(true);
+    X.F.show();
+    QCOMPARE(X.F.cbStatus->count(), 2); // workflow 1's statuses
+    // "Done" is 100..100: choosing it sets 100 %.
+    X.F.cbStatus->SetId(11);
+    QCOMPARE(X.F.seComplete->value(), 100);
+    // Below 100 the status that fits comes back.
+    X.F.seComplete->setValue(40);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 10);
+    QCOMPARE(X.F.seComplete->value(), 40);
+    // Typing 100 selects "Done".
+    X.F.seComplete->selectAll();
+    QTest::keyClicks(X.F.seComplete, "100");
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 11);
+    // Another workflow offers its own statuses, the first chosen; an
+    // unrelated status leaves the percentage alone.
+    X.F.cbWorkflow->SetId(2);
+    QCOMPARE(X.F.cbStatus->count(), 1);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 20);
+    QCOMPARE(X.F.seComplete->value(), 100);
+    QVERIFY(X.F.Modified);
+  }
+
+  void AttachmentsLoadOpenSafelyAndSaveTheirChanges() {
+    TFixture X;
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.C.Script("Attachments", [](protocol::TMemData &D) {
+      D.AddField("id", protocol::ftInteger);
+      D.AddField("name", protocol::ftString, 200);
+      D.AddField("kind", protocol::ftInteger);
+      D.AddField("icon", protocol::ftBlob);
+      D.AddField("note", protocol::ftString, 200);
+      D.Open();
+      struct TRow {
+        int Id;
+        const char *Name;
+        int Kind;
+      };
+      for (const TRow &R : {TRow{7, "plan.odt", 2}, TRow{8, "https://example.org/a", 1},
+                            TRow{9, "javascript:alert(1)", 1}}) {
+        D.Append();
+        D.FieldByName("id").SetAsInteger(R.Id);
+        D.FieldByName("name").SetAsString(R.Name);
+        D.FieldByName("kind").SetAsInteger(R.Kind);
+        D.Post();
+      }
+    });
+    X.F.LoadRecord(42);
+    X.F.show();
+    X.F.pcPages->setCurrentWidget(X.F.Page(epAttachments));
+    QCOMPARE(X.F.Data.Attachments.VisibleCount(), 3);
+    QList<QUrl> Opened;
+    X.F.OnOpenUrl = [&](const QUrl &U) { Opened << U; };
+    auto Focus = [&](int Record) {
+      X.F.gridAttachments->Controller()->SetFocusedRecord(Record);
+      QCOMPARE(X.F.Data.Attachments.VisibleItems(Record), X.F.Data.Attachments.Items(Record));
+    };
+    // A stored file may be saved; a link may not.
+    Focus(0);
+    QVERIFY(X.F.ActionSaveAttachment->isEnabled());
+    Focus(1);
+    QVERIFY(!X.F.ActionSaveAttachment->isEnabled());
+    X.F.ActionOpenAttachment->trigger();
+    QCOMPARE(Opened, QList<QUrl>({QUrl("https://example.org/a")}));
+    // A link of another scheme is refused with a message, never opened.
+    Focus(2);
+    X.F.ActionOpenAttachment->trigger();
+    QCOMPARE(Opened.size(), 1);
+    QCOMPARE(X.F.Shown.size(), 1);
+    X.F.Shown.clear();
+    // Editing a stored file offers its description only.
+    bool Locked = false;
+    X.F.OnEditAttachment = [&](int &, std::string &, std::string &Description, bool Lock,
+                               QWidget *) {
+      Locked = Lock;
+      Description = "the plan";
+      return true;
+    };
+    Focus(0);
+    X.F.ActionEditAttachment->trigger();
+    QVERIFY(Locked);
+    // A new link, the refused one removed.
+    X.F.OnEditAttachment = [&](int &Kind, std::string &Url, std::string &, bool Lock, QWidget *) {
+      Locked = Lock;
+      Kind = 0;
+      Url = "https://example.org/new";
+      return true;
+    };
+    X.F.ActionNewAttachment->trigger();
+    QVERIFY(!Locked);
+    QCOMPARE(X.F.Data.Attachments.VisibleCount(), 4);
+    Focus(2);
+    X.F.ActionDeleteAttachment->trigger();
+    QCOMPARE(X.F.Data.Attachments.VisibleCount(), 3);
+    const size_t Sent = X.C.Batches.size();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    QVERIFY(X.Find(Sent, "delete from attachments where id=9") >= 0);
+    QVERIFY(X.Find(Sent, "update attachments set note = :note where id=7") >= 0);
+    QCOMPARE(X.Find(Sent, "delete from attachments where id=8"), -1);
+    bool NewSent = false;
+    for (const auto &Q : X.C.Batches[Sent])
+      for (size_t L = 0; L < Q.Params.size(); ++L)
+        NewSent = NewSent || Q.ParamText(L).find("https://example.org/new") != std::string::npos;
+    QVERIFY(NewSent);
+  }
+
+  void HistoryGroupsByChangeAndANewCommentIsSaved() {
+    TFixture X;
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.C.Script("TaskLog", [](protocol::TMemData &D) {
+      for (const char *F : {"ID", "ID_TASK_LOG", "ID_RESOURCE", "ID_TASK"})
+        D.AddField(F, protocol::ftInteger);
+      D.AddField("DATE_MODIFIED", protocol::ftDateTime);
+      for (const char *F : {"DISP_RESOURCE", "FIELD_NAME", "DESCRIPTION", "COMMENT_TEXT"})
+        D.AddField(F, protocol::ftString, 200);
+      D.Open();
+      struct TRow {
+        int Id, Log;
+        const char *Author, *Text;
+      };
+      // stored out of order: the grid orders the changes and their lines
+      for (const TRow &R :
+           {TRow{5, 2, "Bob", "Priority: Normal -> High"},
+            TRow{1, 1, "Ann", "Task has been created"}, TRow{4, 2, "Bob", "Name: a -> b"}}) {
+        D.Append();
+        D.FieldByName("ID").SetAsInteger(R.Id);
+        D.FieldByName("ID_TASK_LOG").SetAsInteger(R.Log);
+        D.FieldByName("DATE_MODIFIED").SetAsDateTime(45000.5);
+        D.FieldByName("DISP_RESOURCE").SetAsString(R.Author);
+        D.FieldByName("DESCRIPTION").SetAsString(R.Text);
+        D.Post();
+      }
+    });
+    X.C.Script("TaskComments", [](protocol::TMemData &D) {
+      D.AddField("ID", protocol::ftInteger);
+      D.AddField("DATE_MODIFIED", protocol::ftDateTime);
+      D.AddField("DISP_RESOURCE", protocol::ftString, 40);
+      D.AddField("COMMENT_TEXT", protocol::ftString, 200);
+      D.Open();
+      D.Append();
+      D.FieldByName("ID").SetAsInteger(1);
+      D.FieldByName("DATE_MODIFIED").SetAsDateTime(45000.25);
+      D.FieldByName("DISP_RESOURCE").SetAsString("Ann");
+      D.FieldByName("COMMENT_TEXT").SetAsString("Looks good");
+      D.Post();
+    });
+    X.F.LoadRecord(42);
+    widgets::TGridDataController &Log = *X.F.gridTaskLog->Controller();
+    QStringList Lines;
+    const protocol::TField *Text = X.F.tTaskLog.FindField("DESCRIPTION");
+    for (int R : Log.SortedRecords())
+      Lines << QString::fromStdString(std::get<std::string>(Text->ValueAt(R)));
+    QCOMPARE(Lines,
+             QStringList({"Task has been created", "Name: a -> b", "Priority: Normal -> High"}));
+    QVERIFY2(Log.GroupText(0).startsWith("'Ann' at "), qPrintable(Log.GroupText(0)));
+    QCOMPARE(X.F.gridComments->Controller()->SortedRecords().size(), size_t(1));
+    QVERIFY(!X.F.Modified);
+    X.F.show();
+    X.F.pcPages->setCurrentWidget(X.F.Page(epComments));
+    X.F.meComment->setFocus();
+    QTest::keyClicks(X.F.meComment, "Done by Friday");
+    QTest::keyClick(X.F.meComment, Qt::Key_Return); // a new line, not Ok
+    QVERIFY(X.F.isVisible());
+    const size_t Sent = X.C.Batches.size();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    const int Comment = X.Find(Sent, "execute procedure sp_task_comment_add");
+    QVERIFY(Comment >= 0);
+    QVERIFY2(X.C.Batches[Sent][Comment].ParamText().find("comment_text=blob[") != std::string::npos,
+             X.C.Batches[Sent][Comment].ParamText().c_str());
+    X.F.pcPages->setCurrentWidget(X.F.Page(epHistory));
+    testing::GrabToPng(X.F, "EditTaskForm_History");
+    X.F.pcPages->setCurrentWidget(X.F.Page(epComments));
+    testing::GrabToPng(X.F, "EditTaskForm_Comments");
+  }
+
+  void PickedGroupAndSortOrdersAreKeptForTheNextRun() {
+    QTemporaryDir Folder;
+    QVERIFY(Folder.isValid());
+    TFrmBase::SetPlacementFolder(Folder.path().toStdString() + "/");
+    {
+      TFixture X;
+      QVERIFY(!X.F.RememberedParent());
+      X.F.Data.ParentID = 77;
+      X.F.cbCommentsSortDescending->setChecked(true);
+      X.F.SavePlacement();
+    }
+    TFixture Y;
+    QCOMPARE(Y.F.RememberedParent().value_or(0), int64_t(77));
+    QVERIFY(!Y.F.cbCommentsSortDescending->isChecked());
+    Y.F.RestorePlacement();
+    QVERIFY(Y.F.cbCommentsSortDescending->isChecked());
+    TFrmBase::SetPlacementFolder(std::string());
+    QVERIFY(!Y.F.RememberedParent());
+  }
+
+  void ANewTaskGroupStoresItsWorkflowAndNoStatus() {
+    TRecordingConnection C;
+    TOVEventManager Bus;
+    FillStatuses(C.Module);
+    ScriptResources(C);
+    C.Script("PrepaireIDs", TRecordingConnection::Row({{"ID", int64_t(601)}}));
+    TTestFolderForm F;
+    F.BridgeClient = &C.Module;
+    F.EventManager = &Bus;
+    F.Data.CurrentUserID = UserID;
+    F.DefaultParent = 5;
+    F.LoadRecord(0);
+    F.show();
+    QVERIFY(F.cbWorkflow->isVisible());
+    QVERIFY(!F.cbStatus->isVisible());
+    F.cbWorkflow->SetId(2);
+    QTest::keyClicks(F.edName, "Garden");
+    F.SetModified(true);
+    F.Save();
+    QVERIFY2(F.Shown.isEmpty(), qPrintable(F.Shown.join("; ")));
+    QCOMPARE(C.Batches.size(), size_t(2));
+    std::string Insert;
+    for (const auto &Q : C.Batches[1])
+      if (Q.SQL.rfind("insert into tasks", 0) == 0)
+        Insert = Q.SQL;
+    QVERIFY2(Insert.find("id_status_group") != std::string::npos, Insert.c_str());
+    QVERIFY2(Insert.find("id_status,") == std::string::npos, Insert.c_str());
+    QVERIFY2(Insert.find("id_parent") != std::string::npos, Insert.c_str());
+  }
+
+  // A changed reminder time of a stored task went out as "unchanged", so the
+  // server kept the old flag for the new time.
+  void AChangedReminderTimeIsSentAsChanged() {
+    for (const bool Change : {false, true}) {
+      TFixture X;
+      X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                  {"name", std::string("Stored task")},
+                                                  {"id_parent", int64_t(5)},
+                                                  {"is_havereminder", int64_t(1)},
+                                                  {"is_have_datetime", int64_t(1)},
+                                                  {"begin_date_val", 45000.375},
+                                                  {"end_date_val", 45000.5},
+                                                  {"reminder_type", int64_t(2)},
+                                                  {"reminder_before_type", int64_t(1)},
+                                                  {"reminder_before", 15.0 / 1440}}));
+      X.F.LoadRecord(42);
+      X.F.Data.ReminderResources.AddItem(7, "Ann", true).Checked = true;
+      X.F.show();
+      int Asked = 0;
+      X.F.OnAskReminderUpdate = [&] { return ++Asked > 0; };
+      QTest::keyClicks(X.F.edName, " renamed");
+      QVERIFY(!X.F.Data.ReminderChanged);
+      if (Change)
+        X.F.seBeforeMinutes->setValue(30);
+      const size_t Sent = X.C.Batches.size();
+      X.F.bOk->click();
+      QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+      const int Reminder = X.Find(Sent, "execute procedure sp_task_reminder_resource_iud");
+      QVERIFY(Reminder >= 0);
+      const std::string Params = X.C.Batches[Sent][Reminder].ParamText();
+      QCOMPARE(Asked, Change ? 1 : 0);
+      QVERIFY2(Params.find(Change ? "is_active=1" : "is_active=null") != std::string::npos,
+               Params.c_str());
+    }
+  }
+
   void TaskGroupHasNoTaskOnlyPages() {
     TFrmEditFolder F;
     QCOMPARE(F.pcPages->indexOf(F.Page(epReminder)), -1);
@@ -232,6 +670,7 @@ private slots:
     F.show();
     QVERIFY(!F.seComplete->isVisible());
     QVERIFY(F.edName->isVisible());
+    testing::GrabToPng(F, "EditFolderForm_General");
   }
 
   void EveryControlHasAnAccessibleName() {
@@ -259,6 +698,29 @@ private slots:
     X.F.pcPages->setCurrentWidget(X.F.Page(epReminder));
     X.F.bOk->click();
     testing::GrabToPng(X.F, "EditTaskForm_ReminderError");
+    TFixture R(true);
+    R.F.show();
+    QTest::keyClicks(R.F.edName, "Paint the fence");
+    testing::GrabToPng(R.F, "EditTaskForm_GeneralWithStatus");
+    R.F.pcPages->setCurrentWidget(R.F.Page(epResources));
+    testing::GrabToPng(R.F, "EditTaskForm_Resources");
+    R.F.pcPages->setCurrentWidget(R.F.Page(epWatchList));
+    testing::GrabToPng(R.F, "EditTaskForm_WatchList");
+    R.F.cbReminder->setChecked(true);
+    R.F.pcPages->setCurrentWidget(R.F.Page(epReminder));
+    testing::GrabToPng(R.F, "EditTaskForm_Reminder");
+    for (const char *Url : {"/home/ann/plan.odt", "https://example.org/fence"}) {
+      R.F.OnEditAttachment = [Url](int &Kind, std::string &U, std::string &Description, bool,
+                                   QWidget *) {
+        Kind = Url[0] == '/' ? 1 : 0;
+        U = Url;
+        Description = Kind ? "The plan" : "";
+        return true;
+      };
+      R.F.ActionNewAttachment->trigger();
+    }
+    R.F.pcPages->setCurrentWidget(R.F.Page(epAttachments));
+    testing::GrabToPng(R.F, "EditTaskForm_Attachments");
   }
 };
 
