@@ -62,7 +62,7 @@ std::optional<int32_t> TaskIDOf(const TSchedulerEvent &E) {
 }
 
 constexpr int PriorityValues[] = {100, 300, 500, 700, 900, 1000};
-constexpr int PriorityImageCount = 6;
+constexpr int PriorityImageCount = CalendarPriorityImageCount;
 constexpr int TimeScaleTags[] = {5, 6, 10, 15, 30, 60};
 
 // The scheduler's events as the view machinery sees rows: keys are task ids.

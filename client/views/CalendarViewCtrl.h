@@ -59,6 +59,8 @@ inline constexpr const char *ResourceOrderingWriteName = "ResourceOrderingDataW"
 inline constexpr const char *ResourceOrderingWriteSQL =
     "execute procedure SP_CALENDAR_RESOURCE_ORDER_W(:id_user, :res_list)";
 inline constexpr int CalendarSendTimerMs = 1;
+// The scheduler's picture list starts with one picture per priority.
+inline constexpr int CalendarPriorityImageCount = 6;
 
 // The time-grid scale combo's entries: text, major and minor unit (the
 // scheduler's unit numbers, 0 hour to 5 year).
