@@ -450,7 +450,40 @@ void SetCalendarCaptions(TFrmMain &W) {
       {"ActionCalendar_TimeScale", QT_TRANSLATE_NOOP("Calendar", "Time Scale")},
       {"ActionCalendarView_ReorderResources",
        QT_TRANSLATE_NOOP("Calendar", "Manage calendar resources")},
-      {"ActionCalendar_GroupByResources", QT_TRANSLATE_NOOP("Calendar", "Group by resources")}};
+      {"ActionCalendar_GroupByResources", QT_TRANSLATE_NOOP("Calendar", "Group by resources")},
+      {"ActionCalendarView_ChangeStatus", QT_TRANSLATE_NOOP("Calendar", "Change Status")},
+      {"ActionCalendarView_RollUpRecurrenceTask",
+       QT_TRANSLATE_NOOP("Calendar", "Roll up recurrence task")},
+      {"ActionCalendarView_MakeTasksReport", QT_TRANSLATE_NOOP("Calendar", "Print task(s)...")},
+      {"ActionCalendarView_EditCFEVOptions",
+       QT_TRANSLATE_NOOP("Calendar", "Custom fields options")},
+      {"ActionCalendarView_MoveToArchive", QT_TRANSLATE_NOOP("Calendar", "Move to archive")},
+      {"ActionCalendarView_RestoreFromArchive",
+       QT_TRANSLATE_NOOP("Calendar", "Restore from archive")},
+      {"ActionCalendarView_SendTask", QT_TRANSLATE_NOOP("Calendar", "Sending task(s) by Email...")},
+      // The group panel's commands.
+      {"ActionCalendarView_GroupSetFilter", QT_TRANSLATE_NOOP("Calendar", "Set Filter")},
+      {"ActionCalendarView_GroupClearFilterAll", QT_TRANSLATE_NOOP("Calendar", "Reset Filter")},
+      {"ActionCalendarView_GroupNew", QT_TRANSLATE_NOOP("Calendar", "New")},
+      {"ActionCalendarView_GroupEdit", QT_TRANSLATE_NOOP("Calendar", "Edit")},
+      {"ActionCalendarView_GroupDelete", QT_TRANSLATE_NOOP("Calendar", "Delete")},
+      {"ActionCalendarView_GroupMoveUp", QT_TRANSLATE_NOOP("Calendar", "Move Up")},
+      {"ActionCalendarView_GroupMoveDown", QT_TRANSLATE_NOOP("Calendar", "Move Down")},
+      {"ActionCalendar_GroupExpandAll", QT_TRANSLATE_NOOP("Calendar", "Expand All")},
+      {"ActionCalendar_GroupCollapseAll", QT_TRANSLATE_NOOP("Calendar", "Collapse All")},
+      {"ActionCalendarView_GroupRefresh", QT_TRANSLATE_NOOP("Calendar", "Refresh")},
+      {"ActionCalendarView_TaskGroup_SetFollowByAnsi",
+       QT_TRANSLATE_NOOP("Calendar", "Sort alphabetically")},
+      {"ActionCalendarView_TaskGroup_DuplicateTasks",
+       QT_TRANSLATE_NOOP("Calendar", "Duplicate task group...")},
+      {"ActionCalendarView_EditCFEVOptions_Group",
+       QT_TRANSLATE_NOOP("Calendar", "Custom fields options")},
+      {"ActionCalendarView_TaskGroup_InsertDuplicateGroup",
+       QT_TRANSLATE_NOOP("Calendar", "Insert copy of task group...")},
+      {"ActionCalendarView_TaskGroup_MoveToArchive",
+       QT_TRANSLATE_NOOP("Calendar", "Move to archive")},
+      {"ActionCalendarView_TaskGroup_RestoreFromArchive",
+       QT_TRANSLATE_NOOP("Calendar", "Restore from archive")}};
   for (const auto &[Name, Text] : Captions)
     if (QAction *A = W.Action(Name)) {
       A->setText(QCoreApplication::translate("Calendar", Text));
@@ -481,7 +514,8 @@ void MakeCalendarMenus(TFrmMain &W, TOVCalendarViewCtrl &V, QObject *Parts) {
       W, "PopupMenu_CalendarEvent", QObject::tr("Calendar - Task"),
       {"ActionCalendarView_EditTask", "ActionCalendarView_DeleteTask", "-",
        "ActionCalendarView_ChangeStatus", "ActionCalendarView_Duplicate",
-       "ActionCalendarView_RollUpRecurrenceTask", "-", "ActionCalendarView_MoveToArchive",
+       "ActionCalendarView_RollUpRecurrenceTask", "ActionCalendarView_EditCFEVOptions",
+       "ActionCalendarView_MakeTasksReport", "-", "ActionCalendarView_MoveToArchive",
        "ActionCalendarView_RestoreFromArchive", "ActionCalendarView_SendTask"},
       Parts));
   V.SetTimeRulerPopupMenu(MakeActionMenu(
@@ -548,7 +582,14 @@ void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
                   {cmdCalendarTimeScale, "ActionCalendar_TimeScale"},
                   {cmdCalendarReorderResources, "ActionCalendarView_ReorderResources"},
                   {cmdCalendarGroupByResources, "ActionCalendar_GroupByResources"},
-                  {cmdChangeStatus, "ActionCalendarView_ChangeStatus"}};
+                  {cmdChangeStatus, "ActionCalendarView_ChangeStatus"},
+                  {45, "ActionCalendarView_Duplicate"},
+                  {cmdRollUpRecurrence, "ActionCalendarView_RollUpRecurrenceTask"},
+                  {cmdTasksReport, "ActionCalendarView_MakeTasksReport"},
+                  {cmdEditCFOptions, "ActionCalendarView_EditCFEVOptions"},
+                  {cmdMoveToArchive, "ActionCalendarView_MoveToArchive"},
+                  {cmdRestoreFromArchive, "ActionCalendarView_RestoreFromArchive"},
+                  {cmdSendTasks, "ActionCalendarView_SendTask"}};
   Row.Create = [&P, &C](TFrmMain &W) {
     SetCalendarCaptions(W);
     auto *Parts = new TCalendarParts(P, W.pageCalendar);
