@@ -12,6 +12,7 @@
 #include "client/manage/SendTaskEmailOptions.h"
 #include "client/manage/TaskReportOptions.h"
 #include "client/tasks/EditTaskForm.h"
+#include "client/ui/DmService.h"
 #include "client/ui/FrmBaseEdit.h"
 #include "client/views/CalendarViewCtrl.h"
 #include "client/views/ChartCtrl.h"
@@ -32,6 +33,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +43,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace zel::client {
 
@@ -597,6 +601,133 @@ public:
   TOVCalendarViewCtrl Ctrl;
 };
 
+// The visible texts of the calendar's own commands.
+void SetCalendarCaptions(TFrmMain &W) {
+  const std::pair<const char *, const char *> Captions[] = {
+      {"ActionCalendarViewDay", QT_TRANSLATE_NOOP("Calendar", "Day View")},
+      {"ActionCalendarViewWeek", QT_TRANSLATE_NOOP("Calendar", "Week View")},
+      {"ActionCalendarViewWeeks", QT_TRANSLATE_NOOP("Calendar", "Month View")},
+      {"ActionCalendarViewYear", QT_TRANSLATE_NOOP("Calendar", "Year View")},
+      {"ActionCalendarViewTimeGrid", QT_TRANSLATE_NOOP("Calendar", "Time Grid View")},
+      {"ActionCalendar_GotoToday", QT_TRANSLATE_NOOP("Calendar", "Goto Today")},
+      {"ActionCalendar_GotoThisDay", QT_TRANSLATE_NOOP("Calendar", "Goto This Day")},
+      {"ActionCalendar_GotoDate", QT_TRANSLATE_NOOP("Calendar", "Goto Date...")},
+      {"ActionCalendar_TimeScale5", QT_TRANSLATE_NOOP("Calendar", "5 min")},
+      {"ActionCalendar_TimeScale6", QT_TRANSLATE_NOOP("Calendar", "6 min")},
+      {"ActionCalendar_TimeScale10", QT_TRANSLATE_NOOP("Calendar", "10 min")},
+      {"ActionCalendar_TimeScale15", QT_TRANSLATE_NOOP("Calendar", "15 min")},
+      {"ActionCalendar_TimeScale30", QT_TRANSLATE_NOOP("Calendar", "30 min")},
+      {"ActionCalendar_TimeScale60", QT_TRANSLATE_NOOP("Calendar", "60 min")},
+      {"ActionCalendar_TimeGridScale", QT_TRANSLATE_NOOP("Calendar", "Time Grid Scale")},
+      {"ActionCalendar_TimeScale", QT_TRANSLATE_NOOP("Calendar", "Time Scale")},
+      {"ActionCalendarView_ReorderResources",
+       QT_TRANSLATE_NOOP("Calendar", "Manage calendar resources")},
+      {"ActionCalendar_GroupByResources", QT_TRANSLATE_NOOP("Calendar", "Group by resources")},
+      {"ActionCalendarView_ChangeStatus", QT_TRANSLATE_NOOP("Calendar", "Change Status")},
+      {"ActionCalendarView_RollUpRecurrenceTask",
+       QT_TRANSLATE_NOOP("Calendar", "Roll up recurrence task")},
+      {"ActionCalendarView_MakeTasksReport", QT_TRANSLATE_NOOP("Calendar", "Print task(s)...")},
+      {"ActionCalendarView_EditCFEVOptions",
+       QT_TRANSLATE_NOOP("Calendar", "Custom fields options")},
+      {"ActionCalendarView_MoveToArchive", QT_TRANSLATE_NOOP("Calendar", "Move to archive")},
+      {"ActionCalendarView_RestoreFromArchive",
+       QT_TRANSLATE_NOOP("Calendar", "Restore from archive")},
+      {"ActionCalendarView_SendTask", QT_TRANSLATE_NOOP("Calendar", "Sending task(s) by Email...")},
+      // The group panel's commands.
+      {"ActionCalendarView_GroupSetFilter", QT_TRANSLATE_NOOP("Calendar", "Set Filter")},
+      {"ActionCalendarView_GroupClearFilterAll", QT_TRANSLATE_NOOP("Calendar", "Reset Filter")},
+      {"ActionCalendarView_GroupNew", QT_TRANSLATE_NOOP("Calendar", "New")},
+      {"ActionCalendarView_GroupEdit", QT_TRANSLATE_NOOP("Calendar", "Edit")},
+      {"ActionCalendarView_GroupDelete", QT_TRANSLATE_NOOP("Calendar", "Delete")},
+      {"ActionCalendarView_GroupMoveUp", QT_TRANSLATE_NOOP("Calendar", "Move Up")},
+      {"ActionCalendarView_GroupMoveDown", QT_TRANSLATE_NOOP("Calendar", "Move Down")},
+      {"ActionCalendar_GroupExpandAll", QT_TRANSLATE_NOOP("Calendar", "Expand All")},
+      {"ActionCalendar_GroupCollapseAll", QT_TRANSLATE_NOOP("Calendar", "Collapse All")},
+      {"ActionCalendarView_GroupRefresh", QT_TRANSLATE_NOOP("Calendar", "Refresh")},
+      {"ActionCalendarView_TaskGroup_SetFollowByAnsi",
+       QT_TRANSLATE_NOOP("Calendar", "Sort alphabetically")},
+      {"ActionCalendarView_TaskGroup_DuplicateTasks",
+       QT_TRANSLATE_NOOP("Calendar", "Duplicate task group...")},
+      {"ActionCalendarView_EditCFEVOptions_Group",
+       QT_TRANSLATE_NOOP("Calendar", "Custom fields options")},
+      {"ActionCalendarView_TaskGroup_InsertDuplicateGroup",
+       QT_TRANSLATE_NOOP("Calendar", "Insert copy of task group...")},
+      {"ActionCalendarView_TaskGroup_MoveToArchive",
+       QT_TRANSLATE_NOOP("Calendar", "Move to archive")},
+      {"ActionCalendarView_TaskGroup_RestoreFromArchive",
+       QT_TRANSLATE_NOOP("Calendar", "Restore from archive")}};
+  for (const auto &[Name, Text] : Captions)
+    if (QAction *A = W.Action(Name)) {
+      A->setText(QCoreApplication::translate("Calendar", Text));
+      A->setIconText(A->text());
+    }
+}
+
+// A menu of the window's actions by name ("-" a separator), kept by Parent.
+QMenu *MakeActionMenu(TFrmMain &W, const char *Name, const QString &Title,
+                      std::initializer_list<const char *> Actions, QObject *Parent) {
+  auto *M = new QMenu(&W);
+  M->setObjectName(Name);
+  M->setTitle(Title);
+  M->setAccessibleName(Title);
+  QObject::connect(Parent, &QObject::destroyed, M, &QObject::deleteLater);
+  for (const char *A : Actions)
+    if (std::string_view(A) == "-")
+      M->addSeparator();
+    else if (QAction *Act = W.Action(A))
+      M->addAction(Act);
+  return M;
+}
+
+// The scheduler's three context menus: over an event, over the day view's
+// time ruler and over the rest of the content.
+void MakeCalendarMenus(TFrmMain &W, TOVCalendarViewCtrl &V, QObject *Parts) {
+  V.SetEventPopupMenu(MakeActionMenu(
+      W, "PopupMenu_CalendarEvent", QObject::tr("Calendar - Task"),
+      {"ActionCalendarView_EditTask", "ActionCalendarView_DeleteTask", "-",
+       "ActionCalendarView_ChangeStatus", "ActionCalendarView_Duplicate",
+       "ActionCalendarView_RollUpRecurrenceTask", "ActionCalendarView_EditCFEVOptions",
+       "ActionCalendarView_MakeTasksReport", "-", "ActionCalendarView_MoveToArchive",
+       "ActionCalendarView_RestoreFromArchive", "ActionCalendarView_SendTask"},
+      Parts));
+  V.SetTimeRulerPopupMenu(MakeActionMenu(
+      W, "PopupMenu_CalendarTimeRuler", QObject::tr("Calendar - Time Scale"),
+      {"ActionCalendar_TimeScale5", "ActionCalendar_TimeScale6", "ActionCalendar_TimeScale10",
+       "ActionCalendar_TimeScale15", "ActionCalendar_TimeScale30", "ActionCalendar_TimeScale60"},
+      Parts));
+  V.SetContentPopupMenu(MakeActionMenu(
+      W, "PopupMenu_CalendarContent", QObject::tr("Calendar"),
+      {"ActionCalendarView_NewTask", "-", "ActionCalendar_GotoToday", "ActionCalendar_GotoThisDay",
+       "ActionCalendar_GotoDate", "-", "ActionCalendarViewDay", "ActionCalendarViewWeek",
+       "ActionCalendarViewWeeks", "ActionCalendarViewYear", "ActionCalendarViewTimeGrid", "-",
+       "ActionCalendar_GroupByResources"},
+      Parts));
+  // The time-scale actions show which one is in force.
+  for (const char *Name :
+       {"ActionCalendar_TimeScale5", "ActionCalendar_TimeScale6", "ActionCalendar_TimeScale10",
+        "ActionCalendar_TimeScale15", "ActionCalendar_TimeScale30", "ActionCalendar_TimeScale60",
+        "ActionCalendar_GroupByResources"})
+    if (QAction *A = W.Action(Name))
+      A->setCheckable(true);
+}
+
+// The second row of the calendar page's tool bars.
+QToolBar *MakeCalendarScalesBar(TFrmMain &W) {
+  QMainWindow *Page = W.pageCalendar;
+  auto *Bar = new QToolBar(QObject::tr("Calendar - Scales"), Page);
+  Bar->setObjectName("Calendar Scales");
+  Bar->setAccessibleName(Bar->windowTitle());
+  Page->addToolBarBreak(Qt::TopToolBarArea);
+  Page->addToolBar(Qt::TopToolBarArea, Bar);
+  for (const char *Name : {"ActionCalendar_GroupByResources", "ActionCalendar_GotoDate"})
+    if (QAction *A = W.Action(Name))
+      Bar->addAction(A);
+  Bar->addSeparator();
+  return Bar;
+}
+
+void RegisterCalendarGroups(TOvdeskProgram &P, TMainComposition &C);
+
 // The "Calendar" page: the scheduler with the date navigator beside it.
 void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
   TViewCtrlRow Row;
@@ -623,8 +754,16 @@ void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
                   {cmdCalendarTimeScale, "ActionCalendar_TimeScale"},
                   {cmdCalendarReorderResources, "ActionCalendarView_ReorderResources"},
                   {cmdCalendarGroupByResources, "ActionCalendar_GroupByResources"},
-                  {cmdChangeStatus, "ActionCalendarView_ChangeStatus"}};
+                  {cmdChangeStatus, "ActionCalendarView_ChangeStatus"},
+                  {45, "ActionCalendarView_Duplicate"},
+                  {cmdRollUpRecurrence, "ActionCalendarView_RollUpRecurrenceTask"},
+                  {cmdTasksReport, "ActionCalendarView_MakeTasksReport"},
+                  {cmdEditCFOptions, "ActionCalendarView_EditCFEVOptions"},
+                  {cmdMoveToArchive, "ActionCalendarView_MoveToArchive"},
+                  {cmdRestoreFromArchive, "ActionCalendarView_RestoreFromArchive"},
+                  {cmdSendTasks, "ActionCalendarView_SendTask"}};
   Row.Create = [&P, &C](TFrmMain &W) {
+    SetCalendarCaptions(W);
     auto *Parts = new TCalendarParts(P, W.pageCalendar);
     protocol::TMemData &Data = P.Module().DataSets.qCalendar.Data();
     auto *Holder = new TCalendarStorageHolder;
@@ -638,6 +777,9 @@ void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
     Scheduler->SetGroupingKind(3);
     Scheduler->SetResourcesPerPage(1);
     Scheduler->SetTimeGridUnits(3, 1);
+    // Priorities first, then the information pictures.
+    if (Tdm_service *S = dm_service())
+      Scheduler->SetImages(QList<QIcon>(S->imgCalendar.begin(), S->imgCalendar.end()));
     auto *Nav = new widgets::TDateNavigator(W.dpDate);
     Nav->setObjectName("DateNavigator");
     Nav->setAccessibleName(QObject::tr("Calendar - Date Navigator"));
@@ -650,6 +792,9 @@ void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
     V.SetStatusManager(&C.StatusManager());
     V.SetScheduler(Scheduler);
     V.SetDateNavigator(Nav);
+    if (Tdm_service *S = dm_service())
+      V.InfoImageCount = std::max(0, int(S->imgCalendar.size()) - CalendarPriorityImageCount);
+    MakeCalendarMenus(W, V, Parts);
     // Days, weeks, month, year and time grid: one checked at a time, on
     // Ctrl+1 to Ctrl+5.
     auto *Views = new QActionGroup(Parts);
@@ -663,8 +808,9 @@ void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
         A->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + I)));
         Views->addAction(A);
       }
-    if (auto *Bar = W.pageCalendar->findChild<QToolBar *>("Calendar")) {
-      Bar->addSeparator();
+    // The scale pickers and the resource edit have a row of their own: on
+    // the view bar they would hide behind its extension arrow.
+    if (auto *Bar = MakeCalendarScalesBar(W)) {
       auto *Scale = new QComboBox(Bar);
       Scale->setObjectName("cbCalendarTimeScale");
       Scale->setAccessibleName(QObject::tr("Time Scale"));
@@ -676,8 +822,95 @@ void RegisterCalendar(TOvdeskProgram &P, TMainComposition &C) {
       Bar->addWidget(GridScale);
       V.SetTimeGridScaleCombo(GridScale);
       V.SetGroupByResourcesItem(Bar);
+      // Wide enough for a few names; the full list is its hint.
+      if (widgets::TPopupEdit *Edit = V.ResourceEdit())
+        Edit->setMaximumWidth(320);
     }
     return ComposeTaskView(V, Scheduler);
+  };
+  C.AddViewCtrl(std::move(Row));
+  RegisterCalendarGroups(P, C);
+}
+
+// The "Calendar - Groups" panel: the calendar's own task-group tree.
+void RegisterCalendarGroups(TOvdeskProgram &P, TMainComposition &C) {
+  TViewCtrlRow Row;
+  Row.Name = TaskGroupCalendarCtrlName;
+  Row.PageIndex = pgCalendar;
+  Row.Commands = {{cmdSetGroupFilter, "ActionCalendarView_GroupSetFilter"},
+                  {cmdClearGroupFilter, "ActionCalendarView_GroupClearFilterAll"},
+                  {cmdNewGroup, "ActionCalendarView_GroupNew"},
+                  {2, "ActionCalendarView_GroupEdit"},
+                  {3, "ActionCalendarView_GroupDelete"},
+                  {5, "ActionCalendarView_GroupMoveUp"},
+                  {6, "ActionCalendarView_GroupMoveDown"},
+                  {18, "ActionCalendar_GroupExpandAll"},
+                  {19, "ActionCalendar_GroupCollapseAll"},
+                  {44, "ActionCalendarView_GroupRefresh"},
+                  {cmdSetFollowByAnsi, "ActionCalendarView_TaskGroup_SetFollowByAnsi"},
+                  {cmdDuplicateTasks, "ActionCalendarView_TaskGroup_DuplicateTasks"},
+                  {cmdEditCFOptions, "ActionCalendarView_EditCFEVOptions_Group"},
+                  {cmdInsertDuplicateGroup, "ActionCalendarView_TaskGroup_InsertDuplicateGroup"},
+                  {cmdMoveToArchive, "ActionCalendarView_TaskGroup_MoveToArchive"},
+                  {cmdRestoreFromArchive, "ActionCalendarView_TaskGroup_RestoreFromArchive"}};
+  Row.Create = [&P, &C](TFrmMain &W) {
+    QDockWidget *Dock = W.dpCalendarView_TaskGroups;
+    auto *Parts = new TTaskGroupParts(P, "CalendarGroupParts", Dock);
+    protocol::TMemData &Data = P.Module().DataSets.qTaskFolders.Data();
+    Parts->Model.AddColumn("NAME", QObject::tr("Name"));
+    Parts->Model.AddColumn("SUBTASK_COUNT", QObject::tr("Task Count"));
+    Parts->Model.SetDataSet(&Data);
+    auto *Tree = new widgets::TTreeList(&Parts->Model, Dock);
+    Tree->setObjectName("CalendarView_TaskGroupsTree");
+    Tree->setAccessibleName(QObject::tr("Calendar - Groups"));
+    // The panel keeps its own tool bar above the tree.
+    if (auto *Body = qobject_cast<QMainWindow *>(Dock->widget()))
+      Body->setCentralWidget(Tree);
+    else
+      Dock->setWidget(Tree);
+    Tree->SetColumnWidth(0, 160);
+    TOVTaskGroupCtrl &G = Parts->Ctrl;
+    SetUpTaskView(P, W, G, TaskGroupCalendarCtrlName, Data);
+    G.SetTreeList(Tree);
+    G.SetRootID(P.Module().GetRootTaskID());
+    G.TreeHelper().SetPopupMenu(MakeActionMenu(W, "PopupMenu_CalendarView_TaskGroup",
+                                               QObject::tr("Calendar - Groups"),
+                                               {"ActionCalendarView_GroupSetFilter",
+                                                "ActionCalendarView_GroupClearFilterAll",
+                                                "-",
+                                                "ActionCalendarView_GroupNew",
+                                                "ActionCalendarView_GroupEdit",
+                                                "ActionCalendarView_GroupDelete",
+                                                "-",
+                                                "ActionCalendarView_GroupMoveUp",
+                                                "ActionCalendarView_GroupMoveDown",
+                                                "ActionCalendarView_TaskGroup_SetFollowByAnsi",
+                                                "-",
+                                                "ActionCalendar_GroupExpandAll",
+                                                "ActionCalendar_GroupCollapseAll",
+                                                "ActionCalendarView_GroupRefresh",
+                                                "-",
+                                                "ActionCalendarView_TaskGroup_DuplicateTasks",
+                                                "ActionCalendarView_TaskGroup_InsertDuplicateGroup",
+                                                "ActionCalendarView_EditCFEVOptions_Group",
+                                                "-",
+                                                "ActionCalendarView_TaskGroup_MoveToArchive",
+                                                "ActionCalendarView_TaskGroup_RestoreFromArchive"},
+                                               Parts));
+    // Events of the calendar dropped on a group move there, and a new task
+    // of the calendar goes into the focused group (not the root).
+    if (TComposedCtrl *Cal = C.Find(CalendarCtrlName))
+      if (auto *V = dynamic_cast<TOVCalendarViewCtrl *>(Cal->Ctrl)) {
+        G.AcceptedDragSource = V;
+        QPointer<TTaskGroupParts> Groups(Parts);
+        V->OnGetTaskGroup = [Groups]() -> int32_t {
+          if (!Groups)
+            return 0;
+          const int32_t ID = Groups->Ctrl.GetFocusedID();
+          return ID > 0 && ID != Groups->Ctrl.GetRootID() ? ID : 0;
+        };
+      }
+    return ComposeTaskView(G, Tree);
   };
   C.AddViewCtrl(std::move(Row));
 }

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -61,7 +62,7 @@ std::optional<int32_t> TaskIDOf(const TSchedulerEvent &E) {
 }
 
 constexpr int PriorityValues[] = {100, 300, 500, 700, 900, 1000};
-constexpr int PriorityImageCount = 6;
+constexpr int PriorityImageCount = CalendarPriorityImageCount;
 constexpr int TimeScaleTags[] = {5, 6, 10, 15, 30, 60};
 
 // The scheduler's events as the view machinery sees rows: keys are task ids.
@@ -315,8 +316,10 @@ void TOVCalendarViewCtrl::ViewAttached() {
   });
   QObject::disconnect(FContextHook);
   FContextHook = QObject::connect(S, &widgets::TScheduler::ContextPopup, this,
-                                  [this](const widgets::TSchedulerHitInfo &Hit, const QPoint &) {
+                                  [this](const widgets::TSchedulerHitInfo &Hit, const QPoint &At) {
                                     SchedulerContextPopup(Hit);
+                                    if (QMenu *M = ContextMenuFor(Hit))
+                                      M->popup(At);
                                   });
   if (FNavigator)
     FNavigator->LinkScheduler(S);
@@ -379,6 +382,20 @@ void TOVCalendarViewCtrl::SchedulerGetEventHintText(const TSchedulerEvent &Event
 
 void TOVCalendarViewCtrl::SchedulerContextPopup(const widgets::TSchedulerHitInfo &Hit) {
   FContextDate = Hit.HasTime ? Hit.Time : 0;
+}
+
+QMenu *TOVCalendarViewCtrl::ContextMenuFor(const widgets::TSchedulerHitInfo &Hit) const {
+  switch (Hit.Kind) {
+  case widgets::TSchedulerHitKind::htEvent: return FEventMenu;
+  case widgets::TSchedulerHitKind::htTimeRuler: return FTimeRulerMenu;
+  case widgets::TSchedulerHitKind::htControl: return nullptr;
+  default: return FContentMenu;
+  }
+}
+
+int32_t TOVCalendarViewCtrl::GetNewTaskParent() {
+  const int32_t Group = OnGetTaskGroup ? OnGetTaskGroup() : 0;
+  return Group > 0 ? Group : TOVBaseTaskViewCtrl::GetNewTaskParent();
 }
 
 // --- recurring tasks ---

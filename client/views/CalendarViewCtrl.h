@@ -22,11 +22,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QMenu;
 class QToolBar;
 class QWidgetAction;
 
@@ -56,6 +59,8 @@ inline constexpr const char *ResourceOrderingWriteName = "ResourceOrderingDataW"
 inline constexpr const char *ResourceOrderingWriteSQL =
     "execute procedure SP_CALENDAR_RESOURCE_ORDER_W(:id_user, :res_list)";
 inline constexpr int CalendarSendTimerMs = 1;
+// The scheduler's picture list starts with one picture per priority.
+inline constexpr int CalendarPriorityImageCount = 6;
 
 // The time-grid scale combo's entries: text, major and minor unit (the
 // scheduler's unit numbers, 0 hour to 5 year).
@@ -105,6 +110,17 @@ public:
   // Composes the start and finish texts of a move; without one the
   // controller uses one of its own over the module.
   void SetNotifyLogCtrl(TNotifyLogCtrl *Log) { FNotifyLog = Log; }
+  // The window's own context menus (not owned): over an event, over the
+  // day view's time ruler and over the rest of the content.
+  void SetEventPopupMenu(QMenu *Menu) { FEventMenu = Menu; }
+  void SetTimeRulerPopupMenu(QMenu *Menu) { FTimeRulerMenu = Menu; }
+  void SetContentPopupMenu(QMenu *Menu) { FContentMenu = Menu; }
+  // The menu a right click on Hit opens; nullptr for none (a paging button,
+  // or that menu unset).
+  QMenu *ContextMenuFor(const widgets::TSchedulerHitInfo &Hit) const;
+  // The task group a new task of the calendar goes into (the page's group
+  // tree answers); 0 or below for no answer.
+  std::function<int32_t()> OnGetTaskGroup;
 
   // --- the resource order ---
   TResourceOrderCheckListDataObject &ResourceOrder() { return FResourceOrderObject; }
@@ -168,6 +184,8 @@ public:
   void AfterReadResult() override;
   void SaveSettings(const std::string &FileName) override;
   void LoadSettings(const std::string &FileName) override;
+  // The group the page's group tree answers, else the inherited parent.
+  int32_t GetNewTaskParent() override;
 
 private:
   void RegisterCalendarCommands();
@@ -193,6 +211,7 @@ private:
   QPointer<QComboBox> FTimeGridCombo, FTimeScaleCombo;
   QMetaObject::Connection FTimeGridHook, FTimeScaleHook, FNavigatorHook, FContextHook;
   QPointer<widgets::TDateNavigator> FNavigator;
+  QPointer<QMenu> FEventMenu, FTimeRulerMenu, FContentMenu;
   TOVStatusManager *FStatusColors = nullptr;
   TNotifyLogCtrl *FNotifyLog = nullptr;
   std::unique_ptr<TNotifyLogCtrl> FOwnLog;

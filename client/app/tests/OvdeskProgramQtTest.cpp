@@ -9,7 +9,9 @@
 #include "client/ui/DmService.h"
 #include "client/ui/FrmInputText.h"
 #include "client/ui/LoginDialog.h"
+#include "client/views/CalendarViewCtrl.h"
 #include "client/views/ChartCtrl.h"
+#include "client/views/TreeViewCtrl.h"
 #include "platform/IniFile.h"
 #include "protocol/PasswordDigest.h"
 #include "testing/TempDir.h"
@@ -27,7 +29,9 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
+#include <QToolBar>
 #include <QtTest>
 
 #include <cstring>
@@ -212,7 +216,7 @@ private slots:
              {"/host=127.0.0.1", "/port=" + std::to_string(FService->Port()), "/dbname=Journey"}),
         nullptr);
     TOvdeskProgram &P = *Program;
-    std::string SettingsFile;
+    std::string SettingsFile, PlacementFile;
     int64_t Root = 0;
     // Each step as the user takes it; later views add theirs.
     const std::vector<std::pair<const char *, std::function<void()>>> Steps{
@@ -494,6 +498,69 @@ private slots:
            QVERIFY(!testing::GrabToPng(*P.Window(), "Journey_calendar").isEmpty());
            P.Window()->SetActivePage(pgGrid);
          }},
+        {"the calendar's group panel takes its events and names the group of a new task",
+         [&] {
+           TFrmMain &W = *P.Window();
+           W.resize(1100, 760);
+           W.SetActivePage(pgCalendar);
+           W.dpCalendarView_TaskGroups->show();
+           W.dpCalendarView_TaskGroups->raise();
+           auto *Tree = W.findChild<widgets::TTreeList *>("CalendarView_TaskGroupsTree");
+           QVERIFY(Tree);
+           QTRY_VERIFY(Tree->isVisible());
+           const std::string RootID = std::to_string(P.Module().GetRootTaskID());
+           ExecSql(P.Module(), "insert into tasks (id, id_parent, name, task_type, id_owner) "
+                               "values (90010, " +
+                                   RootID + ", 'Journey meetings', 1, 2)");
+           W.UpdateActions();
+           QAction *Refresh = W.Action("ActionCalendarView_GroupRefresh");
+           QVERIFY(Refresh->isEnabled());
+           Refresh->trigger();
+           QTRY_VERIFY2(ModelTexts(*Tree->model()).contains("Journey meetings"),
+                        qPrintable(ModelTexts(*Tree->model()).join(", ")));
+           TOVCalendarViewCtrl *Calendar = nullptr;
+           TOVTaskGroupCtrl *Groups = nullptr;
+           for (TBaseSimpleViewCtrl *C : P.Controllers().Snapshot()) {
+             if (auto *V = dynamic_cast<TOVCalendarViewCtrl *>(C))
+               Calendar = V;
+             if (auto *G = dynamic_cast<TOVTaskGroupCtrl *>(C);
+                 G && G->Name() == "TaskGroupCtrl_CV")
+               Groups = G;
+           }
+           QVERIFY(Calendar && Groups);
+           QCOMPARE(Groups->AcceptedDragSource, Calendar);
+           // The calendar's event dropped on the group moves its task there.
+           TOVBaseTGViewDragObject Drag({90001}, Calendar);
+           QVERIFY(Groups->DropRowsOn(90010, Drag));
+           QCOMPARE(QueryText(P.Module(), "select id_parent as V from tasks where id=90001"),
+                    std::string("90010"));
+           // The focused group is the one a new calendar task goes into; the
+           // root is no answer.
+           Groups->SetFocusedID(90010);
+           QCOMPARE(Groups->GetFocusedID(), 90010);
+           QCOMPARE(Calendar->GetNewTaskParent(), 90010);
+           Groups->SetFocusedID(static_cast<int32_t>(P.Module().GetRootTaskID()));
+           QCOMPARE(Calendar->GetNewTaskParent(), -1);
+           // Its record menu carries the panel's commands.
+           auto *Menu = W.findChild<QMenu *>("PopupMenu_CalendarView_TaskGroup");
+           QVERIFY(Menu);
+           QVERIFY(Menu->actions().contains(W.Action("ActionCalendarView_GroupNew")));
+           QVERIFY(Menu->actions().contains(
+               W.Action("ActionCalendarView_TaskGroup_RestoreFromArchive")));
+           // The view commands say what they show, and at this width the
+           // scale pickers and the resource edit are on screen, not behind an
+           // extension arrow.
+           QCOMPARE(W.Action("ActionCalendarViewDay")->text(), QString("Day View"));
+           QCOMPARE(W.Action("ActionCalendarViewWeeks")->text(), QString("Month View"));
+           for (const char *Name : {"cbCalendarTimeScale", "cbCalendarTimeGridScale"}) {
+             auto *Combo = W.pageCalendar->findChild<QComboBox *>(Name);
+             QVERIFY2(Combo && Combo->isVisible(), Name);
+           }
+           auto *Edit = Calendar->ResourceEdit();
+           QVERIFY(Edit && Edit->isVisible());
+           QVERIFY(!testing::GrabToPng(W, "Journey_calendar_groups").isEmpty());
+           W.SetActivePage(pgGrid);
+         }},
         {"edit the user profile: the e-mail is stored",
          [&] {
            P.Window()->UpdateActions();
@@ -643,6 +710,7 @@ private slots:
            QVERIFY(P.Props().ArchiveMode());
            QVERIFY(P.Window()->Action("ActionArchiveMode")->isChecked());
            SettingsFile = P.Props().SettingsFile();
+           PlacementFile = P.Props().DskFolder() + "FrmMain.dsk";
          }},
     };
     for (const auto &[Name, Step] : Steps) {
@@ -656,6 +724,12 @@ private slots:
     Program.reset();
     QCOMPARE(platform::TIniFile(SettingsFile).ReadString("General", "ArchiveMode", ""),
              std::string("Y"));
+    // The calendar's settings went with the window's placement.
+    const platform::TIniFile Placement(PlacementFile);
+    QCOMPARE(Placement.ReadString("Section_TOVCalendarViewCtrl", "ViewWeeks.Active", ""),
+             std::string("Y"));
+    QCOMPARE(Placement.ReadString("Section_TOVCalendarViewCtrl", "OptionsView.GroupingKind", ""),
+             std::string("3"));
   }
 
   void aCancelledLoginEndsWithoutAWindowAndFreesTheEndpoint() {

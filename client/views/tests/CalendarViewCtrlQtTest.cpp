@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 #include <QtTest>
@@ -662,6 +663,60 @@ private slots:
              (std::vector<TDay>{DayFromCivil(2024, 3, 5), DayFromCivil(2024, 3, 6)}));
     QCOMPARE(Nav.SelectionText(), QString("45356,45357"));
     F.View.SetDateNavigator(nullptr);
+  }
+
+  void aRightClickOpensTheMenuOfWhatIsUnderTheMouse() {
+    TFixture F;
+    F.AddTask(12, At(March4, 9), At(March4, 11), "5");
+    F.Refresh();
+    F.Scheduler.SetActiveView(TSchedulerViewKind::vkDay);
+    F.Scheduler.SetSelectedDays({March4});
+    F.Scheduler.SetGroupingKind(1);
+    F.Scheduler.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Scheduler));
+    QMenu Event, Ruler, Content;
+    F.View.SetEventPopupMenu(&Event);
+    F.View.SetTimeRulerPopupMenu(&Ruler);
+    F.View.SetContentPopupMenu(&Content);
+    // A point of each kind, found by the scheduler's own hit test.
+    std::map<widgets::TSchedulerHitKind, QPoint> Points;
+    for (int Y = 2; Y < F.Scheduler.height(); Y += 4)
+      for (int X = 2; X < F.Scheduler.width(); X += 8)
+        Points.try_emplace(F.Scheduler.HitTest({X, Y}).Kind, QPoint(X, Y));
+    const struct {
+      widgets::TSchedulerHitKind Kind;
+      QMenu *Menu;
+    } Cases[] = {{widgets::TSchedulerHitKind::htEvent, &Event},
+                 {widgets::TSchedulerHitKind::htTimeRuler, &Ruler},
+                 {widgets::TSchedulerHitKind::htTimeCell, &Content}};
+    for (const auto &Case : Cases) {
+      QVERIFY2(Points.count(Case.Kind), qPrintable(QString::number(int(Case.Kind))));
+      const QPoint At = Points[Case.Kind];
+      QContextMenuEvent E(QContextMenuEvent::Mouse, At, F.Scheduler.mapToGlobal(At));
+      QApplication::sendEvent(&F.Scheduler, &E);
+      for (QMenu *M : {&Event, &Ruler, &Content})
+        QCOMPARE(M->isVisible(), M == Case.Menu);
+      Case.Menu->hide();
+    }
+    // A time cell remembers its time for "Goto This Day".
+    QVERIFY(F.View.ContextDate() > March4);
+    // Without that menu nothing opens.
+    F.View.SetEventPopupMenu(nullptr);
+    widgets::TSchedulerHitInfo Hit;
+    Hit.Kind = widgets::TSchedulerHitKind::htEvent;
+    QVERIFY(!F.View.ContextMenuFor(Hit));
+    Hit.Kind = widgets::TSchedulerHitKind::htControl;
+    QVERIFY(!F.View.ContextMenuFor(Hit));
+  }
+
+  void aNewTaskGoesIntoTheGroupThePageTreeAnswers() {
+    TFixture F;
+    QCOMPARE(F.View.GetNewTaskParent(), -1); // no tree: the editor's own choice
+    int32_t Answer = 44;
+    F.View.OnGetTaskGroup = [&Answer] { return Answer; };
+    QCOMPARE(F.View.GetNewTaskParent(), 44);
+    Answer = 0; // no group focused, or the root
+    QCOMPARE(F.View.GetNewTaskParent(), -1);
   }
 
   void focusSelectsTheTasksEvent() {
