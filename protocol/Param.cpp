@@ -179,7 +179,20 @@ void TFBParam::LoadFromArch(TArch &Arch) {
 
 // --- TFBParamList ---
 
-int32_t TFBParamList::LengthAt(size_t Pos) const { return ReadInt(FBytes.data() + Pos); }
+int32_t TFBParamList::LengthAt(size_t Pos) const { return ReadInt(FView.data() + Pos); }
+
+void TFBParamList::Own() {
+  if (FBorrowed) {
+    FBytes.assign(FView);
+    FBorrowed = false;
+  }
+  FView = FBytes;
+}
+
+void TFBParamList::Rebase(const char *From, const char *To) {
+  if (FBorrowed)
+    FView = std::string_view(To + (FView.data() - From), FView.size());
+}
 
 void TFBParamList::Index() const {
   if (static_cast<int>(FStarts.size()) == FCount)
@@ -197,7 +210,7 @@ void TFBParamList::Index() const {
 
 std::string_view TFBParamList::NameAt(int Index) const {
   const size_t Pos = FStarts[static_cast<size_t>(Index)];
-  return std::string_view(FBytes).substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
+  return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
 }
 
 size_t TFBParamList::KindPos(int Index) const {
@@ -211,11 +224,12 @@ TFBParamKind TFBParamList::KindAt(int Index) const {
 
 std::string_view TFBParamList::ValueAt(int Index) const {
   const size_t Pos = KindPos(Index) + 4;
-  return std::string_view(FBytes).substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
+  return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
 }
 
 void TFBParamList::Splice(int Index, size_t Pos, size_t Old, std::string_view Head,
                           std::string_view Tail) {
+  Own();
   const size_t New = Head.size() + Tail.size();
   if (New != Old) {
     FBytes.replace(Pos, Old, New, '\0');
@@ -224,6 +238,7 @@ void TFBParamList::Splice(int Index, size_t Pos, size_t Old, std::string_view He
   }
   std::memcpy(FBytes.data() + Pos, Head.data(), Head.size());
   std::memcpy(FBytes.data() + Pos + Head.size(), Tail.data(), Tail.size());
+  FView = FBytes;
 }
 
 void TFBParamList::SetNameAt(int Index, std::string_view Name) {
@@ -241,6 +256,7 @@ void TFBParamList::SetValueAt(int Index, TFBParamKind Kind, std::string_view Hea
   PutInt(Prefix + 4, static_cast<int32_t>(Head.size() + Tail.size()));
   if (Old == 8 + Head.size() + Tail.size()) {
     // Same size (a number replacing a number): overwrite in place.
+    Own();
     std::memcpy(FBytes.data() + Pos, Prefix, 8);
     std::memcpy(FBytes.data() + Pos + 8, Head.data(), Head.size());
     std::memcpy(FBytes.data() + Pos + 8 + Head.size(), Tail.data(), Tail.size());
@@ -264,6 +280,8 @@ TFBParam &TFBParamList::Handle(int Index) const {
 
 void TFBParamList::Clear() {
   FBytes.clear();
+  FView = {};
+  FBorrowed = false;
   FStarts.clear();
   FHandles.clear();
   FCount = 0;
@@ -282,9 +300,11 @@ TFBParam &TFBParamList::ParamByName(const std::string &Name) {
     return *P;
   // name, kind vkNone, no value
   const int32_t N = static_cast<int32_t>(Name.size());
+  Own();
   FStarts.push_back(FBytes.size());
   FBytes.append(Bytes(N)).append(Name);
   FBytes.append(8, '\0');
+  FView = FBytes;
   ++FCount;
   return Handle(FCount - 1);
 }
@@ -298,10 +318,12 @@ TFBParam &TFBParamList::GetItem(int Index) const {
 
 void TFBParamList::SaveToArch(TArch &Arch) const {
   Arch.WriteInteger(Count());
-  Arch.GetStream().Write(FBytes);
+  Arch.GetStream().Write(FView);
 }
 
-void TFBParamList::LoadFromArch(TArch &Arch) {
+void TFBParamList::LoadFromArch(TArch &Arch) { LoadFromArch(Arch, false); }
+
+void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow) {
   Clear();
   const int32_t N = Arch.ReadInteger();
   TMemoryStream &S = Arch.GetStream();
@@ -313,7 +335,14 @@ void TFBParamList::LoadFromArch(TArch &Arch) {
   bool Negative = false; // a negative length, which reads as zero
   // Checks the parameters where they lie, then takes their bytes at once.
   auto Take = [&] {
-    FBytes.assign(D + Begin, static_cast<size_t>(Whole - Begin));
+    const std::string_view Read(D + Begin, static_cast<size_t>(Whole - Begin));
+    if (Borrow && !Negative) {
+      FView = Read;
+      FBorrowed = true;
+      return;
+    }
+    FBytes.assign(Read);
+    FView = FBytes;
     if (!Negative)
       return;
     // Written back, a negative length reads as what it means: nothing.
@@ -325,38 +354,52 @@ void TFBParamList::LoadFromArch(TArch &Arch) {
         At += 4 + static_cast<size_t>(LengthAt(At)) + (Part == 0 ? 4 : 0);
       }
   };
-  auto Fail = [&](std::string_view NameSoFar) {
-    Take();
-    S.SetPosition(Pos);
-    throw EFBException(fbePBValueError, "FBValue '" + std::string(NameSoFar) + "' cannot read");
-  };
-  auto Length = [&](std::string_view NameSoFar) {
-    if (End - Pos < 4)
-      Fail(NameSoFar);
+  // One pass over the bytes where they lie; on the first fault, Name is
+  // the name read so far.
+  std::string_view Name;
+  bool Failed = false;
+  for (int32_t I = 0; I < N; ++I) {
+    Name = {};
+    if (End - Pos < 4) {
+      Failed = true;
+      break;
+    }
     int32_t L = ReadInt(D + Pos);
     Pos += 4;
     if (L < 0)
       Negative = true, L = 0;
-    else if (End - Pos < L)
-      Fail(NameSoFar);
-    return L;
-  };
-  for (int32_t I = 0; I < N; ++I) {
-    const int32_t NameLen = Length({});
-    const std::string_view Name(D + Pos, static_cast<size_t>(NameLen));
-    Pos += NameLen;
-    if (End - Pos < 4)
-      Fail(Name);
+    else if (End - Pos < L) {
+      Failed = true;
+      break;
+    }
+    Name = std::string_view(D + Pos, static_cast<size_t>(L));
+    Pos += L;
+    if (End - Pos < 4) {
+      Failed = true;
+      break;
+    }
     const int32_t Kind = ReadInt(D + Pos);
     Pos += 4;
-    if (Kind < vkNone || Kind > vkNull)
-      Fail(Name);
-    Pos += Length(Name);
+    if (Kind < vkNone || Kind > vkNull || End - Pos < 4) {
+      Failed = true;
+      break;
+    }
+    L = ReadInt(D + Pos);
+    Pos += 4;
+    if (L < 0)
+      Negative = true, L = 0;
+    else if (End - Pos < L) {
+      Failed = true;
+      break;
+    }
+    Pos += L;
     Whole = Pos;
     ++FCount;
   }
   Take();
   S.SetPosition(Pos);
+  if (Failed)
+    throw EFBException(fbePBValueError, "FBValue '" + std::string(Name) + "' cannot read");
 }
 
 } // namespace zel::protocol

@@ -106,6 +106,15 @@ public:
 
 private:
   friend class TFBParam;
+  friend class TFBSQLQuery;
+
+  // Borrow: the list views the read bytes in the stream, which the caller
+  // keeps (or copies and hands to Rebase) for as long as the list lives.
+  void LoadFromArch(TArch &Arch, bool Borrow);
+  // A borrowed list follows its bytes from From to To.
+  void Rebase(const char *From, const char *To);
+  // Makes borrowed bytes the list's own before a change.
+  void Own();
 
   // Fills FStarts when a read left it empty.
   void Index() const;
@@ -121,7 +130,9 @@ private:
   void SetNameAt(int Index, std::string_view Name);
   void SetValueAt(int Index, TFBParamKind Kind, std::string_view Head, std::string_view Tail);
 
-  std::string FBytes;                  // every parameter as written
+  std::string FBytes;     // every parameter as written, when the list owns them
+  std::string_view FView; // the bytes in use: FBytes, or borrowed ones
+  bool FBorrowed = false;
   mutable std::vector<size_t> FStarts; // where each begins: all or (after a read) none
   mutable std::vector<std::unique_ptr<TFBParam>> FHandles; // by index, made when asked
   int FCount = 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace zel::protocol;
 using zel::protocol::test::FillSmallDataSet;
 using zel::protocol::test::Vector;
@@ -314,6 +316,36 @@ TEST(PacketTest, ReadListsKeepWhatWasReadWholeAndWriteNegativeLengthsAsEmpty) {
   Short.GetStream().SetPosition(0);
   L.LoadFromArch(Short);
   EXPECT_RAISES(L.GetItem(0).GetAsFloat(), Raises<Exception>("Invalid stream size."));
+}
+
+TEST(PacketTest, ReadListsOutliveTheStreamTheyCameFromAndChangeAlone) {
+  TFBSQLQuery Sent(nullptr, 1);
+  for (int I = 0; I < 3; ++I) {
+    Sent.AddParamList();
+    Sent.ParamByName("n").SetAsInteger(I);
+    Sent.ParamByName("s").SetAsString("list " + std::to_string(I));
+  }
+  TArch A;
+  Sent.SaveToArch(A);
+  const std::string Image = A.GetStream().Bytes();
+  // A query read whole, and one whose last list breaks off in its last value.
+  for (const size_t Cut : {Image.size(), Image.size() - 2}) {
+    TMemoryStream In(std::string_view(Image).substr(0, Cut));
+    TArch R(In);
+    TFBSQLQuery Q(nullptr, 0);
+    if (Cut == Image.size())
+      Q.LoadFromArch(R);
+    else
+      EXPECT_RAISES(Q.LoadFromArch(R), Raises<EFBException>(2, "FBValue 's' cannot read"));
+    std::memset(In.Data(), 0x55, static_cast<size_t>(In.Size())); // the stream is gone
+    ASSERT_EQ(Q.ParamListCount(), 3) << Cut;
+    Q.GetParamList(1).GetItem(0).SetAsString("grown"); // the middle list changes alone
+    EXPECT_EQ(Q.GetParamList(0).GetItem(1).GetAsString(), "list 0") << Cut;
+    EXPECT_EQ(Q.GetParamList(1).GetItem(0).GetAsString(), "grown") << Cut;
+    EXPECT_EQ(Q.GetParamList(1).GetItem(1).GetAsString(), "list 1") << Cut;
+    EXPECT_EQ(Q.GetParamList(2).Count(), Cut == Image.size() ? 2 : 1) << Cut;
+    EXPECT_EQ(Q.GetParamList(2).GetItem(0).GetAsInteger(), 2) << Cut;
+  }
 }
 
 TEST(PacketTest, BatchesNestAsAStack) {
