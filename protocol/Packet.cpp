@@ -49,6 +49,12 @@ void TFBSQLQuery::SaveToArch(TArch &Arch) const {
   Arch.WriteString(FName);
   Arch.WriteString(FSQL);
   Arch.WriteInteger(ParamListCount());
+  // Room for all the lists at once, rather than growing step by step.
+  int64_t Size = 0;
+  for (const auto &L : FLists)
+    Size += 4 + static_cast<int64_t>(L.FView.size());
+  TMemoryStream &S = Arch.GetStream();
+  S.Reserve(S.Position() + Size);
   for (const auto &L : FLists)
     L.SaveToArch(Arch);
 }

@@ -195,13 +195,16 @@ void TFBParamList::Rebase(const char *From, const char *To) {
 }
 
 void TFBParamList::Index() const {
-  if (static_cast<int>(FStarts.size()) == FCount)
+  if (!FLookup)
+    FLookup = std::make_unique<TLookup>();
+  std::vector<size_t> &Found = Starts();
+  if (static_cast<int>(Found.size()) == FCount)
     return;
-  FStarts.clear();
-  FStarts.reserve(static_cast<size_t>(FCount));
+  Found.clear();
+  Found.reserve(static_cast<size_t>(FCount));
   size_t Pos = 0;
   for (int I = 0; I < FCount; ++I) {
-    FStarts.push_back(Pos);
+    Found.push_back(Pos);
     Pos += 4 + static_cast<size_t>(LengthAt(Pos)); // name
     Pos += 4;                                      // kind
     Pos += 4 + static_cast<size_t>(LengthAt(Pos)); // value
@@ -209,12 +212,12 @@ void TFBParamList::Index() const {
 }
 
 std::string_view TFBParamList::NameAt(int Index) const {
-  const size_t Pos = FStarts[static_cast<size_t>(Index)];
+  const size_t Pos = Starts()[static_cast<size_t>(Index)];
   return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
 }
 
 size_t TFBParamList::KindPos(int Index) const {
-  const size_t Pos = FStarts[static_cast<size_t>(Index)];
+  const size_t Pos = Starts()[static_cast<size_t>(Index)];
   return Pos + 4 + static_cast<size_t>(LengthAt(Pos));
 }
 
@@ -233,8 +236,8 @@ void TFBParamList::Splice(int Index, size_t Pos, size_t Old, std::string_view He
   const size_t New = Head.size() + Tail.size();
   if (New != Old) {
     FBytes.replace(Pos, Old, New, '\0');
-    for (size_t I = static_cast<size_t>(Index) + 1; I < FStarts.size(); ++I)
-      FStarts[I] = FStarts[I] + New - Old; // unsigned wrap-around adds a negative change
+    for (size_t I = static_cast<size_t>(Index) + 1; I < Starts().size(); ++I)
+      Starts()[I] = Starts()[I] + New - Old; // unsigned wrap-around adds a negative change
   }
   std::memcpy(FBytes.data() + Pos, Head.data(), Head.size());
   std::memcpy(FBytes.data() + Pos + Head.size(), Tail.data(), Tail.size());
@@ -242,7 +245,7 @@ void TFBParamList::Splice(int Index, size_t Pos, size_t Old, std::string_view He
 }
 
 void TFBParamList::SetNameAt(int Index, std::string_view Name) {
-  const size_t Pos = FStarts[static_cast<size_t>(Index)];
+  const size_t Pos = Starts()[static_cast<size_t>(Index)];
   const int32_t N = static_cast<int32_t>(Name.size());
   Splice(Index, Pos, 4 + static_cast<size_t>(LengthAt(Pos)), Bytes(N), Name);
 }
@@ -270,9 +273,10 @@ void TFBParamList::SetValueAt(int Index, TFBParamKind Kind, std::string_view Hea
 }
 
 TFBParam &TFBParamList::Handle(int Index) const {
-  if (FHandles.size() < static_cast<size_t>(FCount))
-    FHandles.resize(static_cast<size_t>(FCount));
-  auto &H = FHandles[static_cast<size_t>(Index)];
+  auto &Handles = FLookup->Handles;
+  if (Handles.size() < static_cast<size_t>(FCount))
+    Handles.resize(static_cast<size_t>(FCount));
+  auto &H = Handles[static_cast<size_t>(Index)];
   if (!H)
     H.reset(new TFBParam(const_cast<TFBParamList *>(this), Index, NameAt(Index)));
   return *H;
@@ -282,8 +286,7 @@ void TFBParamList::Clear() {
   FBytes.clear();
   FView = {};
   FBorrowed = false;
-  FStarts.clear();
-  FHandles.clear();
+  FLookup.reset();
   FCount = 0;
 }
 
@@ -301,7 +304,7 @@ TFBParam &TFBParamList::ParamByName(const std::string &Name) {
   // name, kind vkNone, no value
   const int32_t N = static_cast<int32_t>(Name.size());
   Own();
-  FStarts.push_back(FBytes.size());
+  Starts().push_back(FBytes.size());
   FBytes.append(Bytes(N)).append(Name);
   FBytes.append(8, '\0');
   FView = FBytes;
@@ -317,8 +320,10 @@ TFBParam &TFBParamList::GetItem(int Index) const {
 }
 
 void TFBParamList::SaveToArch(TArch &Arch) const {
-  Arch.WriteInteger(Count());
-  Arch.GetStream().Write(FView);
+  char *P = Arch.GetStream().Claim(4 + static_cast<int64_t>(FView.size()));
+  PutInt(P, FCount);
+  if (!FView.empty())
+    std::memcpy(P + 4, FView.data(), FView.size());
 }
 
 void TFBParamList::LoadFromArch(TArch &Arch) { LoadFromArch(Arch, false); }

@@ -116,8 +116,9 @@ private:
   // Makes borrowed bytes the list's own before a change.
   void Own();
 
-  // Fills FStarts when a read left it empty.
+  // Makes FLookup and fills its starts when a read left them out.
   void Index() const;
+  std::vector<size_t> &Starts() const { return FLookup->Starts; }
   TFBParam &Handle(int Index) const;
   int32_t LengthAt(size_t Pos) const;
   std::string_view NameAt(int Index) const;
@@ -133,8 +134,14 @@ private:
   std::string FBytes;     // every parameter as written, when the list owns them
   std::string_view FView; // the bytes in use: FBytes, or borrowed ones
   bool FBorrowed = false;
-  mutable std::vector<size_t> FStarts; // where each begins: all or (after a read) none
-  mutable std::vector<std::unique_ptr<TFBParam>> FHandles; // by index, made when asked
+  // Where each parameter begins (all, or none after a read) and the
+  // parameters handed out, by index; made when first needed, which keeps a
+  // list that is only read and written small.
+  struct TLookup {
+    std::vector<size_t> Starts;
+    std::vector<std::unique_ptr<TFBParam>> Handles;
+  };
+  mutable std::unique_ptr<TLookup> FLookup;
   int FCount = 0;
 };
 
