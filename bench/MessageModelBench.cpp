@@ -2,7 +2,7 @@
 // same bytes in the same run: a batch of 10,000 parameter lists and a
 // dataset stream of 100,000 rows by 20 fields, each written and read.
 // Prints "name: value unit" lines and "ratio name: value" lines (codec time
-// over copy time; the aim is at most 4).
+// over copy time; the aim is at most 3).
 #include "protocol/MessageModel.h"
 
 #include <algorithm>

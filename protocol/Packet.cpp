@@ -2,6 +2,9 @@
 #include "protocol/PacketBuilder.h"
 #include "protocol/ReplyStatus.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zel::protocol {
 
 namespace {
@@ -46,6 +49,12 @@ void TFBSQLQuery::SaveToArch(TArch &Arch) const {
   Arch.WriteString(FName);
   Arch.WriteString(FSQL);
   Arch.WriteInteger(ParamListCount());
+  // Room for all the lists at once, rather than growing step by step.
+  int64_t Size = 0;
+  for (const auto &L : FLists)
+    Size += 4 + static_cast<int64_t>(L.FView.size());
+  TMemoryStream &S = Arch.GetStream();
+  S.Reserve(S.Position() + Size);
   for (const auto &L : FLists)
     L.SaveToArch(Arch);
 }
@@ -55,8 +64,29 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
   FName = Arch.ReadString();
   FSQL = Arch.ReadString();
   const int32_t N = Arch.ReadInteger();
-  for (int32_t I = 0; I < N; ++I)
-    AddParamList().LoadFromArch(Arch);
+  // The lists first view the stream; then their bytes move, all in one
+  // block, into the query, even when one list fails.
+  TMemoryStream &S = Arch.GetStream();
+  const char *const Data = S.Data();
+  const int64_t From = S.Position();
+  const size_t First = FLists.size();
+  auto Settle = [&] {
+    const int64_t Size = std::max<int64_t>(S.Position() - From, 0);
+    if (FLists.size() == First || Size == 0)
+      return;
+    auto &Arena = FArenas.emplace_back(std::make_unique_for_overwrite<char[]>(size_t(Size)));
+    std::memcpy(Arena.get(), Data + From, size_t(Size));
+    for (size_t L = First; L < FLists.size(); ++L)
+      FLists[L].Rebase(Data + From, Arena.get());
+  };
+  try {
+    for (int32_t I = 0; I < N; ++I)
+      AddParamList().LoadFromArch(Arch, true);
+  } catch (...) {
+    Settle();
+    throw;
+  }
+  Settle();
 }
 
 // --- TFBCommand ---

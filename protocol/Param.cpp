@@ -11,35 +11,83 @@ namespace zel::protocol {
 
 namespace {
 
-template <typename T> std::string Bytes(T V) {
-  return std::string(reinterpret_cast<const char *>(&V), sizeof(T));
+template <typename T> std::string_view Bytes(const T &V) {
+  return std::string_view(reinterpret_cast<const char *>(&V), sizeof(T));
 }
 
-template <typename T> T ReadValue(const std::string &Value) {
-  TMemoryStream S(Value);
-  TArch A(S);
-  if constexpr (std::is_same_v<T, int32_t>)
-    return A.ReadInteger();
-  else
-    return A.ReadDouble();
+// A fixed-width value out of a value's bytes; too few raise as a short
+// archive does.
+template <typename T> T ReadValue(std::string_view Value) {
+  if (Value.size() < sizeof(T))
+    RaiseInvalidStreamSize();
+  T V;
+  std::memcpy(&V, Value.data(), sizeof(T));
+  return V;
 }
+
+int32_t ReadInt(const char *P) {
+  int32_t V;
+  std::memcpy(&V, P, 4);
+  return V;
+}
+
+void PutInt(char *P, int32_t V) { std::memcpy(P, &V, 4); }
 
 } // namespace
 
-void TFBParam::SetAsInteger(int32_t Value) { FValue = Bytes(Value), FKind = vkInteger; }
-void TFBParam::SetAsFloat(double Value) { FValue = Bytes(Value), FKind = vkFloat; }
-void TFBParam::SetAsDateTime(double Value) { FValue = Bytes(Value), FKind = vkDateTime; }
+// --- TFBParam ---
+
+TFBParam::TFBParam(const TFBParam &Other)
+    : FName(Other.FName), FKind(Other.Kind()), FValue(Other.Value()) {}
+
+TFBParam &TFBParam::operator=(const TFBParam &Other) {
+  if (this == &Other)
+    return *this;
+  // Other may view the same list, whose bytes the changes below move.
+  const std::string Name = Other.FName;
+  const TFBParamKind Kind = Other.Kind();
+  const std::string Value(Other.Value());
+  SetName(Name);
+  SetValue(Kind, Value);
+  return *this;
+}
+
+void TFBParam::SetName(const std::string &Name) {
+  if (FList)
+    FList->SetNameAt(FIndex, Name);
+  FName = Name;
+}
+
+TFBParamKind TFBParam::Kind() const { return FList ? FList->KindAt(FIndex) : FKind; }
+
+std::string_view TFBParam::Value() const { return FList ? FList->ValueAt(FIndex) : FValue; }
+
+void TFBParam::SetValue(TFBParamKind Kind, std::string_view Head, std::string_view Tail) {
+  if (FList) {
+    FList->SetValueAt(FIndex, Kind, Head, Tail);
+    return;
+  }
+  FValue.reserve(Head.size() + Tail.size());
+  FValue.assign(Head);
+  FValue.append(Tail);
+  FKind = Kind;
+}
+
+void TFBParam::SetAsInteger(int32_t Value) { SetValue(vkInteger, Bytes(Value)); }
+void TFBParam::SetAsFloat(double Value) { SetValue(vkFloat, Bytes(Value)); }
+void TFBParam::SetAsDateTime(double Value) { SetValue(vkDateTime, Bytes(Value)); }
 
 void TFBParam::SetAsString(const std::string &Value) {
-  FValue = Bytes(static_cast<int32_t>(Value.size())) + Value;
-  FKind = vkString;
+  const int32_t N = static_cast<int32_t>(Value.size());
+  SetValue(vkString, Bytes(N), Value);
 }
 
 void TFBParam::LoadFromStream(const TMemoryStream &Source) { SetAsBlob(Source.View()); }
 
 void TFBParam::SetAsBlob(std::string_view Bytes) {
-  FValue.assign(Bytes);
-  FKind = vkBlob;
+  if (!FList && Bytes.data() == FValue.data())
+    return FKind = vkBlob, void(); // its own bytes: only the kind changes
+  SetValue(vkBlob, Bytes);
 }
 
 void TFBParam::LoadFromFile(const std::string &FileName) {
@@ -52,54 +100,70 @@ void TFBParam::LoadFromFile(const std::string &FileName) {
   SetAsBlob(Data);
 }
 
-void TFBParam::Clear() {
-  FValue.clear();
-  FKind = vkNull;
-}
+void TFBParam::Clear() { SetValue(vkNull, {}); }
 
 void TFBParam::CheckKind(TFBParamKind Wanted) const {
-  if (FKind != Wanted)
+  const TFBParamKind Have = Kind();
+  if (Have != Wanted)
     throw EFBException(fbePBValueError, "FBValue '" + FName + "' could not convert type " +
-                                            FBParamKindName(FKind) + " to " +
+                                            FBParamKindName(Have) + " to " +
                                             FBParamKindName(Wanted));
 }
 
 std::string TFBParam::GetAsString() const {
   CheckKind(vkString);
-  TMemoryStream S(FValue);
-  return ReadLenString(S);
+  const std::string_view V = Value();
+  const int32_t N = ReadValue<int32_t>(V);
+  if (N <= 0)
+    return {};
+  if (V.size() - 4 < static_cast<size_t>(N))
+    RaiseInvalidStreamSize();
+  return std::string(V.substr(4, static_cast<size_t>(N)));
 }
 
 int32_t TFBParam::GetAsInteger() const {
   CheckKind(vkInteger);
-  return ReadValue<int32_t>(FValue);
+  return ReadValue<int32_t>(Value());
 }
 
 double TFBParam::GetAsFloat() const {
   CheckKind(vkFloat);
-  return ReadValue<double>(FValue);
+  return ReadValue<double>(Value());
 }
 
 double TFBParam::GetAsDateTime() const {
   CheckKind(vkDateTime);
-  return ReadValue<double>(FValue);
+  return ReadValue<double>(Value());
+}
+
+const std::string &TFBParam::GetValueStream() const {
+  if (FList)
+    FValue.assign(Value());
+  return FValue;
 }
 
 void TFBParam::SaveToArch(TArch &Arch) const {
   // name (length, bytes), kind, value (length, bytes) in one step
+  const std::string_view V = Value();
   const int32_t NameLen = static_cast<int32_t>(FName.size());
-  const int32_t Kind = FKind;
-  const int32_t ValueLen = static_cast<int32_t>(FValue.size());
+  const int32_t Kind = this->Kind();
+  const int32_t ValueLen = static_cast<int32_t>(V.size());
   char *P = Arch.GetStream().Claim(12 + int64_t(NameLen) + ValueLen);
-  std::memcpy(P, &NameLen, 4);
+  PutInt(P, NameLen);
   std::memcpy(P + 4, FName.data(), size_t(NameLen));
   P += 4 + NameLen;
-  std::memcpy(P, &Kind, 4);
-  std::memcpy(P + 4, &ValueLen, 4);
-  std::memcpy(P + 8, FValue.data(), size_t(ValueLen));
+  PutInt(P, Kind);
+  PutInt(P + 4, ValueLen);
+  std::memcpy(P + 8, V.data(), size_t(ValueLen));
 }
 
 void TFBParam::LoadFromArch(TArch &Arch) {
+  if (FList) {
+    TFBParam Read;
+    Read.LoadFromArch(Arch);
+    *this = Read;
+    return;
+  }
   FName.clear();
   try {
     Arch.ReadString(FName);
@@ -113,83 +177,234 @@ void TFBParam::LoadFromArch(TArch &Arch) {
   }
 }
 
-TFBParam &TFBParamList::At(int Index) const {
-  if (Index < static_cast<int>(FFirst.size()))
-    return FFirst[Index];
-  Index -= static_cast<int>(FFirst.size());
-  for (auto &B : FBlocks) {
-    if (Index < static_cast<int>(B.size()))
-      return B[Index];
-    Index -= static_cast<int>(B.size());
+// --- TFBParamList ---
+
+int32_t TFBParamList::LengthAt(size_t Pos) const { return ReadInt(FView.data() + Pos); }
+
+void TFBParamList::Own() {
+  if (FBorrowed) {
+    FBytes.assign(FView);
+    FBorrowed = false;
   }
-  throw EFBException(fbePBValueListError, "ParamValueList: Index out of bounds");
+  FView = FBytes;
 }
 
-TFBParam &TFBParamList::Append() {
-  ++FCount;
-  if (FFirst.capacity() == 0)
-    FFirst.reserve(8);
-  if (FBlocks.empty() && FFirst.size() < FFirst.capacity())
-    return FFirst.emplace_back();
-  if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
-    const size_t Last = FBlocks.empty() ? FFirst.capacity() : FBlocks.back().capacity();
-    FBlocks.emplace_back().reserve(std::max<size_t>(8, Last * 2));
+void TFBParamList::Rebase(const char *From, const char *To) {
+  if (FBorrowed)
+    FView = std::string_view(To + (FView.data() - From), FView.size());
+}
+
+void TFBParamList::Index() const {
+  if (!FLookup)
+    FLookup = std::make_unique<TLookup>();
+  std::vector<size_t> &Found = Starts();
+  if (static_cast<int>(Found.size()) == FCount)
+    return;
+  Found.clear();
+  Found.reserve(static_cast<size_t>(FCount));
+  size_t Pos = 0;
+  for (int I = 0; I < FCount; ++I) {
+    Found.push_back(Pos);
+    Pos += 4 + static_cast<size_t>(LengthAt(Pos)); // name
+    Pos += 4;                                      // kind
+    Pos += 4 + static_cast<size_t>(LengthAt(Pos)); // value
   }
-  return FBlocks.back().emplace_back();
+}
+
+std::string_view TFBParamList::NameAt(int Index) const {
+  const size_t Pos = Starts()[static_cast<size_t>(Index)];
+  return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
+}
+
+size_t TFBParamList::KindPos(int Index) const {
+  const size_t Pos = Starts()[static_cast<size_t>(Index)];
+  return Pos + 4 + static_cast<size_t>(LengthAt(Pos));
+}
+
+TFBParamKind TFBParamList::KindAt(int Index) const {
+  return static_cast<TFBParamKind>(LengthAt(KindPos(Index)));
+}
+
+std::string_view TFBParamList::ValueAt(int Index) const {
+  const size_t Pos = KindPos(Index) + 4;
+  return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
+}
+
+void TFBParamList::Splice(int Index, size_t Pos, size_t Old, std::string_view Head,
+                          std::string_view Tail) {
+  Own();
+  const size_t New = Head.size() + Tail.size();
+  if (New != Old) {
+    FBytes.replace(Pos, Old, New, '\0');
+    for (size_t I = static_cast<size_t>(Index) + 1; I < Starts().size(); ++I)
+      Starts()[I] = Starts()[I] + New - Old; // unsigned wrap-around adds a negative change
+  }
+  std::memcpy(FBytes.data() + Pos, Head.data(), Head.size());
+  std::memcpy(FBytes.data() + Pos + Head.size(), Tail.data(), Tail.size());
+  FView = FBytes;
+}
+
+void TFBParamList::SetNameAt(int Index, std::string_view Name) {
+  const size_t Pos = Starts()[static_cast<size_t>(Index)];
+  const int32_t N = static_cast<int32_t>(Name.size());
+  Splice(Index, Pos, 4 + static_cast<size_t>(LengthAt(Pos)), Bytes(N), Name);
+}
+
+void TFBParamList::SetValueAt(int Index, TFBParamKind Kind, std::string_view Head,
+                              std::string_view Tail) {
+  const size_t Pos = KindPos(Index);
+  const size_t Old = 8 + static_cast<size_t>(LengthAt(Pos + 4));
+  char Prefix[8];
+  PutInt(Prefix, Kind);
+  PutInt(Prefix + 4, static_cast<int32_t>(Head.size() + Tail.size()));
+  if (Old == 8 + Head.size() + Tail.size()) {
+    // Same size (a number replacing a number): overwrite in place.
+    Own();
+    std::memcpy(FBytes.data() + Pos, Prefix, 8);
+    std::memcpy(FBytes.data() + Pos + 8, Head.data(), Head.size());
+    std::memcpy(FBytes.data() + Pos + 8 + Head.size(), Tail.data(), Tail.size());
+    return;
+  }
+  // Head and Tail are the caller's bytes, never this list's.
+  std::string Value;
+  Value.reserve(Head.size() + Tail.size());
+  Value.append(Head).append(Tail);
+  Splice(Index, Pos, Old, std::string_view(Prefix, 8), Value);
+}
+
+TFBParam &TFBParamList::Handle(int Index) const {
+  auto &Handles = FLookup->Handles;
+  if (Handles.size() < static_cast<size_t>(FCount))
+    Handles.resize(static_cast<size_t>(FCount));
+  auto &H = Handles[static_cast<size_t>(Index)];
+  if (!H)
+    H.reset(new TFBParam(const_cast<TFBParamList *>(this), Index, NameAt(Index)));
+  return *H;
 }
 
 void TFBParamList::Clear() {
-  FFirst.clear();
-  FFirst.shrink_to_fit();
-  FBlocks.clear();
+  FBytes.clear();
+  FView = {};
+  FBorrowed = false;
+  FLookup.reset();
   FCount = 0;
 }
 
 TFBParam *TFBParamList::FindParam(const std::string &Name) const {
-  for (auto B = FBlocks.rbegin(); B != FBlocks.rend(); ++B)
-    for (auto It = B->rbegin(); It != B->rend(); ++It)
-      if (platform::SameTextAscii(It->Name(), Name))
-        return &*It;
-  for (auto It = FFirst.rbegin(); It != FFirst.rend(); ++It)
-    if (platform::SameTextAscii(It->Name(), Name))
-      return &*It;
+  Index();
+  for (int I = FCount - 1; I >= 0; --I)
+    if (platform::SameTextAscii(NameAt(I), Name))
+      return &Handle(I);
   return nullptr;
 }
 
 TFBParam &TFBParamList::ParamByName(const std::string &Name) {
   if (TFBParam *P = FindParam(Name))
     return *P;
-  TFBParam &P = Append();
-  P.SetName(Name);
-  return P;
+  // name, kind vkNone, no value
+  const int32_t N = static_cast<int32_t>(Name.size());
+  Own();
+  Starts().push_back(FBytes.size());
+  FBytes.append(Bytes(N)).append(Name);
+  FBytes.append(8, '\0');
+  FView = FBytes;
+  ++FCount;
+  return Handle(FCount - 1);
 }
 
 TFBParam &TFBParamList::GetItem(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EFBException(fbePBValueListError, "ParamValueList: Index out of bounds");
-  return At(Index);
+  this->Index();
+  return Handle(Index);
 }
 
 void TFBParamList::SaveToArch(TArch &Arch) const {
-  Arch.WriteInteger(Count());
-  for (const auto &P : FFirst)
-    P.SaveToArch(Arch);
-  for (const auto &B : FBlocks)
-    for (const auto &P : B)
-      P.SaveToArch(Arch);
+  char *P = Arch.GetStream().Claim(4 + static_cast<int64_t>(FView.size()));
+  PutInt(P, FCount);
+  if (!FView.empty())
+    std::memcpy(P + 4, FView.data(), FView.size());
 }
 
-void TFBParamList::LoadFromArch(TArch &Arch) {
+void TFBParamList::LoadFromArch(TArch &Arch) { LoadFromArch(Arch, false); }
+
+void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow) {
   Clear();
   const int32_t N = Arch.ReadInteger();
-  // A parameter takes at least its name's length, its kind and its value's
-  // length: a lying count reserves no more than the bytes left could hold.
-  constexpr int64_t MinParam = 12;
-  const int64_t Room = std::max<int64_t>(Arch.GetStream().Remaining(), 0) / MinParam;
-  if (N > 0)
-    FFirst.reserve(static_cast<size_t>(std::max<int64_t>(std::min<int64_t>(N, Room), 1)));
-  for (int32_t I = 0; I < N; ++I)
-    Append().LoadFromArch(Arch);
+  TMemoryStream &S = Arch.GetStream();
+  const char *const D = S.Data();
+  const int64_t Begin = S.Position();
+  const int64_t End = S.Size();
+  int64_t Pos = Begin;
+  int64_t Whole = Begin; // the end of the last parameter read whole
+  bool Negative = false; // a negative length, which reads as zero
+  // Checks the parameters where they lie, then takes their bytes at once.
+  auto Take = [&] {
+    const std::string_view Read(D + Begin, static_cast<size_t>(Whole - Begin));
+    if (Borrow && !Negative) {
+      FView = Read;
+      FBorrowed = true;
+      return;
+    }
+    FBytes.assign(Read);
+    FView = FBytes;
+    if (!Negative)
+      return;
+    // Written back, a negative length reads as what it means: nothing.
+    size_t At = 0;
+    for (int I = 0; I < FCount; ++I)
+      for (int Part = 0; Part < 2; ++Part) {
+        if (LengthAt(At) < 0)
+          PutInt(FBytes.data() + At, 0);
+        At += 4 + static_cast<size_t>(LengthAt(At)) + (Part == 0 ? 4 : 0);
+      }
+  };
+  // One pass over the bytes where they lie; on the first fault, Name is
+  // the name read so far.
+  std::string_view Name;
+  bool Failed = false;
+  for (int32_t I = 0; I < N; ++I) {
+    Name = {};
+    if (End - Pos < 4) {
+      Failed = true;
+      break;
+    }
+    int32_t L = ReadInt(D + Pos);
+    Pos += 4;
+    if (L < 0)
+      Negative = true, L = 0;
+    else if (End - Pos < L) {
+      Failed = true;
+      break;
+    }
+    Name = std::string_view(D + Pos, static_cast<size_t>(L));
+    Pos += L;
+    if (End - Pos < 4) {
+      Failed = true;
+      break;
+    }
+    const int32_t Kind = ReadInt(D + Pos);
+    Pos += 4;
+    if (Kind < vkNone || Kind > vkNull || End - Pos < 4) {
+      Failed = true;
+      break;
+    }
+    L = ReadInt(D + Pos);
+    Pos += 4;
+    if (L < 0)
+      Negative = true, L = 0;
+    else if (End - Pos < L) {
+      Failed = true;
+      break;
+    }
+    Pos += L;
+    Whole = Pos;
+    ++FCount;
+  }
+  Take();
+  S.SetPosition(Pos);
+  if (Failed)
+    throw EFBException(fbePBValueError, "FBValue '" + std::string(Name) + "' cannot read");
 }
 
 } // namespace zel::protocol

@@ -3,22 +3,30 @@
 
 #include "protocol/Arch.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zel::protocol {
 
+class TFBParamList;
+
 // One typed parameter value: a name, a kind and the value bytes (vkInteger
 // 4 bytes, vkFloat and vkDateTime 8, vkString a length-prefixed string,
-// vkBlob the raw bytes, vkNull and vkNone nothing). Owned by its list; the
-// thread rule of its batch.
+// vkBlob the raw bytes, vkNull and vkNone nothing). Either standalone or a
+// view of one parameter of a list, whose bytes it reads and changes in
+// place; a copy is always standalone. The thread rule of its batch.
 class TFBParam {
 public:
   explicit TFBParam(std::string Name = {}) : FName(std::move(Name)) {}
+  TFBParam(const TFBParam &Other);
+  // Takes Other's name, kind and value (into the list when this is a view).
+  TFBParam &operator=(const TFBParam &Other);
 
   const std::string &Name() const { return FName; }
-  void SetName(const std::string &Name) { FName = Name; }
-  TFBParamKind Kind() const { return FKind; }
+  void SetName(const std::string &Name);
+  TFBParamKind Kind() const;
 
   void SetAsInteger(int32_t Value);
   void SetAsFloat(double Value);
@@ -40,8 +48,9 @@ public:
   int32_t GetAsInteger() const;
   double GetAsFloat() const;
   double GetAsDateTime() const;
-  // The raw value bytes, whatever the kind (the blob of vkBlob).
-  const std::string &GetValueStream() const { return FValue; }
+  // The raw value bytes, whatever the kind (the blob of vkBlob); for a view
+  // of a list, a copy valid until the next call.
+  const std::string &GetValueStream() const;
 
   // Name (string), kind (integer), value (block).
   void SaveToArch(TArch &Arch) const;
@@ -51,16 +60,34 @@ public:
   void LoadFromArch(TArch &Arch);
 
 private:
-  void CheckKind(TFBParamKind Wanted) const;
+  friend class TFBParamList;
+  TFBParam(TFBParamList *List, int Index, std::string_view Name)
+      : FList(List), FIndex(Index), FName(Name) {}
 
-  std::string FName;
-  TFBParamKind FKind = vkNone;
-  std::string FValue;
+  void CheckKind(TFBParamKind Wanted) const;
+  // The value bytes wherever they live.
+  std::string_view Value() const;
+  // The value becomes Head followed by Tail.
+  void SetValue(TFBParamKind Kind, std::string_view Head, std::string_view Tail = {});
+
+  TFBParamList *FList = nullptr; // the list viewed; nullptr when standalone
+  int FIndex = 0;                // its place there
+  std::string FName;             // kept beside the list's copy for Name()
+  TFBParamKind FKind = vkNone;   // standalone only
+  mutable std::string FValue;    // standalone: the value; a view: GetValueStream's copy
 };
 
-// The ordered parameters of one execution of a query. Owned by its query.
+// The ordered parameters of one execution of a query, kept as the bytes
+// they are sent as (name, kind, value each), so writing and reading a list
+// moves its bytes in one piece; a parameter object is made only when one
+// is asked for and then stays where it is. Owned by its query; neither
+// copied nor moved, as its parameters point at it.
 class TFBParamList {
 public:
+  TFBParamList() = default;
+  TFBParamList(const TFBParamList &) = delete;
+  TFBParamList &operator=(const TFBParamList &) = delete;
+
   // The last parameter of that name (without regard to case); a new one of
   // kind vkNone is appended when none matches.
   TFBParam &ParamByName(const std::string &Name);
@@ -73,18 +100,48 @@ public:
 
   // Count, then every parameter.
   void SaveToArch(TArch &Arch) const;
-  // Clears the list first.
+  // Clears the list first. A parameter that cannot be read raises as
+  // TFBParam::LoadFromArch does; those before it stay in the list.
   void LoadFromArch(TArch &Arch);
 
 private:
-  TFBParam &Append();
-  TFBParam &At(int Index) const;
+  friend class TFBParam;
+  friend class TFBSQLQuery;
 
-  // Blocks that never grow past the capacity they were made with, so every
-  // parameter stays where it is while more are appended; a list read from
-  // an archive is the first block alone, which costs one allocation.
-  mutable std::vector<TFBParam> FFirst;               // mutable: as for GetItem
-  mutable std::vector<std::vector<TFBParam>> FBlocks; // the blocks after the first
+  // Borrow: the list views the read bytes in the stream, which the caller
+  // keeps (or copies and hands to Rebase) for as long as the list lives.
+  void LoadFromArch(TArch &Arch, bool Borrow);
+  // A borrowed list follows its bytes from From to To.
+  void Rebase(const char *From, const char *To);
+  // Makes borrowed bytes the list's own before a change.
+  void Own();
+
+  // Makes FLookup and fills its starts when a read left them out.
+  void Index() const;
+  std::vector<size_t> &Starts() const { return FLookup->Starts; }
+  TFBParam &Handle(int Index) const;
+  int32_t LengthAt(size_t Pos) const;
+  std::string_view NameAt(int Index) const;
+  // Where the kind of parameter Index begins.
+  size_t KindPos(int Index) const;
+  TFBParamKind KindAt(int Index) const;
+  std::string_view ValueAt(int Index) const;
+  // Replaces Old bytes at Pos, part of parameter Index, by Head and Tail.
+  void Splice(int Index, size_t Pos, size_t Old, std::string_view Head, std::string_view Tail);
+  void SetNameAt(int Index, std::string_view Name);
+  void SetValueAt(int Index, TFBParamKind Kind, std::string_view Head, std::string_view Tail);
+
+  std::string FBytes;     // every parameter as written, when the list owns them
+  std::string_view FView; // the bytes in use: FBytes, or borrowed ones
+  bool FBorrowed = false;
+  // Where each parameter begins (all, or none after a read) and the
+  // parameters handed out, by index; made when first needed, which keeps a
+  // list that is only read and written small.
+  struct TLookup {
+    std::vector<size_t> Starts;
+    std::vector<std::unique_ptr<TFBParam>> Handles;
+  };
+  mutable std::unique_ptr<TLookup> FLookup;
   int FCount = 0;
 };
 

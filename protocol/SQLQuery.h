@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace zel::protocol {
 
@@ -65,6 +67,8 @@ private:
   std::string FName;
   std::string FSQL;
   bool FCreateFields = true;
+  // The bytes of the lists read, one block per read, which those lists view.
+  std::vector<std::unique_ptr<char[]>> FArenas;
   mutable std::deque<TFBParamList> FLists; // mutable: GetParamList of a const query edits a list
 };
 

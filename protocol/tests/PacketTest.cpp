@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace zel::protocol;
 using zel::protocol::test::FillSmallDataSet;
 using zel::protocol::test::Vector;
@@ -222,6 +224,128 @@ TEST(PacketTest, ParametersStayWhereTheyAreWhileTheListGrowsAndKeepTheirOrder) {
   const std::string First = A.GetStream().Bytes();
   EXPECT_EQ(Again.GetStream().Bytes().substr(4, First.size() - 4), First.substr(4))
       << "the same parameters are the same bytes";
+}
+
+namespace {
+// The bytes of L as a list saved alone.
+std::string ListBytes(const TFBParamList &L) {
+  TArch A;
+  L.SaveToArch(A);
+  return A.GetStream().Bytes();
+}
+} // namespace
+
+TEST(PacketTest, ParametersChangedInsideAListWriteAsIfBuiltAfresh) {
+  // Values and names of early parameters change size while later ones
+  // follow; parameters already handed out keep reading their own values.
+  TFBParamList L;
+  TFBParam &A = L.ParamByName("a");
+  TFBParam &B = L.ParamByName("b");
+  TFBParam &C = L.ParamByName("c");
+  A.SetAsInteger(1);
+  B.SetAsString("short");
+  C.SetAsFloat(2.5);
+  B.SetAsString("a far longer text than before");
+  A.SetAsString("x");
+  A.SetName("first");
+  B.Clear();
+  C.SetAsInteger(9); // a narrower value at the end
+  EXPECT_EQ(A.GetAsString(), "x");
+  EXPECT_EQ(B.Kind(), vkNull);
+  EXPECT_EQ(C.GetAsInteger(), 9);
+  EXPECT_EQ(L.FindParam("FIRST"), &A);
+  EXPECT_EQ(L.FindParam("a"), nullptr);
+
+  TFBParamList Fresh;
+  Fresh.ParamByName("first").SetAsString("x");
+  Fresh.ParamByName("b").Clear();
+  Fresh.ParamByName("c").SetAsInteger(9);
+  EXPECT_EQ(ListBytes(L), ListBytes(Fresh));
+
+  // A copy stands alone: changing it leaves the list as it was.
+  TFBParam Copy = C;
+  Copy.SetAsString("elsewhere");
+  EXPECT_EQ(C.GetAsInteger(), 9);
+  B = Copy; // and assigning one into the list changes the list
+  EXPECT_EQ(L.GetItem(1).GetAsString(), "elsewhere");
+  EXPECT_EQ(L.GetItem(1).Name(), "c");
+  EXPECT_EQ(L.GetItem(2).GetAsInteger(), 9);
+}
+
+TEST(PacketTest, ReadListsKeepWhatWasReadWholeAndWriteNegativeLengthsAsEmpty) {
+  // A negative name or value length reads as empty and is written as 0.
+  TArch In;
+  In.WriteInteger(2);
+  In.WriteInteger(-5); // name
+  In.WriteInteger(vkBlob);
+  In.WriteInteger(-1); // value
+  In.WriteString("n");
+  In.WriteInteger(vkInteger);
+  In.WriteBlock(std::string("\x07\0\0\0", 4));
+  In.GetStream().SetPosition(0);
+  TFBParamList L;
+  L.LoadFromArch(In);
+  ASSERT_EQ(L.Count(), 2);
+  EXPECT_EQ(L.GetItem(0).Name(), "");
+  EXPECT_EQ(L.GetItem(0).GetValueStream(), "");
+  EXPECT_EQ(L.GetItem(1).GetAsInteger(), 7);
+  TFBParamList Same;
+  Same.ParamByName("").SetAsBlob("");
+  Same.ParamByName("n").SetAsInteger(7);
+  EXPECT_EQ(ListBytes(L), ListBytes(Same));
+
+  // The second of three parameters has a kind past vkNull: the first stays.
+  TArch Bad;
+  Bad.WriteInteger(3);
+  Bad.WriteString("ok");
+  Bad.WriteInteger(vkString);
+  Bad.WriteBlock(std::string("\x01\0\0\0z", 5));
+  Bad.WriteString("BAD");
+  Bad.WriteInteger(7);
+  Bad.GetStream().SetPosition(0);
+  EXPECT_RAISES(L.LoadFromArch(Bad), Raises<EFBException>(2, "FBValue 'BAD' cannot read"));
+  ASSERT_EQ(L.Count(), 1);
+  EXPECT_EQ(L.GetItem(0).GetAsString(), "z");
+
+  // A value too short for its kind raises rather than reading past it.
+  TArch Short;
+  Short.WriteInteger(1);
+  Short.WriteString("s");
+  Short.WriteInteger(vkFloat);
+  Short.WriteBlock("abc");
+  Short.GetStream().SetPosition(0);
+  L.LoadFromArch(Short);
+  EXPECT_RAISES(L.GetItem(0).GetAsFloat(), Raises<Exception>("Invalid stream size."));
+}
+
+TEST(PacketTest, ReadListsOutliveTheStreamTheyCameFromAndChangeAlone) {
+  TFBSQLQuery Sent(nullptr, 1);
+  for (int I = 0; I < 3; ++I) {
+    Sent.AddParamList();
+    Sent.ParamByName("n").SetAsInteger(I);
+    Sent.ParamByName("s").SetAsString("list " + std::to_string(I));
+  }
+  TArch A;
+  Sent.SaveToArch(A);
+  const std::string Image = A.GetStream().Bytes();
+  // A query read whole, and one whose last list breaks off in its last value.
+  for (const size_t Cut : {Image.size(), Image.size() - 2}) {
+    TMemoryStream In(std::string_view(Image).substr(0, Cut));
+    TArch R(In);
+    TFBSQLQuery Q(nullptr, 0);
+    if (Cut == Image.size())
+      Q.LoadFromArch(R);
+    else
+      EXPECT_RAISES(Q.LoadFromArch(R), Raises<EFBException>(2, "FBValue 's' cannot read"));
+    std::memset(In.Data(), 0x55, static_cast<size_t>(In.Size())); // the stream is gone
+    ASSERT_EQ(Q.ParamListCount(), 3) << Cut;
+    Q.GetParamList(1).GetItem(0).SetAsString("grown"); // the middle list changes alone
+    EXPECT_EQ(Q.GetParamList(0).GetItem(1).GetAsString(), "list 0") << Cut;
+    EXPECT_EQ(Q.GetParamList(1).GetItem(0).GetAsString(), "grown") << Cut;
+    EXPECT_EQ(Q.GetParamList(1).GetItem(1).GetAsString(), "list 1") << Cut;
+    EXPECT_EQ(Q.GetParamList(2).Count(), Cut == Image.size() ? 2 : 1) << Cut;
+    EXPECT_EQ(Q.GetParamList(2).GetItem(0).GetAsInteger(), 2) << Cut;
+  }
 }
 
 TEST(PacketTest, BatchesNestAsAStack) {
