@@ -250,8 +250,9 @@ TPrintTable TGridPrintLink::BuildTable() const {
         Text += u' ' + Summary;
       Out.Cells << Text;
     } else if (R.Kind == TGridRowKind::rkRecord) {
+      // A memo's lines go on one line, as the grid shows them.
       for (const int C : Columns)
-        Out.Cells << M.DisplayText(R.Index, C);
+        Out.Cells << M.DisplayText(R.Index, C).replace(u'\n', u' ').replace(u'\r', u' ');
     } else {
       continue;
     }
