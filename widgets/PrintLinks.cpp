@@ -104,9 +104,17 @@ int TViewPrintLink::Print(QPrinter &Printer) {
   return Pages;
 }
 
+void TViewPrintLink::SuggestOrientation(QPrinter &Printer) const {
+  QPageLayout Upright = Printer.pageLayout();
+  Upright.setOrientation(QPageLayout::Portrait);
+  const bool Wide = NaturalWidth() > Upright.paintRect(QPageLayout::Point).width();
+  Printer.setPageOrientation(Wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 void TViewPrintLink::PrintWithDialog() {
   QPrinter Printer(QPrinter::HighResolution);
   Printer.setDocName(FTitle);
+  SuggestOrientation(Printer);
   QPrintDialog Dialog(&Printer, FDialogParent);
   Dialog.setAccessibleName(Tr("Print"));
   if (Dialog.exec() == QDialog::Accepted)
@@ -120,6 +128,7 @@ void TViewPrintLink::Preview() {
 
 std::unique_ptr<QPrintPreviewDialog> TViewPrintLink::CreatePreviewDialog(QPrinter &Printer) {
   Printer.setDocName(FTitle);
+  SuggestOrientation(Printer);
   auto Dialog = std::make_unique<QPrintPreviewDialog>(&Printer, FDialogParent);
   Dialog->setWindowTitle(FTitle.isEmpty() ? Tr("Print Preview")
                                           : Tr("Print Preview - %1").arg(FTitle));
@@ -155,6 +164,13 @@ int TTablePrintLink::Layout(const QSizeF &PageSize) {
     First += std::max(1, int(Room / Line));
   } while (First < Rows);
   return int(FPageStarts.size());
+}
+
+double TTablePrintLink::NaturalWidth() const {
+  double W = 0;
+  for (const int C : BuildTable().Widths)
+    W += std::max(1, C);
+  return W;
 }
 
 void TTablePrintLink::PaintPage(QPainter &P, int Page) {
@@ -367,6 +383,8 @@ int TWidgetPrintLink::Layout(const QSizeF &PageSize) {
   FHeight = PageSize.height();
   return FView ? 1 : 0;
 }
+
+double TWidgetPrintLink::NaturalWidth() const { return FView ? FView->width() : 0; }
 
 void TWidgetPrintLink::PaintPage(QPainter &P, int Page) {
   if (!FView || Page != 0)

@@ -59,14 +59,20 @@ public:
   // Paints one page of the last Layout, in points from the page's top left.
   virtual void PaintPage(QPainter &Painter, int Page) = 0;
 
+  // The width in points the view takes at its shown size, 0 for any.
+  virtual double NaturalWidth() const { return 0; }
+  // Turns the printer's page to landscape when the view is wider than the
+  // page upright (the dialogs still let the user turn it back).
+  void SuggestOrientation(QPrinter &Printer) const;
+
   // Lays out on the printer's page and paints every page; the page count.
   int Print(QPrinter &Printer);
   // The print dialog, then printing when accepted.
   void PrintWithDialog();
   // The modal preview.
   void Preview();
-  // The preview dialog over Printer (which must outlive it), not shown;
-  // owned by the caller.
+  // The preview dialog over Printer (which must outlive it), not shown,
+  // the page turned as SuggestOrientation says; owned by the caller.
   std::unique_ptr<QPrintPreviewDialog> CreatePreviewDialog(QPrinter &Printer);
 
 private:
@@ -80,6 +86,7 @@ public:
   using TViewPrintLink::TViewPrintLink;
   int Layout(const QSizeF &PageSize) override;
   void PaintPage(QPainter &Painter, int Page) override;
+  double NaturalWidth() const override;
   // The table as the view shows it now.
   virtual TPrintTable BuildTable() const = 0;
 
@@ -132,6 +139,7 @@ class TWidgetPrintLink : public TViewPrintLink {
 public:
   TWidgetPrintLink(QWidget *View, QWidget *DialogParent, const QString &Title = {});
   int Layout(const QSizeF &PageSize) override;
+  double NaturalWidth() const override;
   void PaintPage(QPainter &Painter, int Page) override;
 
 private:

@@ -325,6 +325,20 @@ private slots:
     QCOMPARE(Printed, 0);
   }
 
+  // A table wider than the upright page opens turned to landscape; a
+  // narrow one stays upright, also after a wide one turned the printer.
+  void WideTablesTurnThePage() {
+    TGridFixture F(5);
+    TGridPrintLink Link(F.View.get(), nullptr);
+    QPrinter Printer(QPrinter::ScreenResolution);
+    F.Model.Column(cName).Width = 900;
+    Link.CreatePreviewDialog(Printer);
+    QCOMPARE(Printer.pageLayout().orientation(), QPageLayout::Landscape);
+    F.Model.Column(cName).Width = 200;
+    Link.CreatePreviewDialog(Printer);
+    QCOMPARE(Printer.pageLayout().orientation(), QPageLayout::Portrait);
+  }
+
   // The preview of a task list, as a person sees it.
   void PreviewDialogShowsThePages() {
     TGridFixture F(60);
