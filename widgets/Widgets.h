@@ -16,6 +16,8 @@
 //   Rich text       TRtfTextDocument (the RTF model to QTextDocument),
 //                   TRichTextEdit, TColorPicker
 //   Export          TViewExporter: HTML tables and .xlsx
+//   Printing        TViewPrintLink: a grid, a tree list, a rich text or any
+//                   widget to pages, with the print dialog and the preview
 //   File icons      GetFileIcon (FileIcon.h): a file type's icons by extension
 //
 // Not for: the client's own windows, dialogs or SQL; dates and field values
@@ -35,6 +37,7 @@
 #include "widgets/GridView.h"
 #include "widgets/GridViewState.h"
 #include "widgets/PopupEdit.h"
+#include "widgets/PrintLinks.h"
 #include "widgets/RichTextEdit.h"
 #include "widgets/RtfTextDocument.h"
 #include "widgets/Scheduler.h"

@@ -1155,6 +1155,8 @@ void RegisterTextPanels(TOvdeskProgram &P, TMainComposition &C);
 void RegisterWorkflow(TOvdeskProgram &P, TMainComposition &C);
 // client/app/RegisterLayouts.cpp: the layouts of the task list and tree.
 void RegisterLayouts(TOvdeskProgram &P, TMainComposition &C);
+// client/app/RegisterPrintLinks.cpp: Print and Print Preview of the panels.
+void RegisterPrintLinks(TOvdeskProgram &P, TMainComposition &C);
 
 // The composition's table: each view's issue adds one entry here that
 // registers its controller rows (TMainComposition::AddViewCtrl, in the
@@ -1177,6 +1179,7 @@ const std::vector<TRegistration> &Registrations() {
       RegisterNotificationsAndReminder,
       RegisterTaskGroupPicker,
       RegisterImportsAndReports,
+      RegisterPrintLinks,
   };
   return Table;
 }
