@@ -288,8 +288,14 @@ void AddTaskViewMenus(TFrmMain &W, TOVBaseTaskViewCtrl &V, TMainComposition &C,
   Status->setObjectName(StatusItem);
   Status->setAccessibleName(QObject::tr("Change Status"));
   V.SetStatusMenu(Status, &C.StatusManager());
-  if (QAction *A = W.Action(StatusAction))
-    A->setMenu(Status);
+  // The command does nothing itself: a click on its bar button drops the
+  // statuses down.
+  QAction *StatusCommand = W.Action(StatusAction);
+  if (StatusCommand)
+    StatusCommand->setMenu(Status);
+  if (QToolBar *T = W.ToolBar(Bar); T && StatusCommand)
+    if (auto *B = qobject_cast<QToolButton *>(T->widgetForAction(StatusCommand)))
+      B->setPopupMode(QToolButton::InstantPopup);
   auto *Preview = new QMenu(&W);
   Preview->setObjectName(PreviewItem);
   Preview->setAccessibleName(QObject::tr("Preview"));

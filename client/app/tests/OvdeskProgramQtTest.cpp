@@ -689,6 +689,11 @@ private slots:
              QCOMPARE(Buttons, QStringList{"Preview Mode"});
              auto *B =
                  qobject_cast<QToolButton *>(W.ToolBar(Bar)->widgetForAction(W.Action(Action)));
+             // A click on Change Status drops its statuses down.
+             auto *S = qobject_cast<QToolButton *>(W.ToolBar(Bar)->widgetForAction(
+                 W.Action(std::string(Bar) == "Task List" ? "ActionTaskList_ChangeStatus"
+                                                          : "ActionTaskTree_ChangeStatus")));
+             QVERIFY(S && S->popupMode() == QToolButton::InstantPopup);
              QVERIFY2(B && B->popupMode() == QToolButton::InstantPopup &&
                           B->defaultAction()->menu() &&
                           B->defaultAction()->menu()->objectName() == Menu,
