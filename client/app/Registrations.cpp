@@ -287,28 +287,53 @@ TComposedCtrl ComposeTaskView(TOVBaseTaskViewCtrl &V, QWidget *ViewControl) {
 // page's bar.
 void AddTaskViewMenus(TFrmMain &W, TOVBaseTaskViewCtrl &V, TMainComposition &C,
                       const char *StatusItem, const char *StatusAction, const char *PreviewItem,
-                      const std::string &Bar) {
+                      const char *PreviewCommand, const std::string &Bar) {
   auto *Status = new QMenu(&W);
   Status->setObjectName(StatusItem);
   Status->setAccessibleName(QObject::tr("Change Status"));
   V.SetStatusMenu(Status, &C.StatusManager());
-  if (QAction *A = W.Action(StatusAction))
-    A->setMenu(Status);
+  // The command does nothing itself: a click on its bar button drops the
+  // statuses down.
+  QAction *StatusCommand = W.Action(StatusAction);
+  if (StatusCommand)
+    StatusCommand->setMenu(Status);
+  if (QToolBar *T = W.ToolBar(Bar); T && StatusCommand)
+    if (auto *B = qobject_cast<QToolButton *>(T->widgetForAction(StatusCommand)))
+      B->setPopupMode(QToolButton::InstantPopup);
   auto *Preview = new QMenu(&W);
   Preview->setObjectName(PreviewItem);
   Preview->setAccessibleName(QObject::tr("Preview"));
   V.SetPreviewModeMenu(Preview);
-  // The views register no command for the preview mode: the menu has a
-  // button of its own.
-  if (QToolBar *T = W.ToolBar(Bar)) {
-    auto *B = new QToolButton(T);
-    B->setText(QObject::tr("Preview Mode"));
-    B->setAccessibleName(B->text());
-    B->setMenu(Preview);
+  // The command's own bar button drops the menu down and follows its state.
+  QAction *PreviewAction = W.Action(PreviewCommand);
+  QToolBar *T = W.ToolBar(Bar);
+  if (!PreviewAction || !T)
+    return;
+  PreviewAction->setMenu(Preview);
+  T->addAction(PreviewAction);
+  if (auto *B = qobject_cast<QToolButton *>(T->widgetForAction(PreviewAction))) {
     B->setPopupMode(QToolButton::InstantPopup);
     B->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    T->addWidget(B);
   }
+}
+
+// The page bar's new-task button opens a new task on a click and drops down
+// the workflow statuses to start one in.
+void AddNewTaskDropDown(TFrmMain &W, const char *ActionName, const std::string &Bar) {
+  QToolBar *T = W.ToolBar(Bar);
+  QAction *A = W.Action(ActionName);
+  if (!T || !A || !W.PopupMenu_WorkflowNewTask)
+    return;
+  if (auto *B = qobject_cast<QToolButton *>(T->widgetForAction(A))) {
+    B->setMenu(W.PopupMenu_WorkflowNewTask);
+    B->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+}
+
+// The session's filter: groups deleted in a tree leave its conditions.
+void BindTaskFilter(TFrmMain &W, TOVBaseTaskTreeViewCtrl &V) {
+  if (auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts"))
+    V.SetTaskFilterCtrl(&Parts->Filter);
 }
 
 // The columns the preview under each row shows: never columns of their own.
@@ -409,8 +434,10 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
     SetUpTaskView(P, W, V, TaskGridCtrlName, Data);
     V.SetGridView(View);
     AddColumnPopupFilters(W, *Grid);
+    V.SetStatusManager(&C.StatusManager());
     AddTaskViewMenus(W, V, C, "dxTaskList_ChangeStatus", "ActionTaskList_ChangeStatus",
-                     "dxBarTaskList_PreviewMode", "Task List");
+                     "dxBarTaskList_PreviewMode", "ActionTaskList_PreviewMode", "Task List");
+    AddNewTaskDropDown(W, "ActionTaskList_NewTask", "Task List");
     AddLayoutControls(W, V, C, true);
     return ComposeTaskView(V, View);
   };
@@ -455,6 +482,8 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
     SetUpTaskView(P, W, G, TaskGroupCtrlName, Data);
     G.SetTreeList(Tree);
     G.SetRootID(P.Module().GetRootTaskID());
+    G.SetStatusManager(&C.StatusManager());
+    BindTaskFilter(W, G);
     // Rows of the task list dropped on a group move there.
     if (TComposedCtrl *List = C.Find(TaskGridCtrlName))
       G.AcceptedDragSource = dynamic_cast<TOVBaseTaskViewCtrl *>(List->Ctrl);
@@ -573,8 +602,13 @@ void RegisterTaskTree(TOvdeskProgram &P, TMainComposition &C) {
     SetUpTaskView(P, W, V, TreeViewCtrlName, Data);
     V.SetTreeList(Tree);
     V.SetRootID(P.Module().GetRootTaskID());
+    V.SetStatusManager(&C.StatusManager());
+    BindTaskFilter(W, V);
     AddTaskViewMenus(W, V, C, "dxTaskTree_ChangeStatus", "ActionTaskTree_ChangeStatus",
-                     "dxBarSubItem_TaskTree_PreviewMode", "Task Tree");
+                     "dxBarSubItem_TaskTree_PreviewMode", "ActionTaskTree_PreviewMode",
+                     "Task Tree");
+    AddNewTaskDropDown(W, "ActionTaskTree_NewTask", "Task Tree");
+    AddNewTaskDropDown(W, "ActionCalendarView_NewTask", "Calendar");
     AddLayoutControls(W, V, C, false);
     AddTaskTreeMenus(W, *Tree);
     return ComposeTaskView(V, Tree);

@@ -58,7 +58,28 @@ TOVBaseTGViewCtrl::TOVBaseTGViewCtrl(Tdm_bridge_client &Module, TBaseSimpleViewC
   RegisterCommands();
 }
 
-TOVBaseTGViewCtrl::~TOVBaseTGViewCtrl() { Unbind(); }
+TOVBaseTGViewCtrl::~TOVBaseTGViewCtrl() {
+  Unbind();
+  // The view may outlive its controller: none of its hooks may point here.
+  // The compare hooks go last, as setting one sorts again.
+  if (widgets::TGridView *G = GridView()) {
+    FGrid.SetView(nullptr);
+    G->SetDrawCellHook({});
+    G->SetStartDragHook({});
+    G->SetDragOverHook({});
+    if (widgets::TGridDataController *C = G->Controller()) {
+      C->SetGroupTextHook({});
+      C->SetCompareHook({});
+    }
+  }
+  if (widgets::TTreeList *T = TreeList()) {
+    T->SetDrawCellHook({});
+    T->SetStateImageHook({});
+    T->SetStartDragHook({});
+    T->SetDragOverHook({});
+    T->SetCompareHook({});
+  }
+}
 
 void TOVBaseTGViewCtrl::RegisterCommands() {
   TActionPropertiesHelper &C = Commands();

@@ -85,6 +85,7 @@ public:
   // The session's filter panel, whose "Task Group" condition loses the
   // groups deleted here; not owned, may be none.
   void SetTaskFilterCtrl(TOVNFilterCtrl *Ctrl) { FTaskFilterCtrl = Ctrl; }
+  TOVNFilterCtrl *TaskFilterCtrl() const { return FTaskFilterCtrl; }
   // Inside the delete's batch: the deleted groups and every group below
   // them leave that condition, the filter change riding in the same batch.
   void AfterQueueDelete() override;

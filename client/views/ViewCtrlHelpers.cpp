@@ -17,13 +17,24 @@ using widgets::TGridRowKind;
 
 // --- grid ---
 
+TGridViewCtrlHelper::~TGridViewCtrlHelper() { ReleaseHook(); }
+
+void TGridViewCtrlHelper::ReleaseHook() {
+  if (FHooked)
+    FHooked->SetAfterSummaryHook(nullptr);
+  FHooked = nullptr;
+}
+
 void TGridViewCtrlHelper::SetView(widgets::TGridView *View) {
+  ReleaseHook();
   FView = View;
-  if (View)
-    View->Controller()->SetAfterSummaryHook([this](widgets::TGridDataController &C) {
+  if (View && View->Controller()) {
+    FHooked = View->Controller();
+    FHooked->SetAfterSummaryHook([this](widgets::TGridDataController &C) {
       if (OnAfterSummary)
         OnAfterSummary(C);
     });
+  }
 }
 
 void TGridViewCtrlHelper::BeginUpdate() {

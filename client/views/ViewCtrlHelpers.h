@@ -60,9 +60,11 @@ public:
 class TGridViewCtrlHelper : public TBaseViewCtrlHelper, public TOVDataController {
 public:
   using TBaseViewCtrlHelper::TBaseViewCtrlHelper;
+  // Takes its summary hook back from the grid, which may outlive it.
+  ~TGridViewCtrlHelper() override;
   widgets::TGridView *View() const { return FView; }
   // Binds the view (nullptr unbinds); the summary hook fires
-  // OnAfterSummary.
+  // OnAfterSummary while the view is bound.
   void SetView(widgets::TGridView *View);
   std::function<void(widgets::TGridDataController &Summary)> OnAfterSummary;
 
@@ -93,7 +95,11 @@ public:
   void MakeFocusedVisible() override;
 
 private:
+  void ReleaseHook();
+
   QPointer<widgets::TGridView> FView;
+  // The data controller holding our hook: it may live on without the view.
+  QPointer<widgets::TGridDataController> FHooked;
 };
 
 class TTreeViewCtrlHelper : public TBaseViewCtrlHelper, public TOVDataController {

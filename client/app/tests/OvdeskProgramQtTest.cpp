@@ -3,6 +3,7 @@
 // built program, and a start whose login is cancelled.
 #include "client/app/OvdeskProgram.h"
 #include "client/connection/RunGuarded.h"
+#include "client/filters/gui/NFilterCtrl.h"
 #include "client/manage/EditResource.h"
 #include "client/manage/ReportContext.h"
 #include "client/manage/WorkflowEditor.h"
@@ -11,6 +12,8 @@
 #include "client/ui/LoginDialog.h"
 #include "client/views/CalendarViewCtrl.h"
 #include "client/views/ChartCtrl.h"
+#include "client/views/TaskGridViewCtrl.h"
+#include "client/views/TaskTreeViewCtrl.h"
 #include "client/views/TreeViewCtrl.h"
 #include "platform/IniFile.h"
 #include "protocol/PasswordDigest.h"
@@ -32,6 +35,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
@@ -702,6 +706,105 @@ private slots:
            for (const widgets::TImageItem &I : dm_service()->EditItem("reStatus")->Items)
              Statuses << I.Text;
            QVERIFY2(Statuses.join(" ").contains("Journey status"), qPrintable(Statuses.join(", ")));
+         }},
+        {"the task pages take the session's statuses and filter; New Task drops down workflows",
+         [&] {
+           TFrmMain &W = *P.Window();
+           TMainComposition &C = *P.Composition();
+           W.SetActivePage(pgGrid);
+           // A status with a font colour, picked up when the editor closes.
+           ExecSql(P.Module(), "update statuses set color=255 where name='Journey status'");
+           ExecSql(P.Module(), "update tasks set id_status=(select max(id) from statuses where "
+                               "name='Journey status') where name='First journey task'");
+           AnswerDialog<TFrmEditWorkflow>([](TFrmEditWorkflow &D) { D.reject(); });
+           W.Action("ActionEditWorkflow")->trigger();
+           W.UpdateActions();
+           W.Action("ActionCommonRefresh")->trigger();
+           auto *List = dynamic_cast<TOVTaskGridViewCtrl *>(C.Find(TaskGridCtrlName)->Ctrl);
+           auto *Grid = W.pageGrid->findChild<widgets::TGridView *>("GridTasksTableView");
+           QVERIFY(List && Grid);
+           const int64_t Task = std::stoll(QueryText(
+               P.Module(), "select id as V from tasks where name = 'First journey task'"));
+           QTRY_VERIFY(Grid->Model()->RowOfKey(Task) >= 0);
+           const int Record = Grid->Model()->RowOfKey(Task);
+           QTRY_COMPARE(
+               List->CellTextColor(Record, Grid->Model()->FindColumn("NAME"), false, false),
+               QColor(255, 0, 0));
+           // Both trees colour by the same statuses and clear deleted
+           // groups from the session's filter.
+           for (const char *Name : {TreeViewCtrlName, "TaskGroupCtrl"}) {
+             auto *Tree = dynamic_cast<TOVBaseTaskTreeViewCtrl *>(C.Find(Name)->Ctrl);
+             QVERIFY2(Tree, Name);
+             QVERIFY2(Tree->StatusManager() == &C.StatusManager(), Name);
+             QVERIFY2(Tree->TaskFilterCtrl() && static_cast<TBaseSimpleViewCtrl *>(
+                                                    Tree->TaskFilterCtrl()) == C.Filter.Ctrl,
+                      Name);
+           }
+           // The preview mode: its commands are bound and on, one button each bar.
+           for (const auto &[Bar, Action, Menu] :
+                {std::tuple{"Task List", "ActionTaskList_PreviewMode", "dxBarTaskList_PreviewMode"},
+                 std::tuple{"Task Tree", "ActionTaskTree_PreviewMode",
+                            "dxBarSubItem_TaskTree_PreviewMode"}}) {
+             W.SetActivePage(std::string(Bar) == "Task List" ? pgGrid : pgTreeView);
+             W.UpdateActions();
+             QVERIFY2(W.Action(Action)->isVisible() && W.Action(Action)->isEnabled(), Action);
+             QStringList Buttons;
+             for (QToolButton *B : W.ToolBar(Bar)->findChildren<QToolButton *>())
+               if (B->isVisibleTo(&W) && B->text().contains("Preview"))
+                 Buttons << B->text();
+             QCOMPARE(Buttons, QStringList{"Preview Mode"});
+             auto *B =
+                 qobject_cast<QToolButton *>(W.ToolBar(Bar)->widgetForAction(W.Action(Action)));
+             // A click on Change Status drops its statuses down.
+             auto *S = qobject_cast<QToolButton *>(W.ToolBar(Bar)->widgetForAction(
+                 W.Action(std::string(Bar) == "Task List" ? "ActionTaskList_ChangeStatus"
+                                                          : "ActionTaskTree_ChangeStatus")));
+             QVERIFY(S && S->popupMode() == QToolButton::InstantPopup);
+             QVERIFY2(B && B->popupMode() == QToolButton::InstantPopup &&
+                          B->defaultAction()->menu() &&
+                          B->defaultAction()->menu()->objectName() == Menu,
+                      Menu);
+           }
+           W.SetActivePage(pgGrid);
+           // Each page bar's New Task: a click opens a task, its arrow the workflows.
+           auto NewTaskButton = [&W](const char *Bar, const char *Action) {
+             return qobject_cast<QToolButton *>(W.ToolBar(Bar)->widgetForAction(W.Action(Action)));
+           };
+           for (const auto &[Bar, Action] : {std::pair{"Task List", "ActionTaskList_NewTask"},
+                                             {"Task Tree", "ActionTaskTree_NewTask"},
+                                             {"Calendar", "ActionCalendarView_NewTask"}}) {
+             QToolButton *B = NewTaskButton(Bar, Action);
+             QVERIFY2(B, Bar);
+             QCOMPARE(B->popupMode(), QToolButton::MenuButtonPopup);
+             QCOMPARE(B->menu(), W.PopupMenu_WorkflowNewTask);
+           }
+           QToolButton *B = NewTaskButton("Task List", "ActionTaskList_NewTask");
+           W.UpdateActions();
+           QVERIFY(B->isEnabled());
+           int Editors = 0;
+           auto CountEditor = [&Editors](QDialog &D) {
+             ++Editors;
+             D.reject();
+           };
+           AnswerDialog<QDialog>(CountEditor);
+           B->click();
+           QTRY_COMPARE(Editors, 1);
+           // The arrow drops the workflows down; choosing one opens a task.
+           QAction *Chosen = nullptr;
+           QTimer::singleShot(100, [&] {
+             QMenu *M = W.PopupMenu_WorkflowNewTask;
+             testing::GrabToPng(*M, "Journey_new_task_menu");
+             testing::GrabToPng(W, "Journey_new_task_menu_window");
+             for (QAction *A : M->actions())
+               if (A->text() == "Journey flow")
+                 Chosen = A;
+             M->close();
+           });
+           B->showMenu();
+           QVERIFY(Chosen);
+           AnswerDialog<QDialog>(CountEditor);
+           Chosen->trigger();
+           QTRY_COMPARE(Editors, 2);
          }},
         {"switch archive mode on",
          [&] {

@@ -17,6 +17,9 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <cstring>
+#include <new>
+
 using namespace zel;
 using namespace zel::client;
 using protocol::TFieldValue;
@@ -427,6 +430,47 @@ private slots:
     F.C.Module.EndPacket();
     QVERIFY(F.GridView.PreviewVisible());
     QCOMPARE(F.C.Names(0).back(), F.View.FullRefreshName());
+  }
+
+  // The page's grid lives on after its controller at shutdown and when a
+  // page is rebuilt: a refresh, a sort, a repaint and a drag check must then
+  // run without it. The controller's storage is scribbled over once it is
+  // gone, so that a hook left pointing at it crashes here.
+  void gridOutlivesItsController() {
+    TFixture F;
+    widgets::TDataSetTableModel Model;
+    widgets::TGridDataController Grid{&Model};
+    widgets::TGridView GridView{&Grid};
+    Model.SetDataSet(&F.Data);
+    Model.AddColumn("NAME", "Name");
+    Model.AddColumn("BEGIN_DATE", "Start Date").Tag = tgcDate;
+    Model.AddColumn("complete", "Complete");
+    alignas(TOVTaskGridViewCtrl) unsigned char Storage[sizeof(TOVTaskGridViewCtrl)];
+    auto *Ctrl = new (Storage) TOVTaskGridViewCtrl(F.C.Module, F.Views, F.C.UI);
+    Ctrl->SetName("qTaskList2");
+    Ctrl->SetMemData(&F.Data);
+    Ctrl->SetGridView(&GridView);
+    F.Add(1, "a", Day + 9.0 / 24, 10, 1, "G", 5);
+    F.Add(2, "b", Day + 17.0 / 24, 10, 1, "G", 5);
+    Grid.SetGroupIndex(1, 0);
+    Grid.SetSortOrder(0, widgets::soDescending);
+    Grid.FooterSummaries().push_back({2, widgets::skMin, {}, widgets::spGroup, nullptr});
+    Grid.SummariesChanged();
+    QVERIFY(Grid.SummaryText(Grid.FooterSummaries()[0], Grid.FooterSummary(0)).startsWith("Min: "));
+    Ctrl->~TOVTaskGridViewCtrl();
+    std::memset(Storage, 0xA5, sizeof Storage);
+
+    F.Add(3, "c", Day + 1, 10, 1, "G", 5);
+    Grid.Refresh();
+    Grid.SummariesChanged();
+    Grid.SetSortOrder(0, widgets::soAscending);
+    QCOMPARE(Grid.SortedRecords().size(), size_t(3));
+    QVERIFY(!Grid.GroupText(Grid.RootGroups()[0]).isEmpty());
+    Grid.FullExpand();
+    GridView.SetFooterVisible(true);
+    GridView.resize(400, 200);
+    GridView.show();
+    QVERIFY(!zel::testing::GrabToPng(GridView, "task_list_without_controller").isEmpty());
   }
 
   void storedLayoutLeavesOutPreviewColumnsAndComesBack() {
