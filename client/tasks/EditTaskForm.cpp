@@ -4,6 +4,8 @@
 #include "client/core/EventKinds.h"
 #include "client/core/EventListener.h"
 #include "client/core/Settings.h"
+#include "client/filters/CustomField.h"
+#include "client/filters/gui/CFValueEditors.h"
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
@@ -119,8 +121,18 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   // The item's group is always stored: without it the server takes a new
   // item for a second root.
   Data.Tags[ecParent] = 1;
-  for (TEditItemControl C : {ecIsHaveDefAssignments, ecCurrentDefAssignments, ecCustomFields})
+  for (TEditItemControl C : {ecIsHaveDefAssignments, ecCurrentDefAssignments})
     Data.Tags[C] = 2; // their editors are not on the form yet
+  Data.Tags[ecCustomFields] = 1;
+  Data.CheckRequiredCF = [this](const std::vector<std::string> &IDs, QString &Message,
+                                std::string &FieldID) {
+    FRequiredCFEditor = nullptr;
+    if (!CFManager || !lcCF)
+      return true;
+    const bool OK = CheckRequiredCFValues(CFManager, lcCF, Message, IDs, FRequiredCFEditor);
+    (void)FieldID;
+    return OK;
+  };
   BuildPages();
   WriteControls();
   UpdateControlStates();
@@ -283,9 +295,13 @@ void TFrmBaseEditItem::BuildPages() {
   BuildResourcePages();
   BuildAttachmentsPage();
   BuildHistoryAndCommentsPages();
-  // Seam: this page gets its editors later.
-  for (TEditItemPage P : {epCustomFields}) {
-    auto *V = PageLayout(P);
+  {
+    auto *V = PageLayout(epCustomFields);
+    V->addWidget(new QLabel(tr("Custom fields:")));
+    lcCF = new TCFLayoutControl;
+    lcCF->setObjectName("lcCF");
+    lcCF->setAccessibleName(tr("Custom fields"));
+    V->addWidget(lcCF);
     V->addStretch();
   }
   pHistory = FPages[epHistory];
@@ -1034,7 +1050,16 @@ void TFrmBaseEditItem::ClearControls() {
       if (F && !F->IsNull())
         FillWorkflows(F->AsInteger());
     }
-    FillStatuses(0);
+    const TOVStatusData *Preset =
+        Data.TaskType == 2 && NewTaskStatus > 0 ? Statuses.FindStatus(NewTaskStatus) : nullptr;
+    if (Preset && Preset->Group())
+      FillWorkflows(Preset->Group()->Id());
+    FillStatuses(Preset ? NewTaskStatus : 0);
+    if (Preset) {
+      // the status's completion range applies as if the user chose it
+      Data.Complete = 0;
+      ApplyStatusToComplete(Data, Statuses);
+    }
     if (Data.IsFieldUsed(ecResourceGrid))
       FillAssignments(Data, qTaskResourceData,
                       qDefAssignments.Active() ? &qDefAssignments : nullptr, -1, false);
@@ -1052,9 +1077,40 @@ void TFrmBaseEditItem::ClearControls() {
   }
   if (IsNewRecord())
     RefreshHistoryAndComments();
+  LoadedCustomValues.clear();
+  ApplyEditableCustomFieldsResult();
   RefreshGrids();
   WriteControls();
   UpdateControlStates();
+}
+
+void TFrmBaseEditItem::ApplyEditableCustomFieldsResult() {
+  if (!Data.IsFieldUsed(ecCustomFields))
+    return;
+  protocol::TField *Result =
+      FEditableCFRows.Active() ? FEditableCFRows.FindField("result") : nullptr;
+  if (!Result || FEditableCFRows.RecordCount() == 0)
+    return;
+  FEditableCFRows.First();
+  SetEditableCustomFields(Result->IsNull() ? std::string() : Result->AsString());
+}
+
+void TFrmBaseEditItem::SetEditableCustomFields(const std::string &Text) {
+  if (FHaveEditableCFText && Text == FEditableCFText)
+    return;
+  FHaveEditableCFText = true;
+  FEditableCFText = Text;
+  Data.EditableFieldIDs.clear();
+  for (const std::string &ID : ParseShownIDs(Text))
+    if (CustomFieldID(ID))
+      Data.EditableFieldIDs.push_back(ID);
+  if (!CFManager || !lcCF)
+    return;
+  // Editors made earlier keep their values; the others are shown or hidden.
+  CreateCFEditors(CFManager, lcCF, std::string(), Data.EditableFieldIDs, [this] {
+    if (!FAdjusting)
+      SetModified(true);
+  });
 }
 
 QString TFrmBaseEditItem::GroupName(int64_t ID) const {
@@ -1091,6 +1147,22 @@ void TFrmBaseEditItem::AddLoadCommands() {
   tTaskComments.Close();
   qDefAssignments.Close();
   qDefWorkflow.Close();
+  // Only fields whose id is a whole number get an editor and a statement.
+  Fields.clear();
+  if (CFManager)
+    for (int i = 0; i < CFManager->GetFieldCount(); ++i)
+      if (const TCFField *F = CFManager->GetField(i); F && CustomFieldID(F->ID()))
+        Fields.push_back({F->ID(), F->Kind()});
+  Data.Tags[ecCustomFields] = CFManager ? 1 : 2;
+  FEditableCFRows.Close();
+  FCFRows.clear();
+  Targets.EditableCF = &FEditableCFRows;
+  Targets.CFValue = [this](const std::string &ID) {
+    std::unique_ptr<protocol::TMemData> &Rows = FCFRows[ID];
+    if (!Rows)
+      Rows = std::make_unique<protocol::TMemData>();
+    return Rows.get();
+  };
   AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
 }
 
@@ -1110,6 +1182,18 @@ void TFrmBaseEditItem::AfterLoadControls() {
     tTaskComments.Close();
   }
   RefreshHistoryAndComments();
+  if (Data.IsFieldUsed(ecCustomFields)) {
+    LoadedCustomValues = ReadCustomFieldValues(Fields, [this](const std::string &ID) {
+      const auto It = FCFRows.find(ID);
+      return It == FCFRows.end() ? nullptr : It->second.get();
+    });
+    if (CFManager && lcCF) {
+      const bool Was = FAdjusting;
+      FAdjusting = true;
+      WriteCFEditorValues(CFManager, lcCF, LoadedCustomValues, Data.EditableFieldIDs);
+      FAdjusting = Was;
+    }
+  }
   RefreshGrids();
   Data.ReminderChanged = false;
   FLoadedValues =
@@ -1193,6 +1277,11 @@ void TFrmBaseEditItem::AfterSaveQueries() {
     In.CommentPlain = meComment->PlainText().toStdString();
     In.CommentRich = meComment->SaveRtf();
   }
+  if (Data.IsFieldUsed(ecCustomFields) && CFManager && lcCF) {
+    ReadCFEditorValues(CFManager, lcCF, In.CustomValues, Data.EditableFieldIDs);
+    In.LoadedCustomValues = LoadedCustomValues;
+    In.CFManager = CFManager;
+  }
   In.LoadedValues = FLoadedValues;
   In.CurrentValues = EditItemLogValues(Data, edParent->text().toStdString(), In.NotePlain);
   FTaskLogID = AddEditItemAfterSave(*BridgeClient, Data, In, NotifyLog);
@@ -1220,7 +1309,9 @@ void TFrmBaseEditItem::Validate(bool &OK, QString &Message, bool ShowErrors) {
   lPageError[Error->Page]->show();
   if (pcPages->indexOf(FPages[Error->Page]) >= 0)
     pcPages->setCurrentWidget(FPages[Error->Page]);
-  if (QWidget *W = Error->Focus < ecControlCount ? ControlOf(Error->Focus) : nullptr)
+  if (Error->Page == epCustomFields && FRequiredCFEditor)
+    FRequiredCFEditor->setFocus();
+  else if (QWidget *W = Error->Focus < ecControlCount ? ControlOf(Error->Focus) : nullptr)
     W->setFocus();
 }
 
@@ -1253,6 +1344,8 @@ public:
       FForm->DefaultParent = DefaultParentID(
           FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, FForm->RememberedParent(),
           FForm->BridgeClient ? FForm->BridgeClient->GetRootTaskID() : 0);
+      const int32_t Status = OnGetNewStatus ? OnGetNewStatus() : -1;
+      FForm->NewTaskStatus = Status > 0 ? Status : -1;
     }
     FForm->LoadRecord(ID);
     if (ID != 0 && ChangeLog && FForm->RecordID != 0)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,8 @@ class TTableCheckController;
 
 namespace zel::client {
 
+class TCFLayoutControl;
+class TCFManager;
 class TOVImageComboBox;
 
 class TFrmBaseEditItem : public TFrmBaseEdit {
@@ -56,6 +59,9 @@ public:
   TRecurrenceManager Recurrence;
   int64_t CalendarEventID = -1;
   int64_t DefaultParent = 0;
+  // The status a new task starts in (its workflow chosen with it); 0 or
+  // below: the parent's default workflow and its first status.
+  int32_t NewTaskStatus = -1;
   std::vector<TEditItemCustomField> Fields;
   TNotifyLogCtrl *NotifyLog = nullptr;
   // The recurrence dialog; tests replace it.
@@ -135,8 +141,17 @@ public:
           *ActionDeleteAttachment = nullptr, *ActionOpenAttachment = nullptr,
           *ActionSaveAttachment = nullptr;
   QWidget *pHistory = nullptr, *pComments = nullptr;
-  // Seam for the custom-field editors still to come.
   QWidget *pCustomFields = nullptr;
+  // The custom-field editors, one per editable field.
+  TCFLayoutControl *lcCF = nullptr;
+  // The client's custom fields; without it the page stays empty and no
+  // value is loaded or stored.
+  const TCFManager *CFManager = nullptr;
+  // The values of the custom fields as loaded (id to value; null: none).
+  std::map<std::string, TVariant> LoadedCustomValues;
+  // Keeps the "CF_EDIT_LIST" text; a text unlike the last rebuilds the
+  // editors.
+  void SetEditableCustomFields(const std::string &Text);
   widgets::TGridView *gridTaskLog = nullptr, *gridComments = nullptr;
   // The new comment, saved with the item.
   widgets::TRichTextEdit *meComment = nullptr;
@@ -158,6 +173,14 @@ protected:
 
 private:
   void BuildPages();
+  // Fields from the manager, the "CF_EDIT_LIST" of the last batch applied.
+  void ApplyEditableCustomFieldsResult();
+  // The rows of "CF_EDIT_LIST" and of each "CF_<id>" of the last load.
+  protocol::TMemData FEditableCFRows;
+  std::map<std::string, std::unique_ptr<protocol::TMemData>> FCFRows;
+  std::string FEditableCFText;
+  bool FHaveEditableCFText = false;
+  QWidget *FRequiredCFEditor = nullptr;
   void BuildResourcePages();
   // The workflow combo from the status model, with Current chosen (0: the
   // first one).

@@ -140,7 +140,7 @@ struct TFixture {
   TOVEventManager Bus;
   TTestTaskForm F;
   // Rich: workflows, statuses and the dialog's resources come with the load.
-  explicit TFixture(bool Rich = false) {
+  explicit TFixture(bool Rich = false, int32_t NewTaskStatus = -1) {
     if (Rich) {
       FillStatuses(C.Module);
       ScriptResources(C);
@@ -160,6 +160,7 @@ struct TFixture {
     F.Data.CurrentUserID = UserID;
     F.Data.OwnerID = UserID;
     F.DefaultParent = 5;
+    F.NewTaskStatus = NewTaskStatus;
     F.LoadRecord(0);
   }
   int Find(size_t Batch, const std::string &Prefix) const {
@@ -414,6 +415,35 @@ private slots:
     QCOMPARE(X.F.cbStatus->GetId().toInt(), 20);
     QCOMPARE(X.F.seComplete->value(), 100);
     QVERIFY(X.F.Modified);
+  }
+
+  void ANewTaskStartsInTheStatusChosenFromTheMenu_data() {
+    QTest::addColumn<int>("Status");
+    QTest::addColumn<int>("Workflow");
+    QTest::addColumn<int>("ShownStatus");
+    QTest::addColumn<int>("Complete");
+    QTest::newRow("none: first workflow, first status") << -1 << 1 << 10 << 0;
+    QTest::newRow("another workflow's status") << 20 << 2 << 20 << 0;
+    QTest::newRow("a 100..100 status") << 11 << 1 << 11 << 100;
+    QTest::newRow("unknown status") << 99 << 1 << 10 << 0;
+  }
+  void ANewTaskStartsInTheStatusChosenFromTheMenu() {
+    QFETCH(int, Status);
+    QFETCH(int, Workflow);
+    QFETCH(int, ShownStatus);
+    QFETCH(int, Complete);
+    TFixture X(true, Status);
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), Workflow);
+    QCOMPARE(X.F.cbStatus->count(), Workflow == 1 ? 2 : 1);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), ShownStatus);
+    QCOMPARE(X.F.seComplete->value(), Complete);
+    X.F.edName->setText("Preset");
+    X.F.show();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QVERIFY(X.Find(1, "insert into tasks") >= 0);
+    QCOMPARE(X.F.Data.StatusID, ShownStatus);
+    QCOMPARE(X.F.Data.Complete, Complete);
   }
 
   void AttachmentsLoadOpenSafelyAndSaveTheirChanges() {
