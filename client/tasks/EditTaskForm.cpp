@@ -1364,7 +1364,14 @@ private:
 
 namespace {
 
-std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log) {
+// The custom fields of the view's client; none for a view without them.
+const TCFManager *ViewCFManager(TOVBaseViewCtrl &View) {
+  auto *Tasks = dynamic_cast<TOVBaseTaskViewCtrl *>(&View);
+  return Tasks ? Tasks->CFManager() : nullptr;
+}
+
+std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log,
+                                                     const TCFManager *CFManager) {
   std::unique_ptr<TFrmBaseEditItem> Form;
   if (TaskType == 1)
     Form = std::make_unique<TFrmEditFolder>();
@@ -1372,18 +1379,20 @@ std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtr
     Form = std::make_unique<TFrmEditTask>();
   else
     return nullptr;
+  Form->CFManager = CFManager;
   return std::make_unique<TTaskEditorAdapter>(std::move(Form), Log);
 }
 
 } // namespace
 
 std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View) {
-  (void)View;
-  return MakeTaskEditorWithLog(TaskType, nullptr);
+  return MakeTaskEditorWithLog(TaskType, nullptr, ViewCFManager(View));
 }
 
 TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log) {
-  return [&Log](int TaskType, TOVBaseViewCtrl &) { return MakeTaskEditorWithLog(TaskType, &Log); };
+  return [&Log](int TaskType, TOVBaseViewCtrl &View) {
+    return MakeTaskEditorWithLog(TaskType, &Log, ViewCFManager(View));
+  };
 }
 
 } // namespace zel::client
