@@ -169,9 +169,10 @@ ReadCustomFieldValues(const std::vector<TEditItemCustomField> &Fields,
       if (!Val->IsNull()) {
         switch (F.Kind) {
         case TCFFieldKind::cfkInteger:
-        case TCFFieldKind::cfkList:
           Value = TVariant(static_cast<long long>(Val->AsLargeInt()));
           break;
+        // the list's editor finds its item by the value's text
+        case TCFFieldKind::cfkList: Value = TVariant(std::to_string(Val->AsLargeInt())); break;
         case TCFFieldKind::cfkString: Value = TVariant(Val->AsString()); break;
         case TCFFieldKind::cfkCurrency:
         case TCFFieldKind::cfkFloat:
