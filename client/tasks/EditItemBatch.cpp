@@ -201,16 +201,17 @@ ReadCustomFieldValues(Tdm_bridge_client &M, const std::vector<TEditItemCustomFie
 }
 
 void AddTaskGroupChangedCommands(Tdm_bridge_client &M, const TEditItemData &D,
-                                 int64_t PickedGroupID) {
+                                 int64_t PickedGroupID, protocol::TMemData *DefAssignments,
+                                 protocol::TMemData *DefWorkflow, protocol::TMemData *EditableCF) {
   const bool Edit = !D.IsNew && D.RecordID > 0;
   if (Edit && PickedGroupID == D.LoadedParentID)
-    AddCalcCFList(M, D.RecordID, true, D.TaskType);
+    AddCalcCFList(M, D.RecordID, true, D.TaskType, EditableCF);
   else
-    AddCalcCFList(M, PickedGroupID, false, D.TaskType);
+    AddCalcCFList(M, PickedGroupID, false, D.TaskType, EditableCF);
   if (!Edit && D.TaskType == 2) {
-    AddDefWorkflow(M, PickedGroupID);
+    AddDefWorkflow(M, PickedGroupID, DefWorkflow);
     if (D.IsFieldUsed(ecResourceGrid) && !D.ResourcesTouched)
-      AddDefAssignments(M, PickedGroupID, false);
+      AddDefAssignments(M, PickedGroupID, false, DefAssignments);
   }
 }
 

@@ -66,8 +66,13 @@ ReadCustomFieldValues(const std::vector<TEditItemCustomField> &Fields,
 
 // "CF_EDIT_LIST" of the group picked in the picker, and for a new task its
 // default workflow and (resources not touched) its default assignments.
+// The targets keep the rows of "DEF_ASSIGNMENTS", "DEF_WORKFLOW" and
+// "CF_EDIT_LIST" past the batch (nullptr: only in its results).
 void AddTaskGroupChangedCommands(Tdm_bridge_client &Module, const TEditItemData &Data,
-                                 int64_t PickedGroupID);
+                                 int64_t PickedGroupID,
+                                 protocol::TMemData *DefAssignments = nullptr,
+                                 protocol::TMemData *DefWorkflow = nullptr,
+                                 protocol::TMemData *EditableCF = nullptr);
 
 // The server checks before the main statement; in edit mode the change
 // log's snapshot last (EventKey, reserved by the load).

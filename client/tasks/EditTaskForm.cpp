@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -1093,6 +1094,58 @@ void TFrmBaseEditItem::ApplyEditableCustomFieldsResult() {
     return;
   FEditableCFRows.First();
   SetEditableCustomFields(Result->IsNull() ? std::string() : Result->AsString());
+}
+
+void TFrmBaseEditItem::TaskGroupChanged(int64_t GroupID) {
+  if (!BridgeClient || GroupID <= 0)
+    return;
+  Data.ParentID = GroupID;
+  edParent->setText(GroupName(GroupID));
+  SetModified(true);
+  const bool NewTask = IsNewRecord() && Data.TaskType == 2;
+  const bool WithAssignments =
+      NewTask && Data.IsFieldUsed(ecResourceGrid) && !Data.ResourcesTouched;
+  protocol::TMemData Workflow;
+  try {
+    BridgeClient->BeginPacket();
+    try {
+      AddTaskGroupChangedCommands(*BridgeClient, Data, GroupID,
+                                  WithAssignments ? &qDefAssignments : nullptr, &Workflow,
+                                  &FEditableCFRows);
+      // only reads: the task needs no recalculation
+      BridgeClient->SetRecalcTaskEnabled(false);
+      BridgeClient->ExecutePacket();
+    } catch (...) {
+      BridgeClient->SetRecalcTaskEnabled(true);
+      BridgeClient->EndPacket();
+      throw;
+    }
+    BridgeClient->SetRecalcTaskEnabled(true);
+    BridgeClient->EndPacket();
+  } catch (const std::exception &E) {
+    ShowError(QString::fromUtf8(E.what()));
+    return;
+  }
+  ApplyEditableCustomFieldsResult();
+  if (WithAssignments && qDefAssignments.Active() && qDefAssignments.RecordCount() > 0) {
+    std::vector<std::string> IDs;
+    if (protocol::TField *F = qDefAssignments.FindField("id"))
+      for (qDefAssignments.First(); !qDefAssignments.Eof(); qDefAssignments.Next())
+        if (!F->IsNull())
+          IDs.push_back(std::to_string(F->AsLargeInt()));
+    for (int i = 0; i < Data.RAData.RowCount(); ++i)
+      Data.RAData.SetChecked(i, std::find(IDs.begin(), IDs.end(), Data.RAData.GetCell(i, 2)) !=
+                                    IDs.end());
+    SyncReminderResources(Data);
+  }
+  RefreshGrids();
+  // the group's default workflow, chosen as the user would
+  if (NewTask && Workflow.Active() && Workflow.RecordCount() > 0) {
+    Workflow.First();
+    protocol::TField *F = Workflow.FindField("id_status_group");
+    if (F && !F->IsNull() && F->AsInteger() != Data.WorkflowID)
+      cbWorkflow->SetId(F->AsInteger());
+  }
 }
 
 void TFrmBaseEditItem::SetEditableCustomFields(const std::string &Text) {

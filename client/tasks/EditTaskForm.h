@@ -152,6 +152,10 @@ public:
   // Keeps the "CF_EDIT_LIST" text; a text unlike the last rebuilds the
   // editors.
   void SetEditableCustomFields(const std::string &Text);
+  // The user picked another task group: its editable custom fields and,
+  // for a new task, its default workflow and (resources not touched) its
+  // default assignments, in one batch of its own.
+  void TaskGroupChanged(int64_t GroupID);
   widgets::TGridView *gridTaskLog = nullptr, *gridComments = nullptr;
   // The new comment, saved with the item.
   widgets::TRichTextEdit *meComment = nullptr;

@@ -579,6 +579,71 @@ private slots:
              Saved[0].c_str());
   }
 
+  void PickingAGroupFollowsItsDefaultsUntilTheResourcesAreTouched() {
+    TCustomFields CF;
+    TFixture X(true, -1, &CF.M);
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1);
+    QCOMPARE(X.F.lDefAssignments->text(), QString("Default by parent: 'Bob'"));
+    // Group 8 assigns Ann, works in workflow 2 and edits field 10.
+    X.C.Script("DEF_ASSIGNMENTS",
+               TRecordingConnection::Row({{"id", int64_t(2)}, {"name", std::string("Ann")}}));
+    X.C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(2)}}));
+    X.C.Script("CF_EDIT_LIST", TRecordingConnection::Row({{"result", std::string("10")}}));
+    X.F.SetModified(false);
+    const size_t Sent = X.C.Batches.size();
+    X.F.TaskGroupChanged(8);
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    QCOMPARE(X.C.Names(Sent),
+             (std::vector<std::string>{"CF_EDIT_LIST", "DEF_WORKFLOW", "DEF_ASSIGNMENTS"}));
+    QCOMPARE(X.C.Batches[Sent][0].ParamText(),
+             std::string("id_task=8, for_self=0, for_view=0, task_type=2"));
+    QCOMPARE(X.C.Batches[Sent][2].ParamText(), std::string("id_task=8, for_parent=0"));
+    QCOMPARE(X.F.Data.ParentID, int64_t(8));
+    QVERIFY(X.F.Modified);
+    auto Checked = [&X](const char *ID) {
+      for (int i = 0; i < X.F.Data.RAData.RowCount(); ++i)
+        if (X.F.Data.RAData.GetCell(i, 2) == ID)
+          return X.F.Data.RAData.GetCell(i, 0) == "true";
+      return false;
+    };
+    QVERIFY(Checked("2"));
+    QVERIFY(!Checked("3"));
+    QCOMPARE(X.F.lDefAssignments->text(), QString("Default by parent: 'Ann'"));
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 2);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 20);
+    QVERIFY(CFShown(X.F, "10"));
+    QVERIFY(!CFShown(X.F, "9"));
+
+    // Once the user has touched the resources only the workflow and the
+    // fields follow the group.
+    X.F.Data.ResourcesTouched = true;
+    X.C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(1)}}));
+    X.C.Script("CF_EDIT_LIST", TRecordingConnection::Row({{"result", std::string("9")}}));
+    X.F.TaskGroupChanged(9);
+    QCOMPARE(X.C.Names(Sent + 1), (std::vector<std::string>{"CF_EDIT_LIST", "DEF_WORKFLOW"}));
+    QVERIFY(Checked("2"));
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1);
+    QVERIFY(CFShown(X.F, "9"));
+    QVERIFY(!CFShown(X.F, "10"));
+  }
+
+  void PickingTheLoadedGroupOfAStoredTaskAsksForItsOwnFields() {
+    TCustomFields CF;
+    TFixture X(false, -1, &CF.M);
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.F.LoadRecord(42);
+    const size_t Sent = X.C.Batches.size();
+    X.F.TaskGroupChanged(6);
+    X.F.TaskGroupChanged(5);
+    QCOMPARE(X.C.Names(Sent), std::vector<std::string>{"CF_EDIT_LIST"});
+    QCOMPARE(X.C.Batches[Sent][0].ParamText(),
+             std::string("id_task=6, for_self=0, for_view=0, task_type=2"));
+    QCOMPARE(X.C.Batches[Sent + 1][0].ParamText(),
+             std::string("id_task=42, for_self=1, for_view=0, task_type=2"));
+  }
+
   void AttachmentsLoadOpenSafelyAndSaveTheirChanges() {
     TFixture X;
     X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
