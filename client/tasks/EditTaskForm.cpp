@@ -12,9 +12,11 @@
 #include "client/tasks/TaskHistoryFilterHelper.h"
 #include "client/ui/SmallControls.h"
 #include "client/ui/StatusFillers.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "protocol/MemData.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
+#include "widgets/PopupEdit.h"
 #include "widgets/TableCheckController.h"
 
 #include <QAction>
@@ -186,9 +188,15 @@ void TFrmBaseEditItem::BuildPages() {
     V->addLayout(Form);
     edName = Named(new QLineEdit, tr("Name"));
     Form->addRow(tr("&Name:"), edName);
-    edParent = Named(new QLineEdit, tr("Task group"));
+    eParent = new widgets::TPopupEdit;
+    eParent->setObjectName("eParent");
+    eParent->setAccessibleName(tr("Task group"));
+    eParent->Button()->setAccessibleName(tr("Choose the task group"));
+    // without a picker the group is only shown
+    eParent->Button()->hide();
+    edParent = Named(eParent->LineEdit(), tr("Task group"));
     edParent->setReadOnly(true);
-    Form->addRow(tr("Task &group:"), edParent);
+    Form->addRow(tr("Task &group:"), eParent);
     cbWorkflow = Named(new TOVImageComboBox, tr("Workflow"));
     Form->addRow(tr("&Workflow:"), cbWorkflow);
     cbStatus = Named(new TOVImageComboBox, tr("Status"));
@@ -1067,7 +1075,7 @@ void TFrmBaseEditItem::ClearControls() {
     if (Data.IsFieldUsed(ecGridWatch))
       FillWatchers(Data, qTaskResourceData);
     SyncReminderResources(Data);
-    edParent->setText(GroupName(Data.ParentID));
+    ShowParent(Data.ParentID);
   }
   Data.Attachments.Clear();
   {
@@ -1096,11 +1104,43 @@ void TFrmBaseEditItem::ApplyEditableCustomFieldsResult() {
   SetEditableCustomFields(Result->IsNull() ? std::string() : Result->AsString());
 }
 
+void TFrmBaseEditItem::SetGroupPicker(TBaseSimpleViewCtrlManager &Manager, TConnectionUI &UI,
+                                      const std::string &SettingsFolder) {
+  if (!BridgeClient)
+    return;
+  FGroupPicker =
+      std::make_unique<TPopupTreeCtrl>(*BridgeClient, Manager, UI, SettingsFolder, nullptr);
+  FGroupPicker->SetPopupEdit(eParent);
+  FGroupPicker->GroupCtrl().SetRootID(BridgeClient->GetRootTaskID());
+  FGroupPicker->SetOnChange([this](TPopupTreeCtrl &P) {
+    try {
+      TaskGroupChanged(P.GetGroupID());
+    } catch (const std::exception &E) {
+      ShowError(QString::fromUtf8(E.what()));
+    }
+  });
+  eParent->Button()->show();
+}
+
+void TFrmBaseEditItem::ShowParent(int64_t ID, const QString &Fallback) {
+  QString Name = GroupName(ID);
+  if (Name.isEmpty())
+    Name = Fallback;
+  if (FGroupPicker && !FGroupPicker->Data().IsEmpty()) {
+    FGroupPicker->SetGroupID(static_cast<int32_t>(ID));
+    // a group its tree holds shows the tree's name
+    if (FGroupPicker->GetGroupID() == ID && Name.isEmpty())
+      return;
+  }
+  // the picker clears the text of a group its tree does not hold
+  edParent->setText(Name);
+}
+
 void TFrmBaseEditItem::TaskGroupChanged(int64_t GroupID) {
   if (!BridgeClient || GroupID <= 0)
     return;
   Data.ParentID = GroupID;
-  edParent->setText(GroupName(GroupID));
+  ShowParent(GroupID, edParent->text());
   SetModified(true);
   const bool NewTask = IsNewRecord() && Data.TaskType == 2;
   const bool WithAssignments =
@@ -1276,11 +1316,10 @@ void TFrmBaseEditItem::LoadControls() {
       FillStatuses(Status);
     Data.StatusID = Status;
     Data.Complete = Complete;
-    QString Parent = GroupName(Data.ParentID);
-    if (Parent.isEmpty())
-      if (protocol::TField *F = qr.FindField("disp_parent"))
-        Parent = QString::fromStdString(F->AsString());
-    edParent->setText(Parent);
+    QString Parent;
+    if (protocol::TField *F = qr.FindField("disp_parent"))
+      Parent = QString::fromStdString(F->AsString());
+    ShowParent(Data.ParentID, Parent);
     FAdjusting = Was;
   } else if (Data.ParentID <= 0) {
     Data.ParentID = DefaultParent;
@@ -1382,9 +1421,13 @@ public:
       : FForm(std::move(Form)) {
     FForm->NotifyLog = SharedLog;
   }
+  // What the group picker needs besides the bridge client.
+  std::function<void(TFrmBaseEditItem &)> SetUpPicker;
   void SetEventManager(TOVEventManager *Manager) override { FForm->EventManager = Manager; }
   void SetBridgeClient(Tdm_bridge_client *Module) override {
     FForm->BridgeClient = Module;
+    if (Module && SetUpPicker && !FForm->GroupPicker())
+      SetUpPicker(*FForm);
     if (Module && !FForm->NotifyLog) {
       FLog = std::make_unique<TNotifyLogCtrl>(*Module);
       FForm->NotifyLog = FLog.get();
@@ -1423,8 +1466,8 @@ const TCFManager *ViewCFManager(TOVBaseViewCtrl &View) {
   return Tasks ? Tasks->CFManager() : nullptr;
 }
 
-std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log,
-                                                     const TCFManager *CFManager) {
+std::unique_ptr<TTaskEditorAdapter> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log,
+                                                          const TCFManager *CFManager) {
   std::unique_ptr<TFrmBaseEditItem> Form;
   if (TaskType == 1)
     Form = std::make_unique<TFrmEditFolder>();
@@ -1443,8 +1486,22 @@ std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &Vie
 }
 
 TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log) {
-  return [&Log](int TaskType, TOVBaseViewCtrl &View) {
+  return [&Log](int TaskType, TOVBaseViewCtrl &View) -> std::unique_ptr<TOVTaskEditor> {
     return MakeTaskEditorWithLog(TaskType, &Log, ViewCFManager(View));
+  };
+}
+
+TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log, TBaseSimpleViewCtrlManager &Manager,
+                                       TConnectionUI &UI, const std::string &SettingsFolder) {
+  return [&Log, &Manager, &UI,
+          SettingsFolder](int TaskType, TOVBaseViewCtrl &View) -> std::unique_ptr<TOVTaskEditor> {
+    std::unique_ptr<TTaskEditorAdapter> E =
+        MakeTaskEditorWithLog(TaskType, &Log, ViewCFManager(View));
+    if (E)
+      E->SetUpPicker = [&Manager, &UI, SettingsFolder](TFrmBaseEditItem &F) {
+        F.SetGroupPicker(Manager, UI, SettingsFolder);
+      };
+    return E;
   };
 }
 

@@ -34,6 +34,7 @@ class QToolButton;
 class QUrl;
 
 namespace zel::widgets {
+class TPopupEdit;
 class TGridDataController;
 class TGridView;
 class TTableCheckController;
@@ -41,8 +42,11 @@ class TTableCheckController;
 
 namespace zel::client {
 
+class TBaseSimpleViewCtrlManager;
 class TCFLayoutControl;
 class TCFManager;
+class TConnectionUI;
+class TPopupTreeCtrl;
 class TOVImageComboBox;
 
 class TFrmBaseEditItem : public TFrmBaseEdit {
@@ -127,7 +131,15 @@ public:
   QComboBox *cbBeforeType = nullptr;
   QLineEdit *edReminderMsg = nullptr;
   widgets::TRichTextEdit *meNote = nullptr;
+  // The group picker's edit; edParent is its text.
+  widgets::TPopupEdit *eParent = nullptr;
   QLineEdit *edParent = nullptr;
+  // The drop-down tree of task groups on eParent, on the bridge client
+  // (set it first) and the main window's controllers; its size is kept in
+  // SettingsFolder. Without it the group is shown, not picked.
+  void SetGroupPicker(TBaseSimpleViewCtrlManager &Manager, TConnectionUI &UI,
+                      const std::string &SettingsFolder);
+  TPopupTreeCtrl *GroupPicker() const { return FGroupPicker.get(); }
   TOVImageComboBox *cbWorkflow = nullptr, *cbStatus = nullptr;
   QLineEdit *edRemindeResources = nullptr;
   QToolButton *bRemindeResources = nullptr;
@@ -184,6 +196,9 @@ private:
   std::map<std::string, std::unique_ptr<protocol::TMemData>> FCFRows;
   std::string FEditableCFText;
   bool FHaveEditableCFText = false;
+  std::unique_ptr<TPopupTreeCtrl> FGroupPicker;
+  // Shows the group in the edit (and the picker when its tree knows it).
+  void ShowParent(int64_t ID, const QString &Fallback = {});
   QWidget *FRequiredCFEditor = nullptr;
   void BuildResourcePages();
   // The workflow combo from the status model, with Current chosen (0: the
@@ -243,5 +258,9 @@ std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &Vie
 // change log (it names statuses through its status manager); Log must
 // outlive every editor made.
 TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log);
+// The same with the group picker on the main window's controllers; the
+// three must outlive every editor made.
+TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log, TBaseSimpleViewCtrlManager &Manager,
+                                       TConnectionUI &UI, const std::string &SettingsFolder);
 
 } // namespace zel::client

@@ -9,6 +9,7 @@
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/SmallControls.h"
 #include "client/views/NotifyLogCtrl.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace zel;
 using namespace zel::client;
@@ -625,6 +628,63 @@ private slots:
     QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1);
     QVERIFY(CFShown(X.F, "9"));
     QVERIFY(!CFShown(X.F, "10"));
+  }
+
+  void AGroupChosenInTheDropDownTreeHoldsTheNewTask() {
+    QTemporaryDir Dir;
+    TBaseSimpleViewCtrlManager Views;
+    TRecordingConnection C;
+    C.Module.Hooks.CurrentUserID = [] { return UserID; };
+    C.Script("PrepaireIDs", [](protocol::TMemData &M) {
+      M.AddField("ID", protocol::ftInteger);
+      M.Open();
+      for (int ID : {501, 502}) {
+        M.Append();
+        M.FieldByName("ID").SetAsInteger(ID);
+        M.Post();
+      }
+    });
+    TTestTaskForm F;
+    F.BridgeClient = &C.Module;
+    F.SetGroupPicker(Views, C.UI, Dir.path().toStdString() + "/");
+    TPopupTreeCtrl &P = *F.GroupPicker();
+    protocol::TMemData &D = P.Data();
+    for (const auto &[ID, Parent, Name] : {std::tuple{int64_t(1), int64_t(0), "Root"},
+                                           std::tuple{int64_t(5), int64_t(1), "Projects"},
+                                           std::tuple{int64_t(9), int64_t(1), "Home"}}) {
+      D.Append();
+      D.FieldByName("ID").SetAsLargeInt(ID);
+      D.FieldByName("ID_PARENT").SetAsLargeInt(Parent);
+      D.FieldByName("TASK_TYPE").SetAsLargeInt(1);
+      D.FieldByName("FOLLOW").SetAsLargeInt(ID);
+      D.FieldByName("NAME").SetAsString(Name);
+      D.Post();
+    }
+    P.Form()->TaskFolderTree->expandAll();
+    F.DefaultParent = 5;
+    F.LoadRecord(0);
+    QCOMPARE(P.GetGroupID(), 5);
+    QCOMPARE(F.edParent->text(), QString("Projects"));
+    F.show();
+    QVERIFY(F.eParent->Button()->isVisible());
+    QTest::keyClicks(F.edName, "Fix the tap");
+    const size_t Sent = C.Batches.size();
+    F.eParent->Popup();
+    P.Form()->TaskFolderTree->SetFocusedID(9);
+    P.ChooseFocused();
+    QCOMPARE(F.edParent->text(), QString("Home"));
+    QCOMPARE(F.Data.ParentID, int64_t(9));
+    QCOMPARE(C.Names(Sent).front(), std::string("CF_EDIT_LIST"));
+    QCOMPARE(C.Batches[Sent][0].ParamText(),
+             std::string("id_task=9, for_self=0, for_view=0, task_type=2"));
+    F.bOk->click();
+    QVERIFY2(F.Shown.isEmpty(), qPrintable(F.Shown.join("; ")));
+    bool Stored = false;
+    for (const auto &Q : C.Batches.back())
+      if (Q.SQL.rfind("insert into tasks", 0) == 0)
+        Stored = true;
+    QVERIFY(Stored);
+    QCOMPARE(F.Data.ParentID, int64_t(9));
   }
 
   void PickingTheLoadedGroupOfAStoredTaskAsksForItsOwnFields() {
