@@ -1122,10 +1122,34 @@ void TFrmBaseEditItem::SetGroupPicker(TBaseSimpleViewCtrlManager &Manager, TConn
   eParent->Button()->show();
 }
 
+void TFrmBaseEditItem::FillGroupPickerTree() {
+  if (!FGroupPicker || !BridgeClient || !FGroupPicker->Data().IsEmpty())
+    return;
+  protocol::TMemData &Groups = BridgeClient->DataSets.qTaskFolders.Data();
+  if (!Groups.Active() || Groups.IsEmpty())
+    return;
+  // The client's task groups are loaded already: the drop-down starts with
+  // them instead of empty.
+  protocol::TMemData &Tree = FGroupPicker->Data();
+  const char *const Numbers[] = {"ID",           "ID_PARENT",           "TASK_TYPE",
+                                 "FOLLOW",       "SUBTASK_COUNT_CLEAR", "SUBTASK_COUNT_CLEAR_ALL",
+                                 "grant_create", "grant_edit",          "grant_delete"};
+  for (Groups.First(); !Groups.Eof(); Groups.Next()) {
+    Tree.Append();
+    for (const char *N : Numbers)
+      if (protocol::TField *F = Groups.FindField(N); F && !F->IsNull())
+        Tree.FieldByName(N).SetAsLargeInt(F->AsLargeInt());
+    if (protocol::TField *F = Groups.FindField("NAME"))
+      Tree.FieldByName("NAME").SetAsString(F->AsString());
+    Tree.Post();
+  }
+}
+
 void TFrmBaseEditItem::ShowParent(int64_t ID, const QString &Fallback) {
   QString Name = GroupName(ID);
   if (Name.isEmpty())
     Name = Fallback;
+  FillGroupPickerTree();
   if (FGroupPicker && !FGroupPicker->Data().IsEmpty()) {
     FGroupPicker->SetGroupID(static_cast<int32_t>(ID));
     // a group its tree holds shows the tree's name

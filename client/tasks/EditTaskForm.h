@@ -199,6 +199,8 @@ private:
   std::unique_ptr<TPopupTreeCtrl> FGroupPicker;
   // Shows the group in the edit (and the picker when its tree knows it).
   void ShowParent(int64_t ID, const QString &Fallback = {});
+  // An empty drop-down tree starts with the client's loaded task groups.
+  void FillGroupPickerTree();
   QWidget *FRequiredCFEditor = nullptr;
   void BuildResourcePages();
   // The workflow combo from the status model, with Current chosen (0: the

@@ -687,6 +687,39 @@ private slots:
     QCOMPARE(F.Data.ParentID, int64_t(9));
   }
 
+  void AnEmptyDropDownTreeStartsWithTheClientsTaskGroups() {
+    TRecordingConnection C;
+    C.Module.Hooks.CurrentUserID = [] { return UserID; };
+    C.Script("PrepaireIDs", TRecordingConnection::Row({{"ID", int64_t(501)}}));
+    protocol::TMemData &G = C.Module.DataSets.qTaskFolders.Data();
+    if (!G.Active()) {
+      G.ClearFields();
+      for (const char *N : {"ID", "ID_PARENT", "TASK_TYPE", "FOLLOW"})
+        G.AddField(N, protocol::ftLargeint);
+      G.AddField("NAME", protocol::ftString, 100);
+      G.Open();
+    }
+    for (const auto &[ID, Parent, Name] :
+         {std::tuple{int64_t(1), int64_t(0), "Root"}, std::tuple{int64_t(9), int64_t(1), "Home"}}) {
+      G.Append();
+      G.FieldByName("ID").SetAsLargeInt(ID);
+      G.FieldByName("ID_PARENT").SetAsLargeInt(Parent);
+      G.FieldByName("TASK_TYPE").SetAsLargeInt(1);
+      G.FieldByName("NAME").SetAsString(Name);
+      G.Post();
+    }
+    QTemporaryDir Dir;
+    TBaseSimpleViewCtrlManager Views;
+    TTestTaskForm F;
+    F.BridgeClient = &C.Module;
+    F.SetGroupPicker(Views, C.UI, Dir.path().toStdString() + "/");
+    F.DefaultParent = 9;
+    F.LoadRecord(0);
+    QCOMPARE(F.GroupPicker()->Data().RecordCount(), 2);
+    QCOMPARE(F.GroupPicker()->GetGroupID(), 9);
+    QCOMPARE(F.edParent->text(), QString("Home"));
+  }
+
   void PickingTheLoadedGroupOfAStoredTaskAsksForItsOwnFields() {
     TCustomFields CF;
     TFixture X(false, -1, &CF.M);
