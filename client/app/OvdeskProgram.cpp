@@ -2,6 +2,7 @@
 
 #include "client/connection/RunGuarded.h"
 #include "client/ui/DmService.h"
+#include "client/ui/FrmBase.h"
 #include "client/ui/LoginDialog.h"
 #include "client/ui/StopSignals.h"
 #include "platform/DataFolders.h"
@@ -83,6 +84,7 @@ TOvdeskProgram::~TOvdeskProgram() {
 TOvdeskProgram::TStart TOvdeskProgram::Start() {
   // 7. The settings, the shared visual resources and the connection module.
   FProps = std::make_unique<TOVAppPropertiesMng>(std::string{}, UserDirOf(FArgs));
+  TFrmBase::SetPlacementFolder(FProps->DskFolder());
   FUI = std::make_unique<TAppConnectionUI>(*FProps);
   FMainThread = std::make_unique<TQtMainThread>();
   FService = std::make_unique<Tdm_service>(FProps->StylesheetsFile());

@@ -234,7 +234,8 @@ void SetUpTaskView(TOvdeskProgram &P, TFrmMain &W, TOVBaseTaskViewCtrl &V, const
   V.SetAppProperties(&P.Props());
   // Their editors write through the session's change log.
   if (auto *Parts = W.findChild<TSessionParts *>(SessionPartsName))
-    V.SetTaskEditorFactory(TaskEditorFactory(Parts->NotifyLog));
+    V.SetTaskEditorFactory(
+        TaskEditorFactory(Parts->NotifyLog, P.Controllers(), P.UI(), P.Props().DskFolder()));
   else
     V.SetTaskEditorFactory(&MakeTaskEditor);
   if (auto *Parts = W.findChild<TFilterPanelParts *>("FilterPanelParts"))

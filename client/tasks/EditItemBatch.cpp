@@ -22,8 +22,19 @@ const char *const DefAssignmentsSQL =
     "select id, name from sp_get_def_assignments(:id_task,:for_parent)";
 const char *const DefWorkflowSQL = "select id_status_group from sp_get_def_workflow(:id_parent)";
 
-void AddCalcCFList(Tdm_bridge_client &M, int64_t TaskID, bool ForSelf, int TaskType) {
-  TFBSQLQuery &Q = M.GetCurrentCommand().AddSQL(CalcCFListSQL, nullptr, "CF_EDIT_LIST");
+// Fields made on the target from the result.
+void KeepRows(TFBSQLQuery &Q, protocol::TMemData *Target) {
+  if (!Target)
+    return;
+  Target->Close();
+  Target->ClearFields();
+  Q.SetCreateFields(true);
+}
+
+void AddCalcCFList(Tdm_bridge_client &M, int64_t TaskID, bool ForSelf, int TaskType,
+                   protocol::TMemData *Target = nullptr) {
+  TFBSQLQuery &Q = M.GetCurrentCommand().AddSQL(CalcCFListSQL, Target, "CF_EDIT_LIST");
+  KeepRows(Q, Target);
   TFBParamList &L = Q.AddParamList();
   SetIDParam(L.ParamByName("id_task"), TaskID);
   L.ParamByName("for_self").SetAsInteger(ForSelf ? 1 : 0);
@@ -83,15 +94,17 @@ void AddEditItemLoadCommands(Tdm_bridge_client &M, const TEditItemData &D, int64
         const std::optional<int64_t> ID = CustomFieldID(F.ID);
         if (!ID)
           continue;
+        protocol::TMemData *Target = Targets.CFValue ? Targets.CFValue(F.ID) : nullptr;
         TFBSQLQuery &Q =
             M.GetCurrentCommand().AddSQL(std::string("select val from ") + CFValueTable(F.Kind) +
                                              " where id_task=:id_task and id_cf=:id_cf",
-                                         nullptr, "CF_" + F.ID);
+                                         Target, "CF_" + F.ID);
+        KeepRows(Q, Target);
         TFBParamList &L = Q.AddParamList();
         SetIDParam(L.ParamByName("id_task"), D.RecordID);
         SetIDParam(L.ParamByName("id_cf"), *ID);
       }
-    AddCalcCFList(M, Edit ? D.RecordID : DefaultParentID, Edit, D.TaskType);
+    AddCalcCFList(M, Edit ? D.RecordID : DefaultParentID, Edit, D.TaskType, Targets.EditableCF);
   }
   if (Targets.ResourceData && (D.IsFieldUsed(ecRemindeResources) || D.IsFieldUsed(ecGridWatch) ||
                                D.IsFieldUsed(ecResourceGrid))) {
@@ -144,50 +157,61 @@ void AddEditItemLoadCommands(Tdm_bridge_client &M, const TEditItemData &D, int64
 }
 
 std::map<std::string, TVariant>
-ReadCustomFieldValues(Tdm_bridge_client &M, const std::vector<TEditItemCustomField> &Fields) {
+ReadCustomFieldValues(const std::vector<TEditItemCustomField> &Fields,
+                      const std::function<protocol::TMemData *(const std::string &)> &Rows) {
   std::map<std::string, TVariant> Values;
   for (const TEditItemCustomField &F : Fields) {
     TVariant Value = TVariant::Null();
-    try {
-      protocol::TMemData &R = M.ResultByName("CF_" + F.ID);
-      protocol::TField *Val = R.FindField("val");
-      if (Val && R.RecordCount() > 0) {
-        R.First();
-        if (!Val->IsNull()) {
-          switch (F.Kind) {
-          case TCFFieldKind::cfkInteger:
-          case TCFFieldKind::cfkList:
-            Value = TVariant(static_cast<long long>(Val->AsLargeInt()));
-            break;
-          case TCFFieldKind::cfkString: Value = TVariant(Val->AsString()); break;
-          case TCFFieldKind::cfkCurrency:
-          case TCFFieldKind::cfkFloat:
-          case TCFFieldKind::cfkDuration: Value = TVariant(Val->AsFloat()); break;
-          case TCFFieldKind::cfkDate:
-          case TCFFieldKind::cfkTime:
-          case TCFFieldKind::cfkDateTime: Value = TVariant::Date(Val->AsDateTime()); break;
-          }
+    protocol::TMemData *R = Rows ? Rows(F.ID) : nullptr;
+    protocol::TField *Val = R && R->Active() ? R->FindField("val") : nullptr;
+    if (Val && R->RecordCount() > 0) {
+      R->First();
+      if (!Val->IsNull()) {
+        switch (F.Kind) {
+        case TCFFieldKind::cfkInteger:
+          Value = TVariant(static_cast<long long>(Val->AsLargeInt()));
+          break;
+        // the list's editor finds its item by the value's text
+        case TCFFieldKind::cfkList: Value = TVariant(std::to_string(Val->AsLargeInt())); break;
+        case TCFFieldKind::cfkString: Value = TVariant(Val->AsString()); break;
+        case TCFFieldKind::cfkCurrency:
+        case TCFFieldKind::cfkFloat:
+        case TCFFieldKind::cfkDuration: Value = TVariant(Val->AsFloat()); break;
+        case TCFFieldKind::cfkDate:
+        case TCFFieldKind::cfkTime:
+        case TCFFieldKind::cfkDateTime: Value = TVariant::Date(Val->AsDateTime()); break;
         }
       }
-    } catch (const std::exception &) {
-      // A result that did not come back leaves the value null.
     }
     Values[F.ID] = Value;
   }
   return Values;
 }
 
+std::map<std::string, TVariant>
+ReadCustomFieldValues(Tdm_bridge_client &M, const std::vector<TEditItemCustomField> &Fields) {
+  return ReadCustomFieldValues(Fields, [&M](const std::string &ID) -> protocol::TMemData * {
+    try {
+      return &M.ResultByName("CF_" + ID);
+    } catch (const std::exception &) {
+      // A result that did not come back leaves the value null.
+      return nullptr;
+    }
+  });
+}
+
 void AddTaskGroupChangedCommands(Tdm_bridge_client &M, const TEditItemData &D,
-                                 int64_t PickedGroupID) {
+                                 int64_t PickedGroupID, protocol::TMemData *DefAssignments,
+                                 protocol::TMemData *DefWorkflow, protocol::TMemData *EditableCF) {
   const bool Edit = !D.IsNew && D.RecordID > 0;
   if (Edit && PickedGroupID == D.LoadedParentID)
-    AddCalcCFList(M, D.RecordID, true, D.TaskType);
+    AddCalcCFList(M, D.RecordID, true, D.TaskType, EditableCF);
   else
-    AddCalcCFList(M, PickedGroupID, false, D.TaskType);
+    AddCalcCFList(M, PickedGroupID, false, D.TaskType, EditableCF);
   if (!Edit && D.TaskType == 2) {
-    AddDefWorkflow(M, PickedGroupID);
+    AddDefWorkflow(M, PickedGroupID, DefWorkflow);
     if (D.IsFieldUsed(ecResourceGrid) && !D.ResourcesTouched)
-      AddDefAssignments(M, PickedGroupID, false);
+      AddDefAssignments(M, PickedGroupID, false, DefAssignments);
   }
 }
 

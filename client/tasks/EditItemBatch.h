@@ -41,6 +41,10 @@ struct TEditItemLoadTargets {
   protocol::TMemData *DefWorkflow = nullptr;
   // The stored attachments (id, name, kind, icon, note), kept past the batch.
   protocol::TMemData *Attachments = nullptr;
+  // Where "CF_EDIT_LIST" and each "CF_<id>" stay past the batch (unset:
+  // only in its results).
+  protocol::TMemData *EditableCF = nullptr;
+  std::function<protocol::TMemData *(const std::string &FieldID)> CFValue;
   // Adds the task-group picker's tree refresh when its tree is empty.
   std::function<void()> AddGroupTreeRefresh;
 };
@@ -55,11 +59,20 @@ void AddEditItemLoadCommands(Tdm_bridge_client &Module, const TEditItemData &Dat
 // result or its value is missing), by field id.
 std::map<std::string, TVariant>
 ReadCustomFieldValues(Tdm_bridge_client &Module, const std::vector<TEditItemCustomField> &Fields);
+// The same from the rows kept past the batch (Rows gives none: null).
+std::map<std::string, TVariant>
+ReadCustomFieldValues(const std::vector<TEditItemCustomField> &Fields,
+                      const std::function<protocol::TMemData *(const std::string &)> &Rows);
 
 // "CF_EDIT_LIST" of the group picked in the picker, and for a new task its
 // default workflow and (resources not touched) its default assignments.
+// The targets keep the rows of "DEF_ASSIGNMENTS", "DEF_WORKFLOW" and
+// "CF_EDIT_LIST" past the batch (nullptr: only in its results).
 void AddTaskGroupChangedCommands(Tdm_bridge_client &Module, const TEditItemData &Data,
-                                 int64_t PickedGroupID);
+                                 int64_t PickedGroupID,
+                                 protocol::TMemData *DefAssignments = nullptr,
+                                 protocol::TMemData *DefWorkflow = nullptr,
+                                 protocol::TMemData *EditableCF = nullptr);
 
 // The server checks before the main statement; in edit mode the change
 // log's snapshot last (EventKey, reserved by the load).

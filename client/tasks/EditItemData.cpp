@@ -326,6 +326,21 @@ bool AddCustomFieldValueQuery(protocol::TFBCommand &Command, TCFFieldKind Kind, 
   const std::string Table = CFValueTable(Kind);
   const bool Empty = Value.IsNull() || Value.IsEmpty() ||
                      (Value.Type() == TVariantType::vtString && Value.AsString().empty());
+  // A list's editor gives its item's value as text; the column holds a
+  // whole number, so any other text has no statement.
+  std::optional<long long> Whole;
+  if (!Empty && (Kind == TCFFieldKind::cfkInteger || Kind == TCFFieldKind::cfkList)) {
+    if (Value.Type() == TVariantType::vtString) {
+      long long N = 0;
+      const std::string &T = Value.AsString();
+      const auto [Ptr, Ec] = std::from_chars(T.data(), T.data() + T.size(), N);
+      if (Ec != std::errc() || Ptr != T.data() + T.size())
+        return false;
+      Whole = N;
+    } else {
+      Whole = Value.AsInteger();
+    }
+  }
   protocol::TFBSQLQuery &Query = Command.AddSQL(
       Empty ? "update " + Table + " set val=NULL where id_task=:id_task and id_cf=:id_cf"
             : "execute procedure " + Table + "_IU(:id_task,:id_cf,:val)");
@@ -336,7 +351,7 @@ bool AddCustomFieldValueQuery(protocol::TFBCommand &Command, TCFFieldKind Kind, 
   protocol::TFBParam &Val = Query.ParamByName("val");
   switch (Kind) {
   case TCFFieldKind::cfkInteger:
-  case TCFFieldKind::cfkList: SetIDParam(Val, Value.AsInteger()); break;
+  case TCFFieldKind::cfkList: SetIDParam(Val, Whole.value_or(0)); break;
   case TCFFieldKind::cfkString:
     Val.SetAsString(FirstChars(Value.AsString(), kMaxCFStringChars));
     break;

@@ -4,15 +4,19 @@
 #include "client/core/EventKinds.h"
 #include "client/core/EventListener.h"
 #include "client/core/Settings.h"
+#include "client/filters/CustomField.h"
+#include "client/filters/gui/CFValueEditors.h"
 #include "client/tasks/EditAttachment.h"
 #include "client/tasks/EditRecurrence.h"
 #include "client/tasks/EditResourceCheckList.h"
 #include "client/tasks/TaskHistoryFilterHelper.h"
 #include "client/ui/SmallControls.h"
 #include "client/ui/StatusFillers.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "protocol/MemData.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
+#include "widgets/PopupEdit.h"
 #include "widgets/TableCheckController.h"
 
 #include <QAction>
@@ -36,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -119,8 +124,18 @@ TFrmBaseEditItem::TFrmBaseEditItem(int TaskType, QWidget *Parent) : TFrmBaseEdit
   // The item's group is always stored: without it the server takes a new
   // item for a second root.
   Data.Tags[ecParent] = 1;
-  for (TEditItemControl C : {ecIsHaveDefAssignments, ecCurrentDefAssignments, ecCustomFields})
+  for (TEditItemControl C : {ecIsHaveDefAssignments, ecCurrentDefAssignments})
     Data.Tags[C] = 2; // their editors are not on the form yet
+  Data.Tags[ecCustomFields] = 1;
+  Data.CheckRequiredCF = [this](const std::vector<std::string> &IDs, QString &Message,
+                                std::string &FieldID) {
+    FRequiredCFEditor = nullptr;
+    if (!CFManager || !lcCF)
+      return true;
+    const bool OK = CheckRequiredCFValues(CFManager, lcCF, Message, IDs, FRequiredCFEditor);
+    (void)FieldID;
+    return OK;
+  };
   BuildPages();
   WriteControls();
   UpdateControlStates();
@@ -173,9 +188,15 @@ void TFrmBaseEditItem::BuildPages() {
     V->addLayout(Form);
     edName = Named(new QLineEdit, tr("Name"));
     Form->addRow(tr("&Name:"), edName);
-    edParent = Named(new QLineEdit, tr("Task group"));
+    eParent = new widgets::TPopupEdit;
+    eParent->setObjectName("eParent");
+    eParent->setAccessibleName(tr("Task group"));
+    eParent->Button()->setAccessibleName(tr("Choose the task group"));
+    // without a picker the group is only shown
+    eParent->Button()->hide();
+    edParent = Named(eParent->LineEdit(), tr("Task group"));
     edParent->setReadOnly(true);
-    Form->addRow(tr("Task &group:"), edParent);
+    Form->addRow(tr("Task &group:"), eParent);
     cbWorkflow = Named(new TOVImageComboBox, tr("Workflow"));
     Form->addRow(tr("&Workflow:"), cbWorkflow);
     cbStatus = Named(new TOVImageComboBox, tr("Status"));
@@ -283,9 +304,13 @@ void TFrmBaseEditItem::BuildPages() {
   BuildResourcePages();
   BuildAttachmentsPage();
   BuildHistoryAndCommentsPages();
-  // Seam: this page gets its editors later.
-  for (TEditItemPage P : {epCustomFields}) {
-    auto *V = PageLayout(P);
+  {
+    auto *V = PageLayout(epCustomFields);
+    V->addWidget(new QLabel(tr("Custom fields:")));
+    lcCF = new TCFLayoutControl;
+    lcCF->setObjectName("lcCF");
+    lcCF->setAccessibleName(tr("Custom fields"));
+    V->addWidget(lcCF);
     V->addStretch();
   }
   pHistory = FPages[epHistory];
@@ -1034,14 +1059,23 @@ void TFrmBaseEditItem::ClearControls() {
       if (F && !F->IsNull())
         FillWorkflows(F->AsInteger());
     }
-    FillStatuses(0);
+    const TOVStatusData *Preset =
+        Data.TaskType == 2 && NewTaskStatus > 0 ? Statuses.FindStatus(NewTaskStatus) : nullptr;
+    if (Preset && Preset->Group())
+      FillWorkflows(Preset->Group()->Id());
+    FillStatuses(Preset ? NewTaskStatus : 0);
+    if (Preset) {
+      // the status's completion range applies as if the user chose it
+      Data.Complete = 0;
+      ApplyStatusToComplete(Data, Statuses);
+    }
     if (Data.IsFieldUsed(ecResourceGrid))
       FillAssignments(Data, qTaskResourceData,
                       qDefAssignments.Active() ? &qDefAssignments : nullptr, -1, false);
     if (Data.IsFieldUsed(ecGridWatch))
       FillWatchers(Data, qTaskResourceData);
     SyncReminderResources(Data);
-    edParent->setText(GroupName(Data.ParentID));
+    ShowParent(Data.ParentID);
   }
   Data.Attachments.Clear();
   {
@@ -1052,9 +1086,148 @@ void TFrmBaseEditItem::ClearControls() {
   }
   if (IsNewRecord())
     RefreshHistoryAndComments();
+  LoadedCustomValues.clear();
+  ApplyEditableCustomFieldsResult();
   RefreshGrids();
   WriteControls();
   UpdateControlStates();
+}
+
+void TFrmBaseEditItem::ApplyEditableCustomFieldsResult() {
+  if (!Data.IsFieldUsed(ecCustomFields))
+    return;
+  protocol::TField *Result =
+      FEditableCFRows.Active() ? FEditableCFRows.FindField("result") : nullptr;
+  if (!Result || FEditableCFRows.RecordCount() == 0)
+    return;
+  FEditableCFRows.First();
+  SetEditableCustomFields(Result->IsNull() ? std::string() : Result->AsString());
+}
+
+void TFrmBaseEditItem::SetGroupPicker(TBaseSimpleViewCtrlManager &Manager, TConnectionUI &UI,
+                                      const std::string &SettingsFolder) {
+  if (!BridgeClient)
+    return;
+  FGroupPicker =
+      std::make_unique<TPopupTreeCtrl>(*BridgeClient, Manager, UI, SettingsFolder, nullptr);
+  FGroupPicker->SetPopupEdit(eParent);
+  FGroupPicker->GroupCtrl().SetRootID(BridgeClient->GetRootTaskID());
+  FGroupPicker->SetOnChange([this](TPopupTreeCtrl &P) {
+    try {
+      TaskGroupChanged(P.GetGroupID());
+    } catch (const std::exception &E) {
+      ShowError(QString::fromUtf8(E.what()));
+    }
+  });
+  eParent->Button()->show();
+}
+
+void TFrmBaseEditItem::FillGroupPickerTree() {
+  if (!FGroupPicker || !BridgeClient || !FGroupPicker->Data().IsEmpty())
+    return;
+  protocol::TMemData &Groups = BridgeClient->DataSets.qTaskFolders.Data();
+  if (!Groups.Active() || Groups.IsEmpty())
+    return;
+  // The client's task groups are loaded already: the drop-down starts with
+  // them instead of empty.
+  protocol::TMemData &Tree = FGroupPicker->Data();
+  const char *const Numbers[] = {"ID",           "ID_PARENT",           "TASK_TYPE",
+                                 "FOLLOW",       "SUBTASK_COUNT_CLEAR", "SUBTASK_COUNT_CLEAR_ALL",
+                                 "grant_create", "grant_edit",          "grant_delete"};
+  for (Groups.First(); !Groups.Eof(); Groups.Next()) {
+    Tree.Append();
+    for (const char *N : Numbers)
+      if (protocol::TField *F = Groups.FindField(N); F && !F->IsNull())
+        Tree.FieldByName(N).SetAsLargeInt(F->AsLargeInt());
+    if (protocol::TField *F = Groups.FindField("NAME"))
+      Tree.FieldByName("NAME").SetAsString(F->AsString());
+    Tree.Post();
+  }
+}
+
+void TFrmBaseEditItem::ShowParent(int64_t ID, const QString &Fallback) {
+  QString Name = GroupName(ID);
+  if (Name.isEmpty())
+    Name = Fallback;
+  FillGroupPickerTree();
+  if (FGroupPicker && !FGroupPicker->Data().IsEmpty()) {
+    FGroupPicker->SetGroupID(static_cast<int32_t>(ID));
+    // a group its tree holds shows the tree's name
+    if (FGroupPicker->GetGroupID() == ID && Name.isEmpty())
+      return;
+  }
+  // the picker clears the text of a group its tree does not hold
+  edParent->setText(Name);
+}
+
+void TFrmBaseEditItem::TaskGroupChanged(int64_t GroupID) {
+  if (!BridgeClient || GroupID <= 0)
+    return;
+  Data.ParentID = GroupID;
+  ShowParent(GroupID, edParent->text());
+  SetModified(true);
+  const bool NewTask = IsNewRecord() && Data.TaskType == 2;
+  const bool WithAssignments =
+      NewTask && Data.IsFieldUsed(ecResourceGrid) && !Data.ResourcesTouched;
+  protocol::TMemData Workflow;
+  try {
+    BridgeClient->BeginPacket();
+    try {
+      AddTaskGroupChangedCommands(*BridgeClient, Data, GroupID,
+                                  WithAssignments ? &qDefAssignments : nullptr, &Workflow,
+                                  &FEditableCFRows);
+      // only reads: the task needs no recalculation
+      BridgeClient->SetRecalcTaskEnabled(false);
+      BridgeClient->ExecutePacket();
+    } catch (...) {
+      BridgeClient->SetRecalcTaskEnabled(true);
+      BridgeClient->EndPacket();
+      throw;
+    }
+    BridgeClient->SetRecalcTaskEnabled(true);
+    BridgeClient->EndPacket();
+  } catch (const std::exception &E) {
+    ShowError(QString::fromUtf8(E.what()));
+    return;
+  }
+  ApplyEditableCustomFieldsResult();
+  if (WithAssignments && qDefAssignments.Active() && qDefAssignments.RecordCount() > 0) {
+    std::vector<std::string> IDs;
+    if (protocol::TField *F = qDefAssignments.FindField("id"))
+      for (qDefAssignments.First(); !qDefAssignments.Eof(); qDefAssignments.Next())
+        if (!F->IsNull())
+          IDs.push_back(std::to_string(F->AsLargeInt()));
+    for (int i = 0; i < Data.RAData.RowCount(); ++i)
+      Data.RAData.SetChecked(i, std::find(IDs.begin(), IDs.end(), Data.RAData.GetCell(i, 2)) !=
+                                    IDs.end());
+    SyncReminderResources(Data);
+  }
+  RefreshGrids();
+  // the group's default workflow, chosen as the user would
+  if (NewTask && Workflow.Active() && Workflow.RecordCount() > 0) {
+    Workflow.First();
+    protocol::TField *F = Workflow.FindField("id_status_group");
+    if (F && !F->IsNull() && F->AsInteger() != Data.WorkflowID)
+      cbWorkflow->SetId(F->AsInteger());
+  }
+}
+
+void TFrmBaseEditItem::SetEditableCustomFields(const std::string &Text) {
+  if (FHaveEditableCFText && Text == FEditableCFText)
+    return;
+  FHaveEditableCFText = true;
+  FEditableCFText = Text;
+  Data.EditableFieldIDs.clear();
+  for (const std::string &ID : ParseShownIDs(Text))
+    if (CustomFieldID(ID))
+      Data.EditableFieldIDs.push_back(ID);
+  if (!CFManager || !lcCF)
+    return;
+  // Editors made earlier keep their values; the others are shown or hidden.
+  CreateCFEditors(CFManager, lcCF, std::string(), Data.EditableFieldIDs, [this] {
+    if (!FAdjusting)
+      SetModified(true);
+  });
 }
 
 QString TFrmBaseEditItem::GroupName(int64_t ID) const {
@@ -1091,6 +1264,22 @@ void TFrmBaseEditItem::AddLoadCommands() {
   tTaskComments.Close();
   qDefAssignments.Close();
   qDefWorkflow.Close();
+  // Only fields whose id is a whole number get an editor and a statement.
+  Fields.clear();
+  if (CFManager)
+    for (int i = 0; i < CFManager->GetFieldCount(); ++i)
+      if (const TCFField *F = CFManager->GetField(i); F && CustomFieldID(F->ID()))
+        Fields.push_back({F->ID(), F->Kind()});
+  Data.Tags[ecCustomFields] = CFManager ? 1 : 2;
+  FEditableCFRows.Close();
+  FCFRows.clear();
+  Targets.EditableCF = &FEditableCFRows;
+  Targets.CFValue = [this](const std::string &ID) {
+    std::unique_ptr<protocol::TMemData> &Rows = FCFRows[ID];
+    if (!Rows)
+      Rows = std::make_unique<protocol::TMemData>();
+    return Rows.get();
+  };
   AddEditItemLoadCommands(*BridgeClient, Data, DefaultParent, Fields, Targets);
 }
 
@@ -1110,6 +1299,18 @@ void TFrmBaseEditItem::AfterLoadControls() {
     tTaskComments.Close();
   }
   RefreshHistoryAndComments();
+  if (Data.IsFieldUsed(ecCustomFields)) {
+    LoadedCustomValues = ReadCustomFieldValues(Fields, [this](const std::string &ID) {
+      const auto It = FCFRows.find(ID);
+      return It == FCFRows.end() ? nullptr : It->second.get();
+    });
+    if (CFManager && lcCF) {
+      const bool Was = FAdjusting;
+      FAdjusting = true;
+      WriteCFEditorValues(CFManager, lcCF, LoadedCustomValues, Data.EditableFieldIDs);
+      FAdjusting = Was;
+    }
+  }
   RefreshGrids();
   Data.ReminderChanged = false;
   FLoadedValues =
@@ -1139,11 +1340,10 @@ void TFrmBaseEditItem::LoadControls() {
       FillStatuses(Status);
     Data.StatusID = Status;
     Data.Complete = Complete;
-    QString Parent = GroupName(Data.ParentID);
-    if (Parent.isEmpty())
-      if (protocol::TField *F = qr.FindField("disp_parent"))
-        Parent = QString::fromStdString(F->AsString());
-    edParent->setText(Parent);
+    QString Parent;
+    if (protocol::TField *F = qr.FindField("disp_parent"))
+      Parent = QString::fromStdString(F->AsString());
+    ShowParent(Data.ParentID, Parent);
     FAdjusting = Was;
   } else if (Data.ParentID <= 0) {
     Data.ParentID = DefaultParent;
@@ -1193,6 +1393,11 @@ void TFrmBaseEditItem::AfterSaveQueries() {
     In.CommentPlain = meComment->PlainText().toStdString();
     In.CommentRich = meComment->SaveRtf();
   }
+  if (Data.IsFieldUsed(ecCustomFields) && CFManager && lcCF) {
+    ReadCFEditorValues(CFManager, lcCF, In.CustomValues, Data.EditableFieldIDs);
+    In.LoadedCustomValues = LoadedCustomValues;
+    In.CFManager = CFManager;
+  }
   In.LoadedValues = FLoadedValues;
   In.CurrentValues = EditItemLogValues(Data, edParent->text().toStdString(), In.NotePlain);
   FTaskLogID = AddEditItemAfterSave(*BridgeClient, Data, In, NotifyLog);
@@ -1220,7 +1425,9 @@ void TFrmBaseEditItem::Validate(bool &OK, QString &Message, bool ShowErrors) {
   lPageError[Error->Page]->show();
   if (pcPages->indexOf(FPages[Error->Page]) >= 0)
     pcPages->setCurrentWidget(FPages[Error->Page]);
-  if (QWidget *W = Error->Focus < ecControlCount ? ControlOf(Error->Focus) : nullptr)
+  if (Error->Page == epCustomFields && FRequiredCFEditor)
+    FRequiredCFEditor->setFocus();
+  else if (QWidget *W = Error->Focus < ecControlCount ? ControlOf(Error->Focus) : nullptr)
     W->setFocus();
 }
 
@@ -1238,9 +1445,13 @@ public:
       : FForm(std::move(Form)) {
     FForm->NotifyLog = SharedLog;
   }
+  // What the group picker needs besides the bridge client.
+  std::function<void(TFrmBaseEditItem &)> SetUpPicker;
   void SetEventManager(TOVEventManager *Manager) override { FForm->EventManager = Manager; }
   void SetBridgeClient(Tdm_bridge_client *Module) override {
     FForm->BridgeClient = Module;
+    if (Module && SetUpPicker && !FForm->GroupPicker())
+      SetUpPicker(*FForm);
     if (Module && !FForm->NotifyLog) {
       FLog = std::make_unique<TNotifyLogCtrl>(*Module);
       FForm->NotifyLog = FLog.get();
@@ -1253,6 +1464,8 @@ public:
       FForm->DefaultParent = DefaultParentID(
           FromView > 0 ? std::optional<int64_t>(FromView) : std::nullopt, FForm->RememberedParent(),
           FForm->BridgeClient ? FForm->BridgeClient->GetRootTaskID() : 0);
+      const int32_t Status = OnGetNewStatus ? OnGetNewStatus() : -1;
+      FForm->NewTaskStatus = Status > 0 ? Status : -1;
     }
     FForm->LoadRecord(ID);
     if (ID != 0 && ChangeLog && FForm->RecordID != 0)
@@ -1271,7 +1484,14 @@ private:
 
 namespace {
 
-std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log) {
+// The custom fields of the view's client; none for a view without them.
+const TCFManager *ViewCFManager(TOVBaseViewCtrl &View) {
+  auto *Tasks = dynamic_cast<TOVBaseTaskViewCtrl *>(&View);
+  return Tasks ? Tasks->CFManager() : nullptr;
+}
+
+std::unique_ptr<TTaskEditorAdapter> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtrl *Log,
+                                                          const TCFManager *CFManager) {
   std::unique_ptr<TFrmBaseEditItem> Form;
   if (TaskType == 1)
     Form = std::make_unique<TFrmEditFolder>();
@@ -1279,18 +1499,34 @@ std::unique_ptr<TOVTaskEditor> MakeTaskEditorWithLog(int TaskType, TNotifyLogCtr
     Form = std::make_unique<TFrmEditTask>();
   else
     return nullptr;
+  Form->CFManager = CFManager;
   return std::make_unique<TTaskEditorAdapter>(std::move(Form), Log);
 }
 
 } // namespace
 
 std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &View) {
-  (void)View;
-  return MakeTaskEditorWithLog(TaskType, nullptr);
+  return MakeTaskEditorWithLog(TaskType, nullptr, ViewCFManager(View));
 }
 
 TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log) {
-  return [&Log](int TaskType, TOVBaseViewCtrl &) { return MakeTaskEditorWithLog(TaskType, &Log); };
+  return [&Log](int TaskType, TOVBaseViewCtrl &View) -> std::unique_ptr<TOVTaskEditor> {
+    return MakeTaskEditorWithLog(TaskType, &Log, ViewCFManager(View));
+  };
+}
+
+TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log, TBaseSimpleViewCtrlManager &Manager,
+                                       TConnectionUI &UI, const std::string &SettingsFolder) {
+  return [&Log, &Manager, &UI,
+          SettingsFolder](int TaskType, TOVBaseViewCtrl &View) -> std::unique_ptr<TOVTaskEditor> {
+    std::unique_ptr<TTaskEditorAdapter> E =
+        MakeTaskEditorWithLog(TaskType, &Log, ViewCFManager(View));
+    if (E)
+      E->SetUpPicker = [&Manager, &UI, SettingsFolder](TFrmBaseEditItem &F) {
+        F.SetGroupPicker(Manager, UI, SettingsFolder);
+      };
+    return E;
+  };
 }
 
 } // namespace zel::client

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,7 @@ class QToolButton;
 class QUrl;
 
 namespace zel::widgets {
+class TPopupEdit;
 class TGridDataController;
 class TGridView;
 class TTableCheckController;
@@ -40,6 +42,11 @@ class TTableCheckController;
 
 namespace zel::client {
 
+class TBaseSimpleViewCtrlManager;
+class TCFLayoutControl;
+class TCFManager;
+class TConnectionUI;
+class TPopupTreeCtrl;
 class TOVImageComboBox;
 
 class TFrmBaseEditItem : public TFrmBaseEdit {
@@ -56,6 +63,9 @@ public:
   TRecurrenceManager Recurrence;
   int64_t CalendarEventID = -1;
   int64_t DefaultParent = 0;
+  // The status a new task starts in (its workflow chosen with it); 0 or
+  // below: the parent's default workflow and its first status.
+  int32_t NewTaskStatus = -1;
   std::vector<TEditItemCustomField> Fields;
   TNotifyLogCtrl *NotifyLog = nullptr;
   // The recurrence dialog; tests replace it.
@@ -121,7 +131,15 @@ public:
   QComboBox *cbBeforeType = nullptr;
   QLineEdit *edReminderMsg = nullptr;
   widgets::TRichTextEdit *meNote = nullptr;
+  // The group picker's edit; edParent is its text.
+  widgets::TPopupEdit *eParent = nullptr;
   QLineEdit *edParent = nullptr;
+  // The drop-down tree of task groups on eParent, on the bridge client
+  // (set it first) and the main window's controllers; its size is kept in
+  // SettingsFolder. Without it the group is shown, not picked.
+  void SetGroupPicker(TBaseSimpleViewCtrlManager &Manager, TConnectionUI &UI,
+                      const std::string &SettingsFolder);
+  TPopupTreeCtrl *GroupPicker() const { return FGroupPicker.get(); }
   TOVImageComboBox *cbWorkflow = nullptr, *cbStatus = nullptr;
   QLineEdit *edRemindeResources = nullptr;
   QToolButton *bRemindeResources = nullptr;
@@ -135,8 +153,21 @@ public:
           *ActionDeleteAttachment = nullptr, *ActionOpenAttachment = nullptr,
           *ActionSaveAttachment = nullptr;
   QWidget *pHistory = nullptr, *pComments = nullptr;
-  // Seam for the custom-field editors still to come.
   QWidget *pCustomFields = nullptr;
+  // The custom-field editors, one per editable field.
+  TCFLayoutControl *lcCF = nullptr;
+  // The client's custom fields; without it the page stays empty and no
+  // value is loaded or stored.
+  const TCFManager *CFManager = nullptr;
+  // The values of the custom fields as loaded (id to value; null: none).
+  std::map<std::string, TVariant> LoadedCustomValues;
+  // Keeps the "CF_EDIT_LIST" text; a text unlike the last rebuilds the
+  // editors.
+  void SetEditableCustomFields(const std::string &Text);
+  // The user picked another task group: its editable custom fields and,
+  // for a new task, its default workflow and (resources not touched) its
+  // default assignments, in one batch of its own.
+  void TaskGroupChanged(int64_t GroupID);
   widgets::TGridView *gridTaskLog = nullptr, *gridComments = nullptr;
   // The new comment, saved with the item.
   widgets::TRichTextEdit *meComment = nullptr;
@@ -158,6 +189,19 @@ protected:
 
 private:
   void BuildPages();
+  // Fields from the manager, the "CF_EDIT_LIST" of the last batch applied.
+  void ApplyEditableCustomFieldsResult();
+  // The rows of "CF_EDIT_LIST" and of each "CF_<id>" of the last load.
+  protocol::TMemData FEditableCFRows;
+  std::map<std::string, std::unique_ptr<protocol::TMemData>> FCFRows;
+  std::string FEditableCFText;
+  bool FHaveEditableCFText = false;
+  std::unique_ptr<TPopupTreeCtrl> FGroupPicker;
+  // Shows the group in the edit (and the picker when its tree knows it).
+  void ShowParent(int64_t ID, const QString &Fallback = {});
+  // An empty drop-down tree starts with the client's loaded task groups.
+  void FillGroupPickerTree();
+  QWidget *FRequiredCFEditor = nullptr;
   void BuildResourcePages();
   // The workflow combo from the status model, with Current chosen (0: the
   // first one).
@@ -216,5 +260,9 @@ std::unique_ptr<TOVTaskEditor> MakeTaskEditor(int TaskType, TOVBaseViewCtrl &Vie
 // change log (it names statuses through its status manager); Log must
 // outlive every editor made.
 TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log);
+// The same with the group picker on the main window's controllers; the
+// three must outlive every editor made.
+TOVTaskEditorFactory TaskEditorFactory(TNotifyLogCtrl &Log, TBaseSimpleViewCtrlManager &Manager,
+                                       TConnectionUI &UI, const std::string &SettingsFolder);
 
 } // namespace zel::client

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace zel;
 using namespace zel::client;
 
@@ -497,6 +499,24 @@ TEST(EditItemDataTest, CustomFieldStatementsBindTheirValues) {
     }
     if (C.Kind == TCFFieldKind::cfkTime) {
       EXPECT_DOUBLE_EQ(Val.GetAsDateTime(), 0.75);
+    }
+  }
+
+  // A list's item value comes from its editor as text and goes out as the
+  // whole number it holds; other texts give no statement.
+  for (const auto &[Kind, Text, Bound] : {std::tuple{TCFFieldKind::cfkList, "2", int64_t(2)},
+                                          std::tuple{TCFFieldKind::cfkInteger, "-7", int64_t(-7)},
+                                          std::tuple{TCFFieldKind::cfkList, "2; drop", int64_t(-1)},
+                                          std::tuple{TCFFieldKind::cfkList, "red", int64_t(-1)}}) {
+    protocol::TFBCommand Command(nullptr, 1);
+    const bool Added =
+        AddCustomFieldValueQuery(Command, Kind, 42, "10", TVariant(std::string(Text)));
+    EXPECT_EQ(Added, Bound != -1) << Text;
+    EXPECT_EQ(Command.QueryCount(), Added ? 1 : 0) << Text;
+    if (Added) {
+      protocol::TFBParam &Val = Command.GetQuery(0).GetParamList(0).ParamByName("val");
+      EXPECT_EQ(Val.Kind(), protocol::vkInteger) << Text;
+      EXPECT_EQ(Val.GetAsInteger(), Bound) << Text;
     }
   }
 

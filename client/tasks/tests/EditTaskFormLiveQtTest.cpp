@@ -1,10 +1,13 @@
 // The task editor's form against a real service: what a user types into
 // the form and saves with Ok is read back by SQL.
 #include "client/core/EventListener.h"
+#include "client/filters/CustomField.h"
+#include "client/filters/gui/CFValueEditors.h"
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/SmallControls.h"
 #include "protocol/MemData.h"
 #include "testing/client/ModuleFixture.h"
+#include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/TableCheckController.h"
 
@@ -50,6 +53,21 @@ TVariant Value(Tdm_bridge_client &M, const std::string &SQL) {
 std::string Text(Tdm_bridge_client &M, const std::string &SQL) {
   const TVariant V = Value(M, SQL);
   return V.IsNull() ? std::string("(null)") : V.AsString();
+}
+
+void Exec(Tdm_bridge_client &M, const std::string &SQL) {
+  M.BeginPacket();
+  M.GetCurrentCommand().AddSQL(SQL, nullptr, "x");
+  M.SetRecalcTaskEnabled(false);
+  try {
+    M.ExecutePacket();
+  } catch (...) {
+    M.SetRecalcTaskEnabled(true);
+    M.EndPacket();
+    throw;
+  }
+  M.SetRecalcTaskEnabled(true);
+  M.EndPacket();
 }
 
 struct TLive {
@@ -119,7 +137,121 @@ private slots:
     }
   }
 
+  // One field of every kind, typed into a new task, read back by SQL and
+  // loaded into a second form; the change log names them in id order.
+  void EveryCustomFieldKindSavesAndLoadsBack() {
+    try {
+      EveryCustomFieldKind();
+    } catch (const std::exception &E) {
+      QFAIL(E.what());
+    }
+  }
+
 private:
+  void EveryCustomFieldKind() {
+    TLive L;
+    Tdm_bridge_client &M = L.M.Module;
+    const std::string Root = std::to_string(M.GetRootTaskID());
+    TCFManager CF;
+    struct TKind {
+      TCFFieldKind Kind;
+      const char *ID, *Title, *Table;
+      TVariant Value;
+      const char *Stored;
+    };
+    const std::vector<TKind> Kinds{
+        {TCFFieldKind::cfkInteger, "9", "Points", "CF_INTEGER", TVariant(42LL), "42"},
+        {TCFFieldKind::cfkString, "10", "Remark", "CF_STRING", TVariant(std::string("it's")),
+         "it's"},
+        {TCFFieldKind::cfkDate, "11", "Due", "CF_DATE", TVariant::Date(45356), "2024-03-05"},
+        {TCFFieldKind::cfkTime, "12", "At", "CF_TIME", TVariant::Date(0.375), "09:00:00"},
+        {TCFFieldKind::cfkDateTime, "13", "Meeting", "CF_DATETIME", TVariant::Date(45356.4375),
+         "2024-03-05 10:30:00"},
+        {TCFFieldKind::cfkList, "14", "Colour", "CF_ARRAY", TVariant(std::string("2")), "2"},
+        {TCFFieldKind::cfkCurrency, "15", "Price", "CF_CURRENCY", TVariant(12.5), "12.5"},
+        {TCFFieldKind::cfkFloat, "16", "Ratio", "CF_CURRENCY", TVariant(2.25), "2.25"},
+        {TCFFieldKind::cfkDuration, "17", "Effort", "CF_CURRENCY", TVariant(0.5), "0.5"},
+    };
+    int Follow = 0;
+    TCFValues Typed;
+    for (const TKind &K : Kinds) {
+      TCFField &F = CF.AddField(K.Kind, K.ID);
+      F.SetTitle(K.Title);
+      F.SetFollow(++Follow);
+      F.SetActive(true);
+      if (K.Kind == TCFFieldKind::cfkList) {
+        F.AddItem("1", "Red");
+        F.AddItem("2", "Green");
+      }
+      Exec(M, std::string("insert into custom_fields (id, data, name, kind) values (") + K.ID +
+                  ", '-', '" + K.Title + "', " + std::to_string(static_cast<int>(K.Kind)) + ")");
+      // editable on tasks from the root group down
+      Exec(M, "insert into cf_task_options (id_task, is_self, id_cf, is_enable, is_view, "
+              "edit_kind) values (" +
+                  Root + ", 0, " + K.ID + ", 1, 0, 2)");
+      Typed[K.ID] = K.Value;
+    }
+    auto F = L.Form();
+    F->CFManager = &CF;
+    F->LoadRecord(0);
+    for (const TKind &K : Kinds)
+      QVERIFY2(std::find(F->Data.EditableFieldIDs.begin(), F->Data.EditableFieldIDs.end(), K.ID) !=
+                   F->Data.EditableFieldIDs.end(),
+               K.ID);
+    F->show();
+    QTest::keyClicks(F->edName, "Measure the room");
+    WriteCFEditorValues(&CF, F->lcCF, Typed, F->Data.EditableFieldIDs);
+    F->pcPages->setCurrentWidget(F->Page(epCustomFields));
+    testing::GrabToPng(*F, "EditTaskFormLive_CustomFields");
+    F->bOk->click();
+    QVERIFY2(F->Shown.isEmpty(), qPrintable(F->Shown.join("\n")));
+    const std::string Id = std::to_string(F->RecordID);
+    for (const TKind &K : Kinds) {
+      const std::string Read = Text(M, std::string("select val from ") + K.Table +
+                                           " where id_task=" + Id + " and id_cf=" + K.ID);
+      QVERIFY2(Read.rfind(K.Stored, 0) == 0, (std::string(K.ID) + ": " + Read).c_str());
+    }
+
+    // A second form shows the stored values; clearing two writes NULL and
+    // logs "10" before "9" (the values' key order).
+    auto E = L.Form();
+    E->CFManager = &CF;
+    E->LoadRecord(F->RecordID);
+    TCFValues Loaded;
+    ReadCFEditorValues(&CF, E->lcCF, Loaded, E->Data.EditableFieldIDs);
+    auto Shown = [](const TVariant &V) {
+      switch (V.Type()) {
+      case TVariantType::vtInteger: return std::to_string(V.AsInteger());
+      case TVariantType::vtString: return V.AsString();
+      case TVariantType::vtEmpty:
+      case TVariantType::vtNull: return std::string("(none)");
+      default: return QString::number(V.AsFloat(), 'g', 12).toStdString();
+      }
+    };
+    for (const TKind &K : Kinds)
+      QCOMPARE(std::string(K.ID) + ": " + Shown(Loaded[K.ID]),
+               std::string(K.ID) + ": " + Shown(Typed[K.ID]));
+    E->show();
+    TCFValues Cleared = Loaded;
+    Cleared["9"] = TVariant();
+    Cleared["10"] = TVariant();
+    WriteCFEditorValues(&CF, E->lcCF, Cleared, E->Data.EditableFieldIDs);
+    QVERIFY(E->Modified);
+    E->bOk->click();
+    QVERIFY2(E->Shown.isEmpty(), qPrintable(E->Shown.join("\n")));
+    QCOMPARE(Text(M, "select count(*) from CF_INTEGER where val is not null and id_task=" + Id),
+             std::string("0"));
+    QCOMPARE(Text(M, "select count(*) from CF_STRING where val is not null and id_task=" + Id),
+             std::string("0"));
+    QCOMPARE(Text(M, "select count(*) from CF_CURRENCY where val is not null and id_task=" + Id),
+             std::string("3"));
+    QCOMPARE(Text(M, "select list(field_name) from (select s.field_name from task_log_s s "
+                     "join task_log l on l.id = s.id_task_log where s.field_name starting with "
+                     "'CF' and l.id_task=" +
+                         Id + " order by s.id)"),
+             std::string("CF10,CF9"));
+  }
+
   static int RowOf(const protocol::TTableCheckData &T, const std::string &ResourceID) {
     for (int i = 0; i < T.RowCount(); ++i)
       if (T.GetCell(i, 2) == ResourceID)

@@ -4,8 +4,12 @@
 // pressing Ok; Esc cancels; the recurrence button's result reaches the
 // values and the text; a task group hides the task-only pages.
 #include "client/core/EventListener.h"
+#include "client/filters/CustomField.h"
+#include "client/filters/gui/CFValueEditors.h"
 #include "client/tasks/EditTaskForm.h"
 #include "client/ui/SmallControls.h"
+#include "client/views/NotifyLogCtrl.h"
+#include "client/views/PopupTreeCtrl.h"
 #include "protocol/MemData.h"
 #include "testing/client/RecordingConnection.h"
 #include "testing/qt/GrabWidget.h"
@@ -14,6 +18,7 @@
 #include "widgets/TableCheckController.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -24,6 +29,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace zel;
 using namespace zel::client;
@@ -140,7 +147,7 @@ struct TFixture {
   TOVEventManager Bus;
   TTestTaskForm F;
   // Rich: workflows, statuses and the dialog's resources come with the load.
-  explicit TFixture(bool Rich = false) {
+  explicit TFixture(bool Rich = false, int32_t NewTaskStatus = -1, const TCFManager *CF = nullptr) {
     if (Rich) {
       FillStatuses(C.Module);
       ScriptResources(C);
@@ -160,6 +167,8 @@ struct TFixture {
     F.Data.CurrentUserID = UserID;
     F.Data.OwnerID = UserID;
     F.DefaultParent = 5;
+    F.NewTaskStatus = NewTaskStatus;
+    F.CFManager = CF;
     F.LoadRecord(0);
   }
   int Find(size_t Batch, const std::string &Prefix) const {
@@ -170,6 +179,35 @@ struct TFixture {
     return -1;
   }
 };
+
+// Points (10, integer), Remark (9, string), Odd ("x1", an id that is no
+// whole number) and Ratio (7, float, not editable in the tests' groups).
+struct TCustomFields {
+  TCFManager M;
+  TCustomFields() {
+    int Follow = 0;
+    auto Add = [&](TCFFieldKind K, const char *ID, const char *Title) {
+      TCFField &F = M.AddField(K, ID);
+      F.SetTitle(Title);
+      F.SetFollow(++Follow);
+      F.SetActive(true);
+    };
+    Add(TCFFieldKind::cfkInteger, "10", "Points");
+    Add(TCFFieldKind::cfkString, "9", "Remark");
+    Add(TCFFieldKind::cfkString, "x1", "Odd");
+    Add(TCFFieldKind::cfkFloat, "7", "Ratio");
+  }
+};
+
+QLineEdit *CFLine(TFrmBaseEditItem &F, const char *ID) {
+  QWidget *Item = F.lcCF->FindItem(CFLayoutItemName(ID));
+  return Item ? Item->findChild<QLineEdit *>() : nullptr;
+}
+
+bool CFShown(TFrmBaseEditItem &F, const char *ID) {
+  QWidget *Item = F.lcCF->FindItem(CFLayoutItemName(ID));
+  return Item && F.lcCF->ItemShown(Item);
+}
 
 } // namespace
 
@@ -414,6 +452,289 @@ private slots:
     QCOMPARE(X.F.cbStatus->GetId().toInt(), 20);
     QCOMPARE(X.F.seComplete->value(), 100);
     QVERIFY(X.F.Modified);
+  }
+
+  void ANewTaskStartsInTheStatusChosenFromTheMenu_data() {
+    QTest::addColumn<int>("Status");
+    QTest::addColumn<int>("Workflow");
+    QTest::addColumn<int>("ShownStatus");
+    QTest::addColumn<int>("Complete");
+    QTest::newRow("none: first workflow, first status") << -1 << 1 << 10 << 0;
+    QTest::newRow("another workflow's status") << 20 << 2 << 20 << 0;
+    QTest::newRow("a 100..100 status") << 11 << 1 << 11 << 100;
+    QTest::newRow("unknown status") << 99 << 1 << 10 << 0;
+  }
+  void ANewTaskStartsInTheStatusChosenFromTheMenu() {
+    QFETCH(int, Status);
+    QFETCH(int, Workflow);
+    QFETCH(int, ShownStatus);
+    QFETCH(int, Complete);
+    TFixture X(true, Status);
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), Workflow);
+    QCOMPARE(X.F.cbStatus->count(), Workflow == 1 ? 2 : 1);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), ShownStatus);
+    QCOMPARE(X.F.seComplete->value(), Complete);
+    X.F.edName->setText("Preset");
+    X.F.show();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QVERIFY(X.Find(1, "insert into tasks") >= 0);
+    QCOMPARE(X.F.Data.StatusID, ShownStatus);
+    QCOMPARE(X.F.Data.Complete, Complete);
+  }
+
+  void CustomFieldsLoadIntoTheirEditorsAndSaveTypedValuesWithTheirLog() {
+    TCustomFields CF;
+    TFixture X(false, -1, &CF.M);
+    TNotifyLogCtrl Log(X.C.Module);
+    X.F.NotifyLog = &Log;
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.C.Script("CF_EDIT_LIST", TRecordingConnection::Row({{"result", std::string("10;9,x1")}}));
+    X.C.Script("CF_10", TRecordingConnection::Row({{"val", int64_t(42)}}));
+    X.C.Script("CF_9", TRecordingConnection::Row({{"val", std::string("old")}}));
+    const size_t Load = X.C.Batches.size();
+    X.F.LoadRecord(42);
+    // One value query per field of the manager with a whole-number id.
+    std::vector<std::string> CFQueries;
+    for (const auto &Q : X.C.Batches.at(Load))
+      if (Q.Name.rfind("CF_", 0) == 0)
+        CFQueries.push_back(Q.Name + " " + Q.SQL + " " + Q.ParamText());
+    const std::vector<std::string> WantQueries{
+        "CF_10 select val from CF_INTEGER where id_task=:id_task and id_cf=:id_cf "
+        "id_task=42, id_cf=10",
+        "CF_9 select val from CF_STRING where id_task=:id_task and id_cf=:id_cf "
+        "id_task=42, id_cf=9",
+        "CF_7 select val from CF_CURRENCY where id_task=:id_task and id_cf=:id_cf "
+        "id_task=42, id_cf=7",
+        "CF_EDIT_LIST select result from "
+        "sp_calc_cf_ev_list(:id_task,:for_self,:for_view,:task_type) "
+        "id_task=42, for_self=1, for_view=0, task_type=2"};
+    QCOMPARE(CFQueries, WantQueries);
+    // The listed fields show their stored values; "x1" gets no editor.
+    QVERIFY(CFShown(X.F, "10"));
+    QVERIFY(CFShown(X.F, "9"));
+    QVERIFY(!CFShown(X.F, "x1"));
+    QVERIFY(!CFShown(X.F, "7"));
+    QCOMPARE(CFLine(X.F, "10")->text(), QString("42"));
+    QCOMPARE(CFLine(X.F, "9")->text(), QString("old"));
+    QVERIFY(!X.F.Modified);
+
+    X.F.show();
+    X.F.pcPages->setCurrentWidget(X.F.Page(epCustomFields));
+    CFLine(X.F, "10")->clear();
+    QTest::keyClicks(CFLine(X.F, "9"), " it's new");
+    QVERIFY(X.F.Modified);
+    testing::GrabToPng(X.F, "EditTaskForm_CustomFields");
+    const size_t Sent = X.C.Batches.size();
+    X.F.bOk->click();
+    QVERIFY2(X.F.Shown.isEmpty(), qPrintable(X.F.Shown.join("; ")));
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    std::vector<std::string> Saved, LogKeys;
+    for (const auto &Q : X.C.Batches[Sent]) {
+      if (Q.SQL.find("CF_") != std::string::npos)
+        Saved.push_back(Q.SQL + " " + Q.ParamText());
+      if (Q.SQL.rfind("insert into task_log_s", 0) == 0)
+        for (const char *Key : {"'CF10'", "'CF9'", "'CFx1'", "'CF7'"})
+          if (Q.SQL.find(Key) != std::string::npos)
+            LogKeys.push_back(Key);
+    }
+    // In the map's key order: "10" before "9".
+    const std::vector<std::string> WantSaved{
+        "update CF_INTEGER set val=NULL where id_task=:id_task and id_cf=:id_cf "
+        "id_task=42, id_cf=10",
+        "execute procedure CF_STRING_IU(:id_task,:id_cf,:val) "
+        "id_task=42, id_cf=9, val=old it's new"};
+    QCOMPARE(Saved, WantSaved);
+    QCOMPARE(LogKeys, (std::vector<std::string>{"'CF10'", "'CF9'"}));
+  }
+
+  void ANewTaskShowsTheParentsEditableCustomFields() {
+    TCustomFields CF;
+    TFixture X(false, -1, &CF.M);
+    X.C.Script("CF_EDIT_LIST", TRecordingConnection::Row({{"result", std::string("7")}}));
+    const size_t Load = X.C.Batches.size();
+    X.F.LoadRecord(0);
+    auto &F = X.F;
+    auto &C = X.C;
+    std::string Params;
+    for (const auto &Q : C.Batches.at(Load)) {
+      QVERIFY2(Q.Name.rfind("CF_", 0) != 0 || Q.Name == "CF_EDIT_LIST", Q.Name.c_str());
+      if (Q.Name == "CF_EDIT_LIST")
+        Params = Q.ParamText();
+    }
+    QCOMPARE(Params, std::string("id_task=5, for_self=0, for_view=0, task_type=2"));
+    QVERIFY(CFShown(F, "7"));
+    QVERIFY(!CFShown(F, "10"));
+    F.show();
+    QTest::keyClicks(F.edName, "Measured");
+    F.lcCF->FindItem(CFLayoutItemName("7"))->findChild<QDoubleSpinBox *>()->setValue(2.5);
+    F.bOk->click();
+    QVERIFY2(F.Shown.isEmpty(), qPrintable(F.Shown.join("; ")));
+    std::vector<std::string> Saved;
+    for (const auto &Q : C.Batches.back())
+      if (Q.SQL.find("CF_") != std::string::npos)
+        Saved.push_back(Q.SQL + " " + Q.ParamText());
+    QCOMPARE(Saved.size(), size_t(1));
+    QVERIFY2(Saved[0].rfind("execute procedure CF_CURRENCY_IU(:id_task,:id_cf,:val) ", 0) == 0 &&
+                 Saved[0].find("id_cf=7, val=2.5") != std::string::npos,
+             Saved[0].c_str());
+  }
+
+  void PickingAGroupFollowsItsDefaultsUntilTheResourcesAreTouched() {
+    TCustomFields CF;
+    TFixture X(true, -1, &CF.M);
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1);
+    QCOMPARE(X.F.lDefAssignments->text(), QString("Default by parent: 'Bob'"));
+    // Group 8 assigns Ann, works in workflow 2 and edits field 10.
+    X.C.Script("DEF_ASSIGNMENTS",
+               TRecordingConnection::Row({{"id", int64_t(2)}, {"name", std::string("Ann")}}));
+    X.C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(2)}}));
+    X.C.Script("CF_EDIT_LIST", TRecordingConnection::Row({{"result", std::string("10")}}));
+    X.F.SetModified(false);
+    const size_t Sent = X.C.Batches.size();
+    X.F.TaskGroupChanged(8);
+    QCOMPARE(X.C.Batches.size(), Sent + 1);
+    QCOMPARE(X.C.Names(Sent),
+             (std::vector<std::string>{"CF_EDIT_LIST", "DEF_WORKFLOW", "DEF_ASSIGNMENTS"}));
+    QCOMPARE(X.C.Batches[Sent][0].ParamText(),
+             std::string("id_task=8, for_self=0, for_view=0, task_type=2"));
+    QCOMPARE(X.C.Batches[Sent][2].ParamText(), std::string("id_task=8, for_parent=0"));
+    QCOMPARE(X.F.Data.ParentID, int64_t(8));
+    QVERIFY(X.F.Modified);
+    auto Checked = [&X](const char *ID) {
+      for (int i = 0; i < X.F.Data.RAData.RowCount(); ++i)
+        if (X.F.Data.RAData.GetCell(i, 2) == ID)
+          return X.F.Data.RAData.GetCell(i, 0) == "true";
+      return false;
+    };
+    QVERIFY(Checked("2"));
+    QVERIFY(!Checked("3"));
+    QCOMPARE(X.F.lDefAssignments->text(), QString("Default by parent: 'Ann'"));
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 2);
+    QCOMPARE(X.F.cbStatus->GetId().toInt(), 20);
+    QVERIFY(CFShown(X.F, "10"));
+    QVERIFY(!CFShown(X.F, "9"));
+
+    // Once the user has touched the resources only the workflow and the
+    // fields follow the group.
+    X.F.Data.ResourcesTouched = true;
+    X.C.Script("DEF_WORKFLOW", TRecordingConnection::Row({{"id_status_group", int64_t(1)}}));
+    X.C.Script("CF_EDIT_LIST", TRecordingConnection::Row({{"result", std::string("9")}}));
+    X.F.TaskGroupChanged(9);
+    QCOMPARE(X.C.Names(Sent + 1), (std::vector<std::string>{"CF_EDIT_LIST", "DEF_WORKFLOW"}));
+    QVERIFY(Checked("2"));
+    QCOMPARE(X.F.cbWorkflow->GetId().toInt(), 1);
+    QVERIFY(CFShown(X.F, "9"));
+    QVERIFY(!CFShown(X.F, "10"));
+  }
+
+  void AGroupChosenInTheDropDownTreeHoldsTheNewTask() {
+    QTemporaryDir Dir;
+    TBaseSimpleViewCtrlManager Views;
+    TRecordingConnection C;
+    C.Module.Hooks.CurrentUserID = [] { return UserID; };
+    C.Script("PrepaireIDs", [](protocol::TMemData &M) {
+      M.AddField("ID", protocol::ftInteger);
+      M.Open();
+      for (int ID : {501, 502}) {
+        M.Append();
+        M.FieldByName("ID").SetAsInteger(ID);
+        M.Post();
+      }
+    });
+    TTestTaskForm F;
+    F.BridgeClient = &C.Module;
+    F.SetGroupPicker(Views, C.UI, Dir.path().toStdString() + "/");
+    TPopupTreeCtrl &P = *F.GroupPicker();
+    protocol::TMemData &D = P.Data();
+    for (const auto &[ID, Parent, Name] : {std::tuple{int64_t(1), int64_t(0), "Root"},
+                                           std::tuple{int64_t(5), int64_t(1), "Projects"},
+                                           std::tuple{int64_t(9), int64_t(1), "Home"}}) {
+      D.Append();
+      D.FieldByName("ID").SetAsLargeInt(ID);
+      D.FieldByName("ID_PARENT").SetAsLargeInt(Parent);
+      D.FieldByName("TASK_TYPE").SetAsLargeInt(1);
+      D.FieldByName("FOLLOW").SetAsLargeInt(ID);
+      D.FieldByName("NAME").SetAsString(Name);
+      D.Post();
+    }
+    P.Form()->TaskFolderTree->expandAll();
+    F.DefaultParent = 5;
+    F.LoadRecord(0);
+    QCOMPARE(P.GetGroupID(), 5);
+    QCOMPARE(F.edParent->text(), QString("Projects"));
+    F.show();
+    QVERIFY(F.eParent->Button()->isVisible());
+    QTest::keyClicks(F.edName, "Fix the tap");
+    const size_t Sent = C.Batches.size();
+    F.eParent->Popup();
+    P.Form()->TaskFolderTree->SetFocusedID(9);
+    P.ChooseFocused();
+    QCOMPARE(F.edParent->text(), QString("Home"));
+    QCOMPARE(F.Data.ParentID, int64_t(9));
+    QCOMPARE(C.Names(Sent).front(), std::string("CF_EDIT_LIST"));
+    QCOMPARE(C.Batches[Sent][0].ParamText(),
+             std::string("id_task=9, for_self=0, for_view=0, task_type=2"));
+    F.bOk->click();
+    QVERIFY2(F.Shown.isEmpty(), qPrintable(F.Shown.join("; ")));
+    bool Stored = false;
+    for (const auto &Q : C.Batches.back())
+      if (Q.SQL.rfind("insert into tasks", 0) == 0)
+        Stored = true;
+    QVERIFY(Stored);
+    QCOMPARE(F.Data.ParentID, int64_t(9));
+  }
+
+  void AnEmptyDropDownTreeStartsWithTheClientsTaskGroups() {
+    TRecordingConnection C;
+    C.Module.Hooks.CurrentUserID = [] { return UserID; };
+    C.Script("PrepaireIDs", TRecordingConnection::Row({{"ID", int64_t(501)}}));
+    protocol::TMemData &G = C.Module.DataSets.qTaskFolders.Data();
+    if (!G.Active()) {
+      G.ClearFields();
+      for (const char *N : {"ID", "ID_PARENT", "TASK_TYPE", "FOLLOW"})
+        G.AddField(N, protocol::ftLargeint);
+      G.AddField("NAME", protocol::ftString, 100);
+      G.Open();
+    }
+    for (const auto &[ID, Parent, Name] :
+         {std::tuple{int64_t(1), int64_t(0), "Root"}, std::tuple{int64_t(9), int64_t(1), "Home"}}) {
+      G.Append();
+      G.FieldByName("ID").SetAsLargeInt(ID);
+      G.FieldByName("ID_PARENT").SetAsLargeInt(Parent);
+      G.FieldByName("TASK_TYPE").SetAsLargeInt(1);
+      G.FieldByName("NAME").SetAsString(Name);
+      G.Post();
+    }
+    QTemporaryDir Dir;
+    TBaseSimpleViewCtrlManager Views;
+    TTestTaskForm F;
+    F.BridgeClient = &C.Module;
+    F.SetGroupPicker(Views, C.UI, Dir.path().toStdString() + "/");
+    F.DefaultParent = 9;
+    F.LoadRecord(0);
+    QCOMPARE(F.GroupPicker()->Data().RecordCount(), 2);
+    QCOMPARE(F.GroupPicker()->GetGroupID(), 9);
+    QCOMPARE(F.edParent->text(), QString("Home"));
+  }
+
+  void PickingTheLoadedGroupOfAStoredTaskAsksForItsOwnFields() {
+    TCustomFields CF;
+    TFixture X(false, -1, &CF.M);
+    X.C.Script("qr", TRecordingConnection::Row({{"id", int64_t(42)},
+                                                {"name", std::string("Stored task")},
+                                                {"id_parent", int64_t(5)}}));
+    X.F.LoadRecord(42);
+    const size_t Sent = X.C.Batches.size();
+    X.F.TaskGroupChanged(6);
+    X.F.TaskGroupChanged(5);
+    QCOMPARE(X.C.Names(Sent), std::vector<std::string>{"CF_EDIT_LIST"});
+    QCOMPARE(X.C.Batches[Sent][0].ParamText(),
+             std::string("id_task=6, for_self=0, for_view=0, task_type=2"));
+    QCOMPARE(X.C.Batches[Sent + 1][0].ParamText(),
+             std::string("id_task=42, for_self=1, for_view=0, task_type=2"));
   }
 
   void AttachmentsLoadOpenSafelyAndSaveTheirChanges() {
