@@ -447,6 +447,40 @@ void RegisterTaskList(TOvdeskProgram &P, TMainComposition &C) {
 
 using TTaskGroupParts = TTaskViewParts<widgets::TDataSetTreeModel, TOVTaskGroupCtrl>;
 
+QMenu *MakeActionMenu(TFrmMain &W, const char *Name, const QString &Title,
+                      std::initializer_list<const char *> Actions, QObject *Parent);
+
+// The visible texts of the task list's group panel commands.
+void SetTaskListGroupCaptions(TFrmMain &W) {
+  const std::pair<const char *, const char *> Captions[] = {
+      {"ActionTaskList_GroupSetFilter", QT_TRANSLATE_NOOP("TaskList", "Set Filter")},
+      {"ActionTaskList_GroupClearFilterAll", QT_TRANSLATE_NOOP("TaskList", "Reset Filter")},
+      {"ActionTaskList_GroupNew", QT_TRANSLATE_NOOP("TaskList", "New")},
+      {"ActionTaskList_GroupEdit", QT_TRANSLATE_NOOP("TaskList", "Edit")},
+      {"ActionTaskList_GroupDelete", QT_TRANSLATE_NOOP("TaskList", "Delete")},
+      {"ActionTaskList_GroupMoveUp", QT_TRANSLATE_NOOP("TaskList", "Move Up")},
+      {"ActionTaskList_GroupMoveDown", QT_TRANSLATE_NOOP("TaskList", "Move Down")},
+      {"ActionTaskList_GroupExpandAll", QT_TRANSLATE_NOOP("TaskList", "Expand All")},
+      {"ActionTaskList_GroupCollapseAll", QT_TRANSLATE_NOOP("TaskList", "Collapse All")},
+      {"ActionTaskList_GroupRefresh", QT_TRANSLATE_NOOP("TaskList", "Refresh")},
+      {"ActionTaskList_TaskGroup_SetFollowByAnsi",
+       QT_TRANSLATE_NOOP("TaskList", "Sort alphabetically")},
+      {"ActionTaskList_TaskGroup_DuplicateTasks",
+       QT_TRANSLATE_NOOP("TaskList", "Duplicate task group...")},
+      {"ActionTaskList_EditCFEVOptions_Group",
+       QT_TRANSLATE_NOOP("TaskList", "Custom fields options")},
+      {"ActionTaskList_TaskGroup_InsertDuplicateGroup",
+       QT_TRANSLATE_NOOP("TaskList", "Insert copy of task group...")},
+      {"ActionTaskList_TaskGroup_MoveToArchive", QT_TRANSLATE_NOOP("TaskList", "Move to archive")},
+      {"ActionTaskList_TaskGroup_RestoreFromArchive",
+       QT_TRANSLATE_NOOP("TaskList", "Restore from archive")}};
+  for (const auto &[Name, Text] : Captions)
+    if (QAction *A = W.Action(Name)) {
+      A->setText(QCoreApplication::translate("TaskList", Text));
+      A->setIconText(A->text());
+    }
+}
+
 // The "Task List - Groups" panel beside the task list.
 void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
   TViewCtrlRow Row;
@@ -469,15 +503,21 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
                   {cmdMoveToArchive, "ActionTaskList_TaskGroup_MoveToArchive"},
                   {cmdRestoreFromArchive, "ActionTaskList_TaskGroup_RestoreFromArchive"}};
   Row.Create = [&P, &C](TFrmMain &W) {
-    auto *Parts = new TTaskGroupParts(P, "TaskListGroupParts", W.dpTaskPhase);
+    SetTaskListGroupCaptions(W);
+    QDockWidget *Dock = W.dpTaskPhase;
+    auto *Parts = new TTaskGroupParts(P, "TaskListGroupParts", Dock);
     protocol::TMemData &Data = P.Module().DataSets.qTaskFolders.Data();
     Parts->Model.AddColumn("NAME", QObject::tr("Name"));
     Parts->Model.AddColumn("SUBTASK_COUNT", QObject::tr("Task Count"));
     Parts->Model.SetDataSet(&Data);
-    auto *Tree = new widgets::TTreeList(&Parts->Model, W.dpTaskPhase);
+    auto *Tree = new widgets::TTreeList(&Parts->Model, Dock);
     Tree->setObjectName("TaskFolderTree");
-    Tree->setAccessibleName(QObject::tr("Task groups"));
-    W.dpTaskPhase->setWidget(Tree);
+    Tree->setAccessibleName(QObject::tr("Task List - Groups"));
+    // The panel keeps its own tool bar above the tree.
+    if (auto *Body = qobject_cast<QMainWindow *>(Dock->widget()))
+      Body->setCentralWidget(Tree);
+    else
+      Dock->setWidget(Tree);
     Tree->SetColumnWidth(0, 160);
     TOVTaskGroupCtrl &G = Parts->Ctrl;
     SetUpTaskView(P, W, G, TaskGroupCtrlName, Data);
@@ -485,6 +525,30 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
     G.SetRootID(P.Module().GetRootTaskID());
     G.SetStatusManager(&C.StatusManager());
     BindTaskFilter(W, G);
+    G.TreeHelper().SetPopupMenu(MakeActionMenu(W, "PopupMenu_TaskListGroup",
+                                               QObject::tr("Task List - Groups"),
+                                               {"ActionTaskList_GroupSetFilter",
+                                                "ActionTaskList_GroupClearFilterAll",
+                                                "-",
+                                                "ActionTaskList_GroupNew",
+                                                "ActionTaskList_GroupEdit",
+                                                "ActionTaskList_GroupDelete",
+                                                "-",
+                                                "ActionTaskList_GroupMoveUp",
+                                                "ActionTaskList_GroupMoveDown",
+                                                "ActionTaskList_TaskGroup_SetFollowByAnsi",
+                                                "-",
+                                                "ActionTaskList_GroupExpandAll",
+                                                "ActionTaskList_GroupCollapseAll",
+                                                "ActionTaskList_GroupRefresh",
+                                                "-",
+                                                "ActionTaskList_TaskGroup_DuplicateTasks",
+                                                "ActionTaskList_TaskGroup_InsertDuplicateGroup",
+                                                "ActionTaskList_EditCFEVOptions_Group",
+                                                "-",
+                                                "ActionTaskList_TaskGroup_MoveToArchive",
+                                                "ActionTaskList_TaskGroup_RestoreFromArchive"},
+                                               Parts));
     // Rows of the task list dropped on a group move there.
     if (TComposedCtrl *List = C.Find(TaskGridCtrlName))
       G.AcceptedDragSource = dynamic_cast<TOVBaseTaskViewCtrl *>(List->Ctrl);

@@ -1,6 +1,10 @@
 #include "client/tasks/TaskHistoryCtrl.h"
 
 #include "client/core/Settings.h"
+#include "protocol/qt/QtDateTime.h"
+#include "widgets/GridValues.h"
+
+#include <QFontMetrics>
 
 namespace zel::client {
 
@@ -58,6 +62,7 @@ void TOVTaskHistoryCtrl::SetHistoryGridView(widgets::TGridView *View) {
     Id.Visible = false;
     Id.HiddenFromCustomisation = true;
   }
+  FitDateColumn(*View);
   const int Column = EntryColumn();
   widgets::TGridDataController *Grid = View->Controller();
   Grid->SetGroupTextHook([Grid, Model, Column](const widgets::TGridGroup &G, QString &Text) {
@@ -74,6 +79,31 @@ void TOVTaskHistoryCtrl::SetHistoryGridView(widgets::TGridView *View) {
     const double *Date = std::get_if<double>(&W);
     Text = TaskLogGroupCaption(Name ? QString::fromStdString(*Name) : QString(), Date ? *Date : 0);
   });
+}
+
+// The time of a change is read whole: the column is at least as wide as
+// the longest date and time of a year in the grid's own format and font.
+void TOVTaskHistoryCtrl::FitDateColumn(widgets::TGridView &View) {
+  widgets::TDataSetTableModel *Model = View.Model();
+  const int Column = Model->FindColumn(QStringLiteral("DATE_MODIFIED"));
+  if (Column < 0)
+    return;
+  const widgets::TDataColumn &C = Model->Column(Column);
+  const QFontMetrics FM = View.fontMetrics();
+  int Widest = 0;
+  for (int Month = 1; Month <= 12; ++Month) {
+    const auto When =
+        protocol::QDateTimeToDateTime(QDateTime(QDate(2026, Month, 28), QTime(23, 58)));
+    if (!When)
+      continue;
+    const QString Text =
+        widgets::ValueText(protocol::TFieldValue(*When), protocol::ftDateTime, C.DisplayFormat);
+    Widest = std::max(Widest, FM.horizontalAdvance(Text));
+  }
+  // The cell's margins on both sides and a little air.
+  const int Needed = Widest + 24;
+  if (C.Width < Needed)
+    View.SetColumnWidth(Column, Needed);
 }
 
 int TOVTaskHistoryCtrl::EntryColumn() const {

@@ -50,6 +50,7 @@ public:
   void LoadSettings(const std::string &FileName) override;
 
 private:
+  static void FitDateColumn(widgets::TGridView &View);
   void SortUpdate(TCommandAction &A, widgets::TSortOrder CheckedOrder);
   TOVTaskHistoryFilterHelper FFilter;
 };

@@ -180,8 +180,6 @@ void TTreeViewCtrlHelper::SetView(widgets::TTreeList *View) {
   FNodesStale = true;
   if (!View)
     return;
-  if (FRootID > 0)
-    View->TreeModel()->SetRootValue(FRootID);
   QAbstractItemModel *M = View->model();
   const auto Stale = [this] { FNodesStale = true; };
   FConnections.push_back(QObject::connect(M, &QAbstractItemModel::modelReset, this, Stale));
@@ -203,11 +201,9 @@ void TTreeViewCtrlHelper::SetView(widgets::TTreeList *View) {
                                           }));
 }
 
-void TTreeViewCtrlHelper::SetRootID(int64_t ID) {
-  FRootID = ID;
-  if (FView)
-    FView->TreeModel()->SetRootValue(ID);
-}
+// The root group is a row of the trees' selects: its children hang under
+// it, so the root's id must not become the model's top-level parent value.
+void TTreeViewCtrlHelper::SetRootID(int64_t ID) { FRootID = ID; }
 
 void TTreeViewCtrlHelper::BeginUpdate() {
   if (FView)

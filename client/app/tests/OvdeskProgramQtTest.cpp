@@ -565,6 +565,84 @@ private slots:
            QVERIFY(!testing::GrabToPng(W, "Journey_calendar_groups").isEmpty());
            W.SetActivePage(pgGrid);
          }},
+        {"the task list's group panel: a new group hangs under the root, its bar and menu",
+         [&] {
+           TFrmMain &W = *P.Window();
+           W.resize(1100, 760);
+           W.SetActivePage(pgGrid);
+           auto *Tree = W.findChild<widgets::TTreeList *>("TaskFolderTree");
+           QVERIFY(Tree);
+           QTRY_VERIFY(Tree->isVisible());
+           const int64_t Root = P.Module().GetRootTaskID();
+           ExecSql(P.Module(), "insert into tasks (id, id_parent, name, task_type, id_owner) "
+                               "values (90020, " +
+                                   std::to_string(Root) + ", 'Journey projects', 1, 2)");
+           W.UpdateActions();
+           QAction *Refresh = W.Action("ActionTaskList_GroupRefresh");
+           QVERIFY(Refresh->isEnabled());
+           Refresh->trigger();
+           QTRY_VERIFY2(ModelTexts(*Tree->model()).contains("Journey projects"),
+                        qPrintable(ModelTexts(*Tree->model()).join(", ")));
+           // Both group trees show the new group and the calendar's one
+           // under the root, not beside it.
+           auto ParentKey = [](widgets::TTreeList &T, int64_t ID) {
+             const QModelIndex I = T.TreeModel()->IndexOfKey(ID);
+             return I.isValid() ? T.TreeModel()->KeyOf(I.parent()) : int64_t(-2);
+           };
+           QCOMPARE(ParentKey(*Tree, 90020), Root);
+           QCOMPARE(ParentKey(*Tree, 90010), Root);
+           QCOMPARE(Tree->model()->rowCount(), 1);
+           auto *CalendarTree = W.findChild<widgets::TTreeList *>("CalendarView_TaskGroupsTree");
+           QVERIFY(CalendarTree);
+           W.Action("ActionCalendarView_GroupRefresh")->trigger();
+           QTRY_COMPARE(ParentKey(*CalendarTree, 90020), Root);
+           QCOMPARE(CalendarTree->model()->rowCount(), 1);
+           // Moved into another group, it hangs under that one.
+           TOVTaskGroupCtrl *Groups = nullptr;
+           for (TBaseSimpleViewCtrl *C : P.Controllers().Snapshot())
+             if (auto *G = dynamic_cast<TOVTaskGroupCtrl *>(C); G && G->Name() == "TaskGroupCtrl")
+               Groups = G;
+           QVERIFY(Groups);
+           QVERIFY(Groups->ChangeParent(90010, {90020}));
+           QCOMPARE(QueryText(P.Module(), "select id_parent as V from tasks where id=90020"),
+                    std::string("90010"));
+           Refresh->trigger();
+           QTRY_COMPARE(ParentKey(*Tree, 90020), int64_t(90010));
+           QCOMPARE(ParentKey(*Tree, 90010), Root);
+           // The panel keeps its tool bar, and its commands say what they do.
+           auto *Body = qobject_cast<QMainWindow *>(W.dpTaskPhase->widget());
+           QVERIFY(Body);
+           QCOMPARE(Body->centralWidget(), Tree);
+           auto *Bar = Body->findChild<QToolBar *>();
+           QVERIFY(Bar && Bar->isVisible());
+           QVERIFY(Bar->actions().contains(W.Action("ActionTaskList_GroupNew")));
+           const std::pair<const char *, const char *> Texts[] = {
+               {"ActionTaskList_GroupNew", "New"},
+               {"ActionTaskList_GroupEdit", "Edit"},
+               {"ActionTaskList_GroupSetFilter", "Set Filter"},
+               {"ActionTaskList_GroupClearFilterAll", "Reset Filter"},
+               {"ActionTaskList_TaskGroup_SetFollowByAnsi", "Sort alphabetically"},
+               {"ActionTaskList_TaskGroup_InsertDuplicateGroup", "Insert copy of task group..."}};
+           for (const auto &[Name, Text] : Texts)
+             QCOMPARE(W.Action(Name)->text(), QString(Text));
+           // A right click on a group opens the record menu with the group
+           // commands.
+           auto *Menu = W.findChild<QMenu *>("PopupMenu_TaskListGroup");
+           QVERIFY(Menu);
+           for (const char *Name : {"ActionTaskList_GroupNew", "ActionTaskList_GroupDelete",
+                                    "ActionTaskList_TaskGroup_RestoreFromArchive"})
+             QVERIFY2(Menu->actions().contains(W.Action(Name)), Name);
+           QVERIFY(!testing::GrabToPng(W, "Journey_task_list_groups").isEmpty());
+           widgets::TTreeHitInfo Hit;
+           Hit.Kind = widgets::TTreeHitKind::htNode;
+           Hit.ID = 90010;
+           W.UpdateActions();
+           emit Tree->ContextMenuRequested(Hit, Tree->mapToGlobal(QPoint(40, 30)));
+           QTRY_VERIFY(Menu->isVisible());
+           QVERIFY(!testing::GrabToPng(*Menu, "Journey_task_list_groups_menu").isEmpty());
+           Menu->close();
+           QTRY_VERIFY(!QApplication::activePopupWidget());
+         }},
         {"edit the user profile: the e-mail is stored",
          [&] {
            P.Window()->UpdateActions();

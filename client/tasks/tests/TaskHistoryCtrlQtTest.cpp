@@ -73,8 +73,8 @@ struct TFixture {
   TTestHistory View{C.Module, Views, C.UI};
   TCommandAction Descending, Ascending, Clear;
 
-  TFixture() {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  explicit TFixture(const QLocale &Locale = QLocale(QLocale::English, QLocale::UnitedKingdom)) {
+    QLocale::setDefault(Locale);
     C.Module.SetRecalcTaskEnabled(false);
     BindViewCtrlManager(C.Module, Views);
     Fill(Data, {});
@@ -163,6 +163,33 @@ private slots:
       F.Grid.SetExpanded(G, true);
     F.GridView.show();
     QVERIFY(!zel::testing::GrabToPng(F.GridView, "TaskHistoryPanel").isEmpty());
+  }
+
+  // Regression: the date column cut the time off ("28 Dec 2026 06:1...").
+  void theDateColumnShowsDateAndTimeWhole_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+  }
+  void theDateColumnShowsDateAndTimeWhole() {
+    QFETCH(QLocale, locale);
+    TFixture F(locale);
+    // A larger font than the columns were set up for, as on a desktop with
+    // big fonts.
+    QFont Big = F.GridView.font();
+    Big.setPointSize(16);
+    F.GridView.setFont(Big);
+    F.View.SetHistoryGridView(&F.GridView);
+    const QDate Late(2026, 12, 28);
+    F.Load({{1, 10, {Late, QTime(18, 58)}, 2, "Bob", "name", "Name: A -> B"},
+            {2, 11, {Late.addMonths(-3), QTime(23, 48)}, 1, "Ann", "name", "Name: B -> C"}});
+    const int Column = F.Model.FindColumn("DATE_MODIFIED");
+    const int Given = F.Model.Column(Column).Width;
+    // What the longest of these cells needs.
+    F.GridView.BestFit(Column);
+    QVERIFY2(Given >= F.Model.Column(Column).Width,
+             qPrintable(QString("%1 < %2").arg(Given).arg(F.Model.Column(Column).Width)));
   }
 
   // Regression: an author unchecked before a reload hid that author's rows

@@ -170,6 +170,30 @@ private slots:
     QVERIFY(Arch.find("GET_SUBTASK_CNT_FOR_RES(T.ID,7,1)") != std::string::npos);
   }
 
+  // The root group is a row of the select: a group added under it by a
+  // refresh, and one moved between groups, hang where their parent says.
+  void newAndMovedGroupsHangUnderTheirParent() {
+    TFixture F;
+    F.View.SetRootID(1);
+    auto ParentOf = [&F](int64_t ID) {
+      const QModelIndex I = F.Model.IndexOfKey(ID);
+      return I.isValid() ? F.Model.KeyOf(I.parent()) : -2;
+    };
+    QCOMPARE(F.Model.rowCount(), 1);
+    QCOMPARE(ParentOf(5), int64_t(1));
+    F.Add(40, 1, 1, "New group", 3);
+    QCOMPARE(F.Model.rowCount(), 1);
+    QCOMPARE(ParentOf(40), int64_t(1));
+    // A reset from a refreshed select keeps the same shape.
+    F.Model.SetDataSet(&F.Data);
+    QCOMPARE(ParentOf(40), int64_t(1));
+    SetInt(F.Data, 40, "ID_PARENT", 5);
+    QCOMPARE(ParentOf(40), int64_t(5));
+    SetInt(F.Data, 40, "ID_PARENT", 1);
+    QCOMPARE(ParentOf(40), int64_t(1));
+    QCOMPARE(F.Model.rowCount(), 1);
+  }
+
   void dropsMoveCopyOrDoNothingAfterTheDropEvent_data() {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("sent");
