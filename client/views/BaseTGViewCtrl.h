@@ -167,7 +167,7 @@ private:
   TOVLayoutManager *FLayoutManager = nullptr;
   std::unique_ptr<TOVLayoutControlHelper> FLayoutHelper;
   std::vector<QMetaObject::Connection> FViewConnections;
-  QObject *FKeyWatched = nullptr;
+  QPointer<QObject> FKeyWatched; // the view may go first
   int64_t FLastTreeKey = -1;
   bool FInTreeFocus = false;
   bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -249,6 +249,18 @@ private slots:
     QCOMPARE(F.Tree.GetSelectedIDs(), (std::vector<int64_t>{3}));
   }
 
+  void aTreeDeletedBeforeItsControllerIsLetGo() {
+    // A window deletes its panels' views before the controllers they hold.
+    TFixture F;
+    auto *Gone = new widgets::TTreeList(&F.TreeModel);
+    F.View.SetTreeList(Gone);
+    delete Gone;
+    F.View.SetTreeList(&F.Tree);
+    QCOMPARE(F.View.TreeList(), &F.Tree);
+    QKeyEvent Key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&F.Tree, &Key); // the filter now watches the new tree
+  }
+
   void treeNeighbourSkipsTheFocusedNodesDescendants() {
     TFixture F;
     F.Add(1, 0, int64_t(1));
