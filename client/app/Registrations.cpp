@@ -481,6 +481,40 @@ void SetTaskListGroupCaptions(TFrmMain &W) {
     }
 }
 
+// One task-group panel: the tree in its dock (keeping the dock's tool bar),
+// the group controller set up over the shared task-group dataset, and its
+// record menu.
+struct TGroupPanelSetup {
+  QDockWidget *Dock;
+  const char *PartsName, *TreeName, *CtrlName, *MenuName;
+  QString Title;
+  std::initializer_list<const char *> MenuActions;
+};
+
+std::pair<TTaskGroupParts *, widgets::TTreeList *> MakeGroupPanel(TOvdeskProgram &P, TFrmMain &W,
+                                                                  const TGroupPanelSetup &S) {
+  auto *Parts = new TTaskGroupParts(P, S.PartsName, S.Dock);
+  protocol::TMemData &Data = P.Module().DataSets.qTaskFolders.Data();
+  Parts->Model.AddColumn("NAME", QObject::tr("Name"));
+  Parts->Model.AddColumn("SUBTASK_COUNT", QObject::tr("Task Count"));
+  Parts->Model.SetDataSet(&Data);
+  auto *Tree = new widgets::TTreeList(&Parts->Model, S.Dock);
+  Tree->setObjectName(S.TreeName);
+  Tree->setAccessibleName(S.Title);
+  // The panel keeps its own tool bar above the tree.
+  if (auto *Body = qobject_cast<QMainWindow *>(S.Dock->widget()))
+    Body->setCentralWidget(Tree);
+  else
+    S.Dock->setWidget(Tree);
+  Tree->SetColumnWidth(0, 160);
+  TOVTaskGroupCtrl &G = Parts->Ctrl;
+  SetUpTaskView(P, W, G, S.CtrlName, Data);
+  G.SetTreeList(Tree);
+  G.SetRootID(P.Module().GetRootTaskID());
+  G.TreeHelper().SetPopupMenu(MakeActionMenu(W, S.MenuName, S.Title, S.MenuActions, Parts));
+  return {Parts, Tree};
+}
+
 // The "Task List - Groups" panel beside the task list.
 void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
   TViewCtrlRow Row;
@@ -504,28 +538,12 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
                   {cmdRestoreFromArchive, "ActionTaskList_TaskGroup_RestoreFromArchive"}};
   Row.Create = [&P, &C](TFrmMain &W) {
     SetTaskListGroupCaptions(W);
-    QDockWidget *Dock = W.dpTaskPhase;
-    auto *Parts = new TTaskGroupParts(P, "TaskListGroupParts", Dock);
-    protocol::TMemData &Data = P.Module().DataSets.qTaskFolders.Data();
-    Parts->Model.AddColumn("NAME", QObject::tr("Name"));
-    Parts->Model.AddColumn("SUBTASK_COUNT", QObject::tr("Task Count"));
-    Parts->Model.SetDataSet(&Data);
-    auto *Tree = new widgets::TTreeList(&Parts->Model, Dock);
-    Tree->setObjectName("TaskFolderTree");
-    Tree->setAccessibleName(QObject::tr("Task List - Groups"));
-    // The panel keeps its own tool bar above the tree.
-    if (auto *Body = qobject_cast<QMainWindow *>(Dock->widget()))
-      Body->setCentralWidget(Tree);
-    else
-      Dock->setWidget(Tree);
-    Tree->SetColumnWidth(0, 160);
-    TOVTaskGroupCtrl &G = Parts->Ctrl;
-    SetUpTaskView(P, W, G, TaskGroupCtrlName, Data);
-    G.SetTreeList(Tree);
-    G.SetRootID(P.Module().GetRootTaskID());
-    G.SetStatusManager(&C.StatusManager());
-    BindTaskFilter(W, G);
-    G.TreeHelper().SetPopupMenu(MakeActionMenu(W, "PopupMenu_TaskListGroup",
+    const auto [Parts, Tree] = MakeGroupPanel(P, W,
+                                              {W.dpTaskPhase,
+                                               "TaskListGroupParts",
+                                               "TaskFolderTree",
+                                               TaskGroupCtrlName,
+                                               "PopupMenu_TaskListGroup",
                                                QObject::tr("Task List - Groups"),
                                                {"ActionTaskList_GroupSetFilter",
                                                 "ActionTaskList_GroupClearFilterAll",
@@ -547,8 +565,10 @@ void RegisterTaskListGroups(TOvdeskProgram &P, TMainComposition &C) {
                                                 "ActionTaskList_EditCFEVOptions_Group",
                                                 "-",
                                                 "ActionTaskList_TaskGroup_MoveToArchive",
-                                                "ActionTaskList_TaskGroup_RestoreFromArchive"},
-                                               Parts));
+                                                "ActionTaskList_TaskGroup_RestoreFromArchive"}});
+    TOVTaskGroupCtrl &G = Parts->Ctrl;
+    G.SetStatusManager(&C.StatusManager());
+    BindTaskFilter(W, G);
     // Rows of the task list dropped on a group move there.
     if (TComposedCtrl *List = C.Find(TaskGridCtrlName))
       G.AcceptedDragSource = dynamic_cast<TOVBaseTaskViewCtrl *>(List->Ctrl);
@@ -953,49 +973,36 @@ void RegisterCalendarGroups(TOvdeskProgram &P, TMainComposition &C) {
                   {cmdMoveToArchive, "ActionCalendarView_TaskGroup_MoveToArchive"},
                   {cmdRestoreFromArchive, "ActionCalendarView_TaskGroup_RestoreFromArchive"}};
   Row.Create = [&P, &C](TFrmMain &W) {
-    QDockWidget *Dock = W.dpCalendarView_TaskGroups;
-    auto *Parts = new TTaskGroupParts(P, "CalendarGroupParts", Dock);
-    protocol::TMemData &Data = P.Module().DataSets.qTaskFolders.Data();
-    Parts->Model.AddColumn("NAME", QObject::tr("Name"));
-    Parts->Model.AddColumn("SUBTASK_COUNT", QObject::tr("Task Count"));
-    Parts->Model.SetDataSet(&Data);
-    auto *Tree = new widgets::TTreeList(&Parts->Model, Dock);
-    Tree->setObjectName("CalendarView_TaskGroupsTree");
-    Tree->setAccessibleName(QObject::tr("Calendar - Groups"));
-    // The panel keeps its own tool bar above the tree.
-    if (auto *Body = qobject_cast<QMainWindow *>(Dock->widget()))
-      Body->setCentralWidget(Tree);
-    else
-      Dock->setWidget(Tree);
-    Tree->SetColumnWidth(0, 160);
+    const auto [Parts, Tree] =
+        MakeGroupPanel(P, W,
+                       {W.dpCalendarView_TaskGroups,
+                        "CalendarGroupParts",
+                        "CalendarView_TaskGroupsTree",
+                        TaskGroupCalendarCtrlName,
+                        "PopupMenu_CalendarView_TaskGroup",
+                        QObject::tr("Calendar - Groups"),
+                        {"ActionCalendarView_GroupSetFilter",
+                         "ActionCalendarView_GroupClearFilterAll",
+                         "-",
+                         "ActionCalendarView_GroupNew",
+                         "ActionCalendarView_GroupEdit",
+                         "ActionCalendarView_GroupDelete",
+                         "-",
+                         "ActionCalendarView_GroupMoveUp",
+                         "ActionCalendarView_GroupMoveDown",
+                         "ActionCalendarView_TaskGroup_SetFollowByAnsi",
+                         "-",
+                         "ActionCalendar_GroupExpandAll",
+                         "ActionCalendar_GroupCollapseAll",
+                         "ActionCalendarView_GroupRefresh",
+                         "-",
+                         "ActionCalendarView_TaskGroup_DuplicateTasks",
+                         "ActionCalendarView_TaskGroup_InsertDuplicateGroup",
+                         "ActionCalendarView_EditCFEVOptions_Group",
+                         "-",
+                         "ActionCalendarView_TaskGroup_MoveToArchive",
+                         "ActionCalendarView_TaskGroup_RestoreFromArchive"}});
     TOVTaskGroupCtrl &G = Parts->Ctrl;
-    SetUpTaskView(P, W, G, TaskGroupCalendarCtrlName, Data);
-    G.SetTreeList(Tree);
-    G.SetRootID(P.Module().GetRootTaskID());
-    G.TreeHelper().SetPopupMenu(MakeActionMenu(W, "PopupMenu_CalendarView_TaskGroup",
-                                               QObject::tr("Calendar - Groups"),
-                                               {"ActionCalendarView_GroupSetFilter",
-                                                "ActionCalendarView_GroupClearFilterAll",
-                                                "-",
-                                                "ActionCalendarView_GroupNew",
-                                                "ActionCalendarView_GroupEdit",
-                                                "ActionCalendarView_GroupDelete",
-                                                "-",
-                                                "ActionCalendarView_GroupMoveUp",
-                                                "ActionCalendarView_GroupMoveDown",
-                                                "ActionCalendarView_TaskGroup_SetFollowByAnsi",
-                                                "-",
-                                                "ActionCalendar_GroupExpandAll",
-                                                "ActionCalendar_GroupCollapseAll",
-                                                "ActionCalendarView_GroupRefresh",
-                                                "-",
-                                                "ActionCalendarView_TaskGroup_DuplicateTasks",
-                                                "ActionCalendarView_TaskGroup_InsertDuplicateGroup",
-                                                "ActionCalendarView_EditCFEVOptions_Group",
-                                                "-",
-                                                "ActionCalendarView_TaskGroup_MoveToArchive",
-                                                "ActionCalendarView_TaskGroup_RestoreFromArchive"},
-                                               Parts));
     // Events of the calendar dropped on a group move there, and a new task
     // of the calendar goes into the focused group (not the root).
     if (TComposedCtrl *Cal = C.Find(CalendarCtrlName))
