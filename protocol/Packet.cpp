@@ -28,15 +28,28 @@ void TFBSQLQuery::SetName(const std::string &Name) {
 TFBParam &TFBSQLQuery::ParamByName(const std::string &Name) {
   if (FLists.empty())
     AddParamList();
-  return FLists.back().ParamByName(Name);
+  return FLists.back()->ParamByName(Name);
 }
 
-TFBParamList &TFBSQLQuery::AddParamList() { return FLists.emplace_back(); }
+void TFBSQLQuery::Provide(size_t Count) {
+  if (FFree >= Count)
+    return;
+  // Blocks grow with the query, so adding lists one by one stays cheap.
+  const size_t Size = std::max({Count, FLists.size(), size_t(8)});
+  FNext = FBlocks.emplace_back(std::make_unique<TFBParamList[]>(Size)).get();
+  FFree = Size;
+}
+
+TFBParamList &TFBSQLQuery::AddParamList() {
+  Provide(1);
+  --FFree;
+  return *FLists.emplace_back(FNext++);
+}
 
 TFBParamList &TFBSQLQuery::GetParamList(int Index) const {
   if (Index < 0 || Index >= ParamListCount())
     throw EFBException(fbePBSQLQueryError, "SQLQuery: Index out of bounds");
-  return FLists[Index];
+  return *FLists[static_cast<size_t>(Index)];
 }
 
 void TFBSQLQuery::SetResultDataSet(TMemData *DataSet) {
@@ -49,14 +62,17 @@ void TFBSQLQuery::SaveToArch(TArch &Arch) const {
   Arch.WriteString(FName);
   Arch.WriteString(FSQL);
   Arch.WriteInteger(ParamListCount());
-  // Room for all the lists at once, rather than growing step by step.
+  // All the lists in one step: count and bytes of each.
   int64_t Size = 0;
-  for (const auto &L : FLists)
-    Size += 4 + static_cast<int64_t>(L.FView.size());
-  TMemoryStream &S = Arch.GetStream();
-  S.Reserve(S.Position() + Size);
-  for (const auto &L : FLists)
-    L.SaveToArch(Arch);
+  for (const TFBParamList *L : FLists)
+    Size += 4 + static_cast<int64_t>(L->FSize);
+  char *P = Arch.GetStream().Claim(Size);
+  for (const TFBParamList *L : FLists) {
+    std::memcpy(P, &L->FCount, 4);
+    if (L->FSize)
+      std::memcpy(P + 4, L->FData, L->FSize);
+    P += 4 + L->FSize;
+  }
 }
 
 void TFBSQLQuery::LoadFromArch(TArch &Arch) {
@@ -77,11 +93,22 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
     auto &Arena = FArenas.emplace_back(std::make_unique_for_overwrite<char[]>(size_t(Size)));
     std::memcpy(Arena.get(), Data + From, size_t(Size));
     for (size_t L = First; L < FLists.size(); ++L)
-      FLists[L].Rebase(Data + From, Arena.get());
+      FLists[L]->Rebase(Data + From, Arena.get());
   };
   try {
-    for (int32_t I = 0; I < N; ++I)
-      AddParamList().LoadFromArch(Arch, true);
+    // Each list takes at least its count's 4 bytes: a larger count is
+    // not made room for, as the reads fail first.
+    if (N > 0 && N <= S.Remaining() / 4) {
+      Provide(size_t(N));
+      FLists.reserve(FLists.size() + size_t(N));
+      TFBParamList *const Into = FNext;
+      FNext += N;
+      FFree -= size_t(N);
+      TFBParamList::LoadLists(Arch, N, Into, FLists);
+    } else if (N > 0) {
+      for (int32_t I = 0; I < N; ++I)
+        AddParamList().LoadFromArch(Arch);
+    }
   } catch (...) {
     Settle();
     throw;
