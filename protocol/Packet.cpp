@@ -80,34 +80,59 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
   FName = Arch.ReadString();
   FSQL = Arch.ReadString();
   const int32_t N = Arch.ReadInteger();
-  // The lists first view the stream; then their bytes move, all in one
-  // block, into the query, even when one list fails.
+  if (N <= 0)
+    return;
   TMemoryStream &S = Arch.GetStream();
-  const char *const Data = S.Data();
   const int64_t From = S.Position();
   const size_t First = FLists.size();
+  // Many lists are copied into a block with room for the rest of the
+  // stream while they are read, and the block is then cut to what they
+  // took; a few are read where they lie and copied after. Either way the
+  // lists read stay, with their bytes in the query, when one fails.
+  char *Arena = nullptr;
+  const bool Ahead = N >= 64 && S.Remaining() > 0;
+  if (Ahead) {
+    Arena = static_cast<char *>(std::malloc(static_cast<size_t>(S.Remaining())));
+    if (!Arena)
+      throw std::bad_alloc();
+    FArenas.emplace_back(Arena);
+  }
+  const char *const Data = S.Data();
   auto Settle = [&] {
-    const int64_t Size = std::max<int64_t>(S.Position() - From, 0);
+    const int64_t Size = std::max<int64_t>(std::min(S.Position(), S.Size()) - From, 0);
+    if (Ahead) {
+      char *const Cut = static_cast<char *>(std::realloc(Arena, static_cast<size_t>(Size)));
+      if (Cut && Cut != Arena) {
+        FArenas.back().release();
+        FArenas.back().reset(Cut);
+        for (size_t L = First; L < FLists.size(); ++L)
+          FLists[L]->Rebase(Arena, Cut);
+      }
+      return;
+    }
     if (FLists.size() == First || Size == 0)
       return;
-    auto &Arena = FArenas.emplace_back(std::make_unique_for_overwrite<char[]>(size_t(Size)));
-    std::memcpy(Arena.get(), Data + From, size_t(Size));
+    char *const Copy = static_cast<char *>(std::malloc(static_cast<size_t>(Size)));
+    if (!Copy)
+      throw std::bad_alloc();
+    FArenas.emplace_back(Copy);
+    std::memcpy(Copy, Data + From, size_t(Size));
     for (size_t L = First; L < FLists.size(); ++L)
-      FLists[L]->Rebase(Data + From, Arena.get());
+      FLists[L]->Rebase(Data + From, Copy);
   };
   try {
     // Each list takes at least its count's 4 bytes: a larger count is
     // not made room for, as the reads fail first.
-    if (N > 0 && N <= S.Remaining() / 4) {
+    if (N <= S.Remaining() / 4) {
       Provide(size_t(N));
       FLists.reserve(FLists.size() + size_t(N));
       TFBParamList *const Into = FNext;
       FNext += N;
       FFree -= size_t(N);
-      TFBParamList::LoadLists(Arch, N, Into, FLists);
-    } else if (N > 0) {
+      TFBParamList::LoadLists(Arch, N, Into, FLists, Arena);
+    } else {
       for (int32_t I = 0; I < N; ++I)
-        AddParamList().LoadFromArch(Arch);
+        AddParamList().LoadFromArch(Arch, true, nullptr);
     }
   } catch (...) {
     Settle();

@@ -342,50 +342,70 @@ void TFBParamList::LoadFromArch(TArch &Arch) {
 
 bool TFBParamList::Matches(const char *D, int64_t &Pos, int64_t End, int32_t Count,
                            const TShape &Shape) {
-  if (Count != Shape.Count)
+  if (Count != Shape.Count || End - Pos < Shape.Bytes)
     return false;
-  // Every place here follows from the lengths guessed, not from the ones
-  // read, so the reads need not wait for each other.
-  int64_t P = Pos;
+  // The same lengths put every parameter at the same offset, so the reads
+  // need not wait for each other; a kind matched is one already checked.
+  const char *const B = D + Pos;
   for (int32_t I = 0; I < Count; ++I) {
-    const int32_t NameLen = Shape.Lengths[I][0];
-    const int32_t ValueLen = Shape.Lengths[I][1];
-    if (End - P < 12 + int64_t(NameLen) + ValueLen || ReadInt(D + P) != NameLen)
+    const TShape::TParam &P = Shape.Params[I];
+    uint64_t KindAndLength;
+    std::memcpy(&KindAndLength, B + P.KindAt, 8);
+    if (ReadInt(B + P.NameAt) != P.NameLength || KindAndLength != P.KindAndLength)
       return false;
-    P += 4 + NameLen;
-    if (static_cast<uint32_t>(ReadInt(D + P)) > vkNull || ReadInt(D + P + 4) != ValueLen)
-      return false;
-    P += 8 + ValueLen;
   }
-  Pos = P;
+  Pos += Shape.Bytes;
   return true;
 }
 
 void TFBParamList::LoadLists(TArch &Arch, int32_t N, TFBParamList *Into,
-                             std::vector<TFBParamList *> &Order) {
+                             std::vector<TFBParamList *> &Order, char *Arena) {
   TShape Shape;
   TMemoryStream &S = Arch.GetStream();
   const char *const D = S.Data();
   const int64_t End = S.Size();
-  for (int32_t I = 0; I < N; ++I, ++Into) {
-    Order.push_back(Into);
-    const int64_t Begin = S.Position() + 4;
-    int64_t Pos = Begin;
-    if (End - Begin >= 0) {
-      const int32_t Count = ReadInt(D + Begin - 4);
+  const int64_t From = S.Position();
+  // The bytes checked go to the arena a few pages at a time, while they
+  // are still at hand; the lists view them there.
+  int64_t Copied = From;
+  const size_t First = Order.size();
+  const auto CopyTo = [&](int64_t To) {
+    if (Arena && To > Copied)
+      std::memcpy(Arena + (Copied - From), D + Copied, static_cast<size_t>(To - Copied));
+    Copied = To;
+  };
+  const auto Repoint = [&] {
+    if (Arena)
+      for (size_t L = First; L < Order.size(); ++L)
+        Order[L]->Rebase(D + From, Arena);
+  };
+  try {
+    for (int32_t I = 0; I < N; ++I, ++Into) {
+      Order.push_back(Into);
+      const int64_t Begin = S.Position() + 4;
+      int64_t Pos = Begin;
+      const int32_t Count = End - Begin >= 0 ? ReadInt(D + Begin - 4) : 0;
       // The lists of one query mostly share their names and value widths:
       // a list like the one before is checked without walking it.
-      if (Matches(D, Pos, End, Count, Shape)) {
+      if (End - Begin >= 0 && Matches(D, Pos, End, Count, Shape)) {
         Into->FData = D + Begin;
         Into->FSize = static_cast<size_t>(Pos - Begin);
         Into->FCount = Count;
         Into->FBorrowed = true;
         S.SetPosition(Pos);
-        continue;
+      } else {
+        Into->LoadFromArch(Arch, true, &Shape);
       }
+      if (S.Position() - Copied >= 16384)
+        CopyTo(S.Position());
     }
-    Into->LoadFromArch(Arch, true, &Shape);
+  } catch (...) {
+    CopyTo(std::min(S.Position(), End));
+    Repoint();
+    throw;
   }
+  CopyTo(S.Position());
+  Repoint();
 }
 
 void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow, TShape *Shape) {
@@ -449,6 +469,7 @@ void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow, TShape *Shape) {
       Failed = true;
       break;
     }
+    const int64_t KindPos = Pos;
     const int32_t Kind = ReadInt(D + Pos);
     Pos += 4;
     if (Kind < vkNone || Kind > vkNull || !Length(L)) {
@@ -459,13 +480,18 @@ void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow, TShape *Shape) {
     Whole = Pos;
     ++FCount;
     if (Shape && I < TShape::Size) {
-      Shape->Lengths[I][0] = ReadInt(D + Start);
-      Shape->Lengths[I][1] = static_cast<int32_t>(L);
+      TShape::TParam &P = Shape->Params[I];
+      P.NameAt = static_cast<uint32_t>(Start - Begin);
+      P.NameLength = ReadInt(D + Start);
+      P.KindAt = static_cast<uint32_t>(KindPos - Begin);
+      std::memcpy(&P.KindAndLength, D + KindPos, 8);
     }
   }
   // Only a list read whole with no negative length is a shape to follow.
-  if (Shape && (Failed || Negative))
+  if (Shape && (Failed || Negative || Whole - Begin > int64_t(UINT32_MAX)))
     Shape->Count = -1;
+  else if (Shape)
+    Shape->Bytes = Whole - Begin;
   Take();
   S.SetPosition(Pos);
   if (Failed)

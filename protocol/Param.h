@@ -112,18 +112,25 @@ private:
   // taken as what the next list of the same query holds.
   struct TShape {
     static constexpr int Size = 32;
-    int Count = -1; // parameters known; -1: none yet
-    int32_t Lengths[Size][2];
+    int Count = -1;    // parameters known; -1: none yet
+    int64_t Bytes = 0; // the list's bytes after its count
+    struct TParam {
+      uint32_t NameAt, KindAt; // offsets of the name length and the kind
+      int32_t NameLength;
+      uint64_t KindAndLength; // the kind and value length as they lie
+    } Params[Size];
   };
   // Reads into an empty list. Borrow: the list views the read bytes in the stream, which the caller
   // keeps (or copies and hands to Rebase) for as long as the list lives.
   // Shape carries what the list before held (nullptr: nothing).
   void LoadFromArch(TArch &Arch, bool Borrow, TShape *Shape);
   // Reads N lists into the empty lists from Into on, each added to Order as
-  // it begins and viewing its bytes in the stream (see Rebase). A fault
-  // raises as LoadFromArch does; the lists before it stay read.
+  // it begins; their bytes are copied to Arena, which has room for all the
+  // stream holds from the position on, and viewed there (nullptr: they view
+  // the stream, as a borrowing LoadFromArch leaves them). A fault raises as
+  // LoadFromArch does; the lists before it stay read.
   static void LoadLists(TArch &Arch, int32_t N, TFBParamList *Into,
-                        std::vector<TFBParamList *> &Order);
+                        std::vector<TFBParamList *> &Order, char *Arena);
   // Whether the Count parameters at Pos have the lengths Shape holds and
   // fit before End; then Pos moves past them.
   static bool Matches(const char *D, int64_t &Pos, int64_t End, int32_t Count, const TShape &Shape);

@@ -3,6 +3,7 @@
 
 #include "protocol/Param.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,7 +71,10 @@ private:
   void Provide(size_t Count);
 
   // The bytes of the lists read, one block per read, which those lists view.
-  std::vector<std::unique_ptr<char[]>> FArenas;
+  struct TFree {
+    void operator()(char *P) const { std::free(P); }
+  };
+  std::vector<std::unique_ptr<char, TFree>> FArenas;
   // The lists in order. They never move (their parameters point at them):
   // they live in blocks made for many at once, the lists of a read in one.
   std::vector<TFBParamList *> FLists;
