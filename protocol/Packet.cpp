@@ -89,8 +89,11 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
   // stream while they are read, and the block is then cut to what they
   // took; a few are read where they lie and copied after. Either way the
   // lists read stay, with their bytes in the query, when one fails.
+  // Each list takes at least its count's 4 bytes: a larger count is not
+  // made room for, as the reads fail first.
+  const bool Fits = N <= S.Remaining() / 4;
+  const bool Ahead = Fits && N >= 64;
   char *Arena = nullptr;
-  const bool Ahead = N >= 64 && S.Remaining() > 0;
   if (Ahead) {
     Arena = static_cast<char *>(std::malloc(static_cast<size_t>(S.Remaining())));
     if (!Arena)
@@ -101,6 +104,8 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
   auto Settle = [&] {
     const int64_t Size = std::max<int64_t>(std::min(S.Position(), S.Size()) - From, 0);
     if (Ahead) {
+      if (Size == 0)
+        return;
       char *const Cut = static_cast<char *>(std::realloc(Arena, static_cast<size_t>(Size)));
       if (Cut && Cut != Arena) {
         FArenas.back().release();
@@ -121,9 +126,7 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
       FLists[L]->Rebase(Data + From, Copy);
   };
   try {
-    // Each list takes at least its count's 4 bytes: a larger count is
-    // not made room for, as the reads fail first.
-    if (N <= S.Remaining() / 4) {
+    if (Fits) {
       Provide(size_t(N));
       FLists.reserve(FLists.size() + size_t(N));
       TFBParamList *const Into = FNext;
