@@ -93,25 +93,35 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
   // made room for, as the reads fail first.
   const bool Fits = N <= S.Remaining() / 4;
   const bool Ahead = Fits && N >= 64;
-  char *Arena = nullptr;
-  if (Ahead) {
-    Arena = static_cast<char *>(std::malloc(static_cast<size_t>(S.Remaining())));
-    if (!Arena)
-      throw std::bad_alloc();
-    FArenas.emplace_back(Arena);
-  }
   const char *const Data = S.Data();
+  char *Block = nullptr; // what FArenas owns
+  char *Arena = nullptr; // where the lists' bytes go in it
+  size_t Shift = 0;
+  if (Ahead) {
+    // A copy runs several times slower when its target lies just past its
+    // source modulo a page (the loads wait on the stores before them), so
+    // the lists' bytes start half a page apart from where they lie.
+    constexpr uintptr_t Page = 4096;
+    Block = static_cast<char *>(std::malloc(static_cast<size_t>(S.Remaining()) + Page));
+    if (!Block)
+      throw std::bad_alloc();
+    FArenas.emplace_back(Block);
+    const uintptr_t Apart =
+        reinterpret_cast<uintptr_t>(Block) - reinterpret_cast<uintptr_t>(Data + From);
+    Shift = (Page / 2 - Apart) & (Page - 1);
+    Arena = Block + Shift;
+  }
   auto Settle = [&] {
     const int64_t Size = std::max<int64_t>(std::min(S.Position(), S.Size()) - From, 0);
     if (Ahead) {
-      if (Size == 0)
-        return;
-      char *const Cut = static_cast<char *>(std::realloc(Arena, static_cast<size_t>(Size)));
-      if (Cut && Cut != Arena) {
+      if (Shift + static_cast<size_t>(Size) == 0)
+        return; // realloc would free it
+      char *const Cut = static_cast<char *>(std::realloc(Block, Shift + static_cast<size_t>(Size)));
+      if (Cut && Cut != Block) {
         FArenas.back().release();
         FArenas.back().reset(Cut);
         for (size_t L = First; L < FLists.size(); ++L)
-          FLists[L]->Rebase(Arena, Cut);
+          FLists[L]->Rebase(Arena, Cut + Shift);
       }
       return;
     }
