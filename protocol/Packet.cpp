@@ -28,15 +28,28 @@ void TFBSQLQuery::SetName(const std::string &Name) {
 TFBParam &TFBSQLQuery::ParamByName(const std::string &Name) {
   if (FLists.empty())
     AddParamList();
-  return FLists.back().ParamByName(Name);
+  return FLists.back()->ParamByName(Name);
 }
 
-TFBParamList &TFBSQLQuery::AddParamList() { return FLists.emplace_back(); }
+void TFBSQLQuery::Provide(size_t Count) {
+  if (FFree >= Count)
+    return;
+  // Blocks grow with the query, so adding lists one by one stays cheap.
+  const size_t Size = std::max({Count, FLists.size(), size_t(8)});
+  FNext = FBlocks.emplace_back(std::make_unique<TFBParamList[]>(Size)).get();
+  FFree = Size;
+}
+
+TFBParamList &TFBSQLQuery::AddParamList() {
+  Provide(1);
+  --FFree;
+  return *FLists.emplace_back(FNext++);
+}
 
 TFBParamList &TFBSQLQuery::GetParamList(int Index) const {
   if (Index < 0 || Index >= ParamListCount())
     throw EFBException(fbePBSQLQueryError, "SQLQuery: Index out of bounds");
-  return FLists[Index];
+  return *FLists[static_cast<size_t>(Index)];
 }
 
 void TFBSQLQuery::SetResultDataSet(TMemData *DataSet) {
@@ -49,14 +62,17 @@ void TFBSQLQuery::SaveToArch(TArch &Arch) const {
   Arch.WriteString(FName);
   Arch.WriteString(FSQL);
   Arch.WriteInteger(ParamListCount());
-  // Room for all the lists at once, rather than growing step by step.
+  // All the lists in one step: count and bytes of each.
   int64_t Size = 0;
-  for (const auto &L : FLists)
-    Size += 4 + static_cast<int64_t>(L.FView.size());
-  TMemoryStream &S = Arch.GetStream();
-  S.Reserve(S.Position() + Size);
-  for (const auto &L : FLists)
-    L.SaveToArch(Arch);
+  for (const TFBParamList *L : FLists)
+    Size += 4 + static_cast<int64_t>(L->FSize);
+  char *P = Arch.GetStream().Claim(Size);
+  for (const TFBParamList *L : FLists) {
+    std::memcpy(P, &L->FCount, 4);
+    if (L->FSize)
+      std::memcpy(P + 4, L->FData, L->FSize);
+    P += 4 + L->FSize;
+  }
 }
 
 void TFBSQLQuery::LoadFromArch(TArch &Arch) {
@@ -64,24 +80,73 @@ void TFBSQLQuery::LoadFromArch(TArch &Arch) {
   FName = Arch.ReadString();
   FSQL = Arch.ReadString();
   const int32_t N = Arch.ReadInteger();
-  // The lists first view the stream; then their bytes move, all in one
-  // block, into the query, even when one list fails.
+  if (N <= 0)
+    return;
   TMemoryStream &S = Arch.GetStream();
-  const char *const Data = S.Data();
   const int64_t From = S.Position();
   const size_t First = FLists.size();
+  // Many lists are copied into a block with room for the rest of the
+  // stream while they are read, and the block is then cut to what they
+  // took; a few are read where they lie and copied after. Either way the
+  // lists read stay, with their bytes in the query, when one fails.
+  // Each list takes at least its count's 4 bytes: a larger count is not
+  // made room for, as the reads fail first.
+  const bool Fits = N <= S.Remaining() / 4;
+  const bool Ahead = Fits && N >= 64;
+  const char *const Data = S.Data();
+  char *Block = nullptr; // what FArenas owns
+  char *Arena = nullptr; // where the lists' bytes go in it
+  size_t Shift = 0;
+  if (Ahead) {
+    // A copy runs several times slower when its target lies just past its
+    // source modulo a page (the loads wait on the stores before them), so
+    // the lists' bytes start half a page apart from where they lie.
+    constexpr uintptr_t Page = 4096;
+    Block = static_cast<char *>(std::malloc(static_cast<size_t>(S.Remaining()) + Page));
+    if (!Block)
+      throw std::bad_alloc();
+    FArenas.emplace_back(Block);
+    const uintptr_t Apart =
+        reinterpret_cast<uintptr_t>(Block) - reinterpret_cast<uintptr_t>(Data + From);
+    Shift = (Page / 2 - Apart) & (Page - 1);
+    Arena = Block + Shift;
+  }
   auto Settle = [&] {
-    const int64_t Size = std::max<int64_t>(S.Position() - From, 0);
+    const int64_t Size = std::max<int64_t>(std::min(S.Position(), S.Size()) - From, 0);
+    if (Ahead) {
+      if (Shift + static_cast<size_t>(Size) == 0)
+        return; // realloc would free it
+      char *const Cut = static_cast<char *>(std::realloc(Block, Shift + static_cast<size_t>(Size)));
+      if (Cut && Cut != Block) {
+        FArenas.back().release();
+        FArenas.back().reset(Cut);
+        for (size_t L = First; L < FLists.size(); ++L)
+          FLists[L]->Rebase(Arena, Cut + Shift);
+      }
+      return;
+    }
     if (FLists.size() == First || Size == 0)
       return;
-    auto &Arena = FArenas.emplace_back(std::make_unique_for_overwrite<char[]>(size_t(Size)));
-    std::memcpy(Arena.get(), Data + From, size_t(Size));
+    char *const Copy = static_cast<char *>(std::malloc(static_cast<size_t>(Size)));
+    if (!Copy)
+      throw std::bad_alloc();
+    FArenas.emplace_back(Copy);
+    std::memcpy(Copy, Data + From, size_t(Size));
     for (size_t L = First; L < FLists.size(); ++L)
-      FLists[L].Rebase(Data + From, Arena.get());
+      FLists[L]->Rebase(Data + From, Copy);
   };
   try {
-    for (int32_t I = 0; I < N; ++I)
-      AddParamList().LoadFromArch(Arch, true);
+    if (Fits) {
+      Provide(size_t(N));
+      FLists.reserve(FLists.size() + size_t(N));
+      TFBParamList *const Into = FNext;
+      FNext += N;
+      FFree -= size_t(N);
+      TFBParamList::LoadLists(Arch, N, Into, FLists, Arena);
+    } else {
+      for (int32_t I = 0; I < N; ++I)
+        AddParamList().LoadFromArch(Arch, true, nullptr);
+    }
   } catch (...) {
     Settle();
     throw;

@@ -11,7 +11,7 @@ namespace zel::protocol {
 
 namespace {
 
-template <typename T> std::string_view Bytes(const T &V) {
+template <typename T> std::string_view RawBytes(const T &V) {
   return std::string_view(reinterpret_cast<const char *>(&V), sizeof(T));
 }
 
@@ -73,13 +73,13 @@ void TFBParam::SetValue(TFBParamKind Kind, std::string_view Head, std::string_vi
   FKind = Kind;
 }
 
-void TFBParam::SetAsInteger(int32_t Value) { SetValue(vkInteger, Bytes(Value)); }
-void TFBParam::SetAsFloat(double Value) { SetValue(vkFloat, Bytes(Value)); }
-void TFBParam::SetAsDateTime(double Value) { SetValue(vkDateTime, Bytes(Value)); }
+void TFBParam::SetAsInteger(int32_t Value) { SetValue(vkInteger, RawBytes(Value)); }
+void TFBParam::SetAsFloat(double Value) { SetValue(vkFloat, RawBytes(Value)); }
+void TFBParam::SetAsDateTime(double Value) { SetValue(vkDateTime, RawBytes(Value)); }
 
 void TFBParam::SetAsString(const std::string &Value) {
   const int32_t N = static_cast<int32_t>(Value.size());
-  SetValue(vkString, Bytes(N), Value);
+  SetValue(vkString, RawBytes(N), Value);
 }
 
 void TFBParam::LoadFromStream(const TMemoryStream &Source) { SetAsBlob(Source.View()); }
@@ -179,24 +179,30 @@ void TFBParam::LoadFromArch(TArch &Arch) {
 
 // --- TFBParamList ---
 
-int32_t TFBParamList::LengthAt(size_t Pos) const { return ReadInt(FView.data() + Pos); }
+int32_t TFBParamList::LengthAt(size_t Pos) const { return ReadInt(FData + Pos); }
+
+std::string &TFBParamList::Bytes() const {
+  if (!FLookup)
+    FLookup = std::make_unique<TLookup>();
+  return FLookup->Bytes;
+}
+
+void TFBParamList::Sync() {
+  FData = FLookup->Bytes.data();
+  FSize = FLookup->Bytes.size();
+}
 
 void TFBParamList::Own() {
   if (FBorrowed) {
-    FBytes.assign(FView);
+    Bytes().assign(View());
     FBorrowed = false;
   }
-  FView = FBytes;
-}
-
-void TFBParamList::Rebase(const char *From, const char *To) {
-  if (FBorrowed)
-    FView = std::string_view(To + (FView.data() - From), FView.size());
+  Bytes();
+  Sync();
 }
 
 void TFBParamList::Index() const {
-  if (!FLookup)
-    FLookup = std::make_unique<TLookup>();
+  Bytes();
   std::vector<size_t> &Found = Starts();
   if (static_cast<int>(Found.size()) == FCount)
     return;
@@ -213,7 +219,7 @@ void TFBParamList::Index() const {
 
 std::string_view TFBParamList::NameAt(int Index) const {
   const size_t Pos = Starts()[static_cast<size_t>(Index)];
-  return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
+  return View().substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
 }
 
 size_t TFBParamList::KindPos(int Index) const {
@@ -227,27 +233,28 @@ TFBParamKind TFBParamList::KindAt(int Index) const {
 
 std::string_view TFBParamList::ValueAt(int Index) const {
   const size_t Pos = KindPos(Index) + 4;
-  return FView.substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
+  return View().substr(Pos + 4, static_cast<size_t>(LengthAt(Pos)));
 }
 
 void TFBParamList::Splice(int Index, size_t Pos, size_t Old, std::string_view Head,
                           std::string_view Tail) {
   Own();
+  std::string &B = Bytes();
   const size_t New = Head.size() + Tail.size();
   if (New != Old) {
-    FBytes.replace(Pos, Old, New, '\0');
+    B.replace(Pos, Old, New, '\0');
     for (size_t I = static_cast<size_t>(Index) + 1; I < Starts().size(); ++I)
       Starts()[I] = Starts()[I] + New - Old; // unsigned wrap-around adds a negative change
   }
-  std::memcpy(FBytes.data() + Pos, Head.data(), Head.size());
-  std::memcpy(FBytes.data() + Pos + Head.size(), Tail.data(), Tail.size());
-  FView = FBytes;
+  std::memcpy(B.data() + Pos, Head.data(), Head.size());
+  std::memcpy(B.data() + Pos + Head.size(), Tail.data(), Tail.size());
+  Sync();
 }
 
 void TFBParamList::SetNameAt(int Index, std::string_view Name) {
   const size_t Pos = Starts()[static_cast<size_t>(Index)];
   const int32_t N = static_cast<int32_t>(Name.size());
-  Splice(Index, Pos, 4 + static_cast<size_t>(LengthAt(Pos)), Bytes(N), Name);
+  Splice(Index, Pos, 4 + static_cast<size_t>(LengthAt(Pos)), RawBytes(N), Name);
 }
 
 void TFBParamList::SetValueAt(int Index, TFBParamKind Kind, std::string_view Head,
@@ -260,9 +267,10 @@ void TFBParamList::SetValueAt(int Index, TFBParamKind Kind, std::string_view Hea
   if (Old == 8 + Head.size() + Tail.size()) {
     // Same size (a number replacing a number): overwrite in place.
     Own();
-    std::memcpy(FBytes.data() + Pos, Prefix, 8);
-    std::memcpy(FBytes.data() + Pos + 8, Head.data(), Head.size());
-    std::memcpy(FBytes.data() + Pos + 8 + Head.size(), Tail.data(), Tail.size());
+    char *const At = Bytes().data() + Pos;
+    std::memcpy(At, Prefix, 8);
+    std::memcpy(At + 8, Head.data(), Head.size());
+    std::memcpy(At + 8 + Head.size(), Tail.data(), Tail.size());
     return;
   }
   // Head and Tail are the caller's bytes, never this list's.
@@ -283,8 +291,8 @@ TFBParam &TFBParamList::Handle(int Index) const {
 }
 
 void TFBParamList::Clear() {
-  FBytes.clear();
-  FView = {};
+  FData = nullptr;
+  FSize = 0;
   FBorrowed = false;
   FLookup.reset();
   FCount = 0;
@@ -304,10 +312,11 @@ TFBParam &TFBParamList::ParamByName(const std::string &Name) {
   // name, kind vkNone, no value
   const int32_t N = static_cast<int32_t>(Name.size());
   Own();
-  Starts().push_back(FBytes.size());
-  FBytes.append(Bytes(N)).append(Name);
-  FBytes.append(8, '\0');
-  FView = FBytes;
+  std::string &B = Bytes();
+  Starts().push_back(B.size());
+  B.append(RawBytes(N)).append(Name);
+  B.append(8, '\0');
+  Sync();
   ++FCount;
   return Handle(FCount - 1);
 }
@@ -320,16 +329,86 @@ TFBParam &TFBParamList::GetItem(int Index) const {
 }
 
 void TFBParamList::SaveToArch(TArch &Arch) const {
-  char *P = Arch.GetStream().Claim(4 + static_cast<int64_t>(FView.size()));
+  char *P = Arch.GetStream().Claim(4 + static_cast<int64_t>(FSize));
   PutInt(P, FCount);
-  if (!FView.empty())
-    std::memcpy(P + 4, FView.data(), FView.size());
+  if (FSize)
+    std::memcpy(P + 4, FData, FSize);
 }
 
-void TFBParamList::LoadFromArch(TArch &Arch) { LoadFromArch(Arch, false); }
-
-void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow) {
+void TFBParamList::LoadFromArch(TArch &Arch) {
   Clear();
+  LoadFromArch(Arch, false, nullptr);
+}
+
+bool TFBParamList::Matches(const char *D, int64_t &Pos, int64_t End, int32_t Count,
+                           const TShape &Shape) {
+  if (Count != Shape.Count || End - Pos < Shape.Bytes)
+    return false;
+  // The same lengths put every parameter at the same offset, so the reads
+  // need not wait for each other; a kind matched is one already checked.
+  const char *const B = D + Pos;
+  for (int32_t I = 0; I < Count; ++I) {
+    const TShape::TParam &P = Shape.Params[I];
+    uint64_t KindAndLength;
+    std::memcpy(&KindAndLength, B + P.KindAt, 8);
+    if (ReadInt(B + P.NameAt) != P.NameLength || KindAndLength != P.KindAndLength)
+      return false;
+  }
+  Pos += Shape.Bytes;
+  return true;
+}
+
+void TFBParamList::LoadLists(TArch &Arch, int32_t N, TFBParamList *Into,
+                             std::vector<TFBParamList *> &Order, char *Arena) {
+  TShape Shape;
+  TMemoryStream &S = Arch.GetStream();
+  const char *const D = S.Data();
+  const int64_t End = S.Size();
+  const int64_t From = S.Position();
+  // The bytes checked go to the arena a few pages at a time, while they
+  // are still at hand; the lists view them there.
+  int64_t Copied = From;
+  const size_t First = Order.size();
+  const auto CopyTo = [&](int64_t To) {
+    if (Arena && To > Copied)
+      std::memcpy(Arena + (Copied - From), D + Copied, static_cast<size_t>(To - Copied));
+    Copied = To;
+  };
+  const auto Repoint = [&] {
+    if (Arena)
+      for (size_t L = First; L < Order.size(); ++L)
+        Order[L]->Rebase(D + From, Arena);
+  };
+  try {
+    for (int32_t I = 0; I < N; ++I, ++Into) {
+      Order.push_back(Into);
+      const int64_t Begin = S.Position() + 4;
+      int64_t Pos = Begin;
+      const int32_t Count = End - Begin >= 0 ? ReadInt(D + Begin - 4) : 0;
+      // The lists of one query mostly share their names and value widths:
+      // a list like the one before is checked without walking it.
+      if (End - Begin >= 0 && Matches(D, Pos, End, Count, Shape)) {
+        Into->FData = D + Begin;
+        Into->FSize = static_cast<size_t>(Pos - Begin);
+        Into->FCount = Count;
+        Into->FBorrowed = true;
+        S.SetPosition(Pos);
+      } else {
+        Into->LoadFromArch(Arch, true, &Shape);
+      }
+      if (S.Position() - Copied >= 16384)
+        CopyTo(S.Position());
+    }
+  } catch (...) {
+    CopyTo(std::min(S.Position(), End));
+    Repoint();
+    throw;
+  }
+  CopyTo(S.Position());
+  Repoint();
+}
+
+void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow, TShape *Shape) {
   const int32_t N = Arch.ReadInteger();
   TMemoryStream &S = Arch.GetStream();
   const char *const D = S.Data();
@@ -342,12 +421,14 @@ void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow) {
   auto Take = [&] {
     const std::string_view Read(D + Begin, static_cast<size_t>(Whole - Begin));
     if (Borrow && !Negative) {
-      FView = Read;
+      FData = Read.data();
+      FSize = Read.size();
       FBorrowed = true;
       return;
     }
-    FBytes.assign(Read);
-    FView = FBytes;
+    std::string &B = Bytes();
+    B.assign(Read);
+    Sync();
     if (!Negative)
       return;
     // Written back, a negative length reads as what it means: nothing.
@@ -355,52 +436,62 @@ void TFBParamList::LoadFromArch(TArch &Arch, bool Borrow) {
     for (int I = 0; I < FCount; ++I)
       for (int Part = 0; Part < 2; ++Part) {
         if (LengthAt(At) < 0)
-          PutInt(FBytes.data() + At, 0);
+          PutInt(B.data() + At, 0);
         At += 4 + static_cast<size_t>(LengthAt(At)) + (Part == 0 ? 4 : 0);
       }
+  };
+  // A length at Pos, checked against the bytes left after it.
+  auto Length = [&](int64_t &Len) {
+    const int32_t L = ReadInt(D + Pos);
+    Pos += 4;
+    if (L < 0)
+      Negative = true;
+    Len = L < 0 ? 0 : L;
+    return End - Pos >= Len;
   };
   // One pass over the bytes where they lie; on the first fault, Name is
   // the name read so far.
   std::string_view Name;
   bool Failed = false;
+  if (Shape)
+    Shape->Count = N <= TShape::Size ? N : -1;
   for (int32_t I = 0; I < N; ++I) {
+    const int64_t Start = Pos;
     Name = {};
-    if (End - Pos < 4) {
-      Failed = true;
-      break;
-    }
-    int32_t L = ReadInt(D + Pos);
-    Pos += 4;
-    if (L < 0)
-      Negative = true, L = 0;
-    else if (End - Pos < L) {
+    int64_t L;
+    if (End - Pos < 4 || !Length(L)) {
       Failed = true;
       break;
     }
     Name = std::string_view(D + Pos, static_cast<size_t>(L));
     Pos += L;
-    if (End - Pos < 4) {
+    if (End - Pos < 8) {
       Failed = true;
       break;
     }
+    const int64_t KindPos = Pos;
     const int32_t Kind = ReadInt(D + Pos);
     Pos += 4;
-    if (Kind < vkNone || Kind > vkNull || End - Pos < 4) {
-      Failed = true;
-      break;
-    }
-    L = ReadInt(D + Pos);
-    Pos += 4;
-    if (L < 0)
-      Negative = true, L = 0;
-    else if (End - Pos < L) {
+    if (Kind < vkNone || Kind > vkNull || !Length(L)) {
       Failed = true;
       break;
     }
     Pos += L;
     Whole = Pos;
     ++FCount;
+    if (Shape && I < TShape::Size) {
+      TShape::TParam &P = Shape->Params[I];
+      P.NameAt = static_cast<uint32_t>(Start - Begin);
+      P.NameLength = ReadInt(D + Start);
+      P.KindAt = static_cast<uint32_t>(KindPos - Begin);
+      std::memcpy(&P.KindAndLength, D + KindPos, 8);
+    }
   }
+  // Only a list read whole with no negative length is a shape to follow.
+  if (Shape && (Failed || Negative || Whole - Begin > int64_t(UINT32_MAX)))
+    Shape->Count = -1;
+  else if (Shape)
+    Shape->Bytes = Whole - Begin;
   Take();
   S.SetPosition(Pos);
   if (Failed)

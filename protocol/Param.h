@@ -108,13 +108,43 @@ private:
   friend class TFBParam;
   friend class TFBSQLQuery;
 
-  // Borrow: the list views the read bytes in the stream, which the caller
+  // The name and value lengths of every parameter of the list read last,
+  // taken as what the next list of the same query holds.
+  struct TShape {
+    static constexpr int Size = 32;
+    int Count = -1;    // parameters known; -1: none yet
+    int64_t Bytes = 0; // the list's bytes after its count
+    struct TParam {
+      uint32_t NameAt, KindAt; // offsets of the name length and the kind
+      int32_t NameLength;
+      uint64_t KindAndLength; // the kind and value length as they lie
+    } Params[Size];
+  };
+  // Reads into an empty list. Borrow: the list views the read bytes in the stream, which the caller
   // keeps (or copies and hands to Rebase) for as long as the list lives.
-  void LoadFromArch(TArch &Arch, bool Borrow);
+  // Shape carries what the list before held (nullptr: nothing).
+  void LoadFromArch(TArch &Arch, bool Borrow, TShape *Shape);
+  // Reads N lists into the empty lists from Into on, each added to Order as
+  // it begins; their bytes are copied to Arena, which has room for all the
+  // stream holds from the position on, and viewed there (nullptr: they view
+  // the stream, as a borrowing LoadFromArch leaves them). A fault raises as
+  // LoadFromArch does; the lists before it stay read.
+  static void LoadLists(TArch &Arch, int32_t N, TFBParamList *Into,
+                        std::vector<TFBParamList *> &Order, char *Arena);
+  // Whether the Count parameters at Pos have the lengths Shape holds and
+  // fit before End; then Pos moves past them.
+  static bool Matches(const char *D, int64_t &Pos, int64_t End, int32_t Count, const TShape &Shape);
   // A borrowed list follows its bytes from From to To.
-  void Rebase(const char *From, const char *To);
+  void Rebase(const char *From, const char *To) {
+    if (FBorrowed)
+      FData = To + (FData - From);
+  }
   // Makes borrowed bytes the list's own before a change.
   void Own();
+  std::string_view View() const { return {FData, FSize}; }
+  // The list's own bytes; after a change, Sync points the view at them.
+  std::string &Bytes() const;
+  void Sync();
 
   // Makes FLookup and fills its starts when a read left them out.
   void Index() const;
@@ -131,18 +161,20 @@ private:
   void SetNameAt(int Index, std::string_view Name);
   void SetValueAt(int Index, TFBParamKind Kind, std::string_view Head, std::string_view Tail);
 
-  std::string FBytes;     // every parameter as written, when the list owns them
-  std::string_view FView; // the bytes in use: FBytes, or borrowed ones
+  // The bytes in use: the list's own (in FLookup) or borrowed ones.
+  const char *FData = nullptr;
+  size_t FSize = 0;
+  int FCount = 0;
   bool FBorrowed = false;
-  // Where each parameter begins (all, or none after a read) and the
-  // parameters handed out, by index; made when first needed, which keeps a
-  // list that is only read and written small.
+  // The list's own bytes, where each parameter begins (all, or none after a
+  // read) and the parameters handed out, by index; made when first needed,
+  // so a list that is only read and written stays four words.
   struct TLookup {
+    std::string Bytes;
     std::vector<size_t> Starts;
     std::vector<std::unique_ptr<TFBParam>> Handles;
   };
   mutable std::unique_ptr<TLookup> FLookup;
-  int FCount = 0;
 };
 
 } // namespace zel::protocol

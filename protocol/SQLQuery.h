@@ -3,7 +3,7 @@
 
 #include "protocol/Param.h"
 
-#include <deque>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,9 +67,20 @@ private:
   std::string FName;
   std::string FSQL;
   bool FCreateFields = true;
+  // Room for Count more lists at the end of the last block.
+  void Provide(size_t Count);
+
   // The bytes of the lists read, one block per read, which those lists view.
-  std::vector<std::unique_ptr<char[]>> FArenas;
-  mutable std::deque<TFBParamList> FLists; // mutable: GetParamList of a const query edits a list
+  struct TFree {
+    void operator()(char *P) const { std::free(P); }
+  };
+  std::vector<std::unique_ptr<char, TFree>> FArenas;
+  // The lists in order. They never move (their parameters point at them):
+  // they live in blocks made for many at once, the lists of a read in one.
+  std::vector<TFBParamList *> FLists;
+  std::vector<std::unique_ptr<TFBParamList[]>> FBlocks;
+  TFBParamList *FNext = nullptr; // the first list of the last block not in use yet
+  size_t FFree = 0;              // and how many are left there
 };
 
 } // namespace zel::protocol

@@ -348,6 +348,66 @@ TEST(PacketTest, ReadListsOutliveTheStreamTheyCameFromAndChangeAlone) {
   }
 }
 
+TEST(PacketTest, ManyListsOfOneQueryReadBackAsWrittenAndAFaultInAnyIsFound) {
+  // Lists mostly alike, with a string growing, nulls, and one list longer.
+  TFBSQLQuery Sent(nullptr, 1);
+  for (int I = 0; I < 150; ++I) {
+    Sent.AddParamList();
+    Sent.ParamByName("n").SetAsInteger(I);
+    if (I % 7 == 3)
+      Sent.ParamByName("s").Clear();
+    else
+      Sent.ParamByName("s").SetAsString("list " + std::to_string(I));
+    if (I == 120)
+      Sent.ParamByName("extra").SetAsFloat(0.5);
+  }
+  TArch A;
+  Sent.SaveToArch(A);
+  const std::string Image = A.GetStream().Bytes();
+  const auto Check = [&](const TFBSQLQuery &Q, int Lists) {
+    for (int I = 0; I < Lists; ++I) {
+      const TFBParamList &L = Q.GetParamList(I);
+      ASSERT_EQ(L.Count(), I == 120 ? 3 : 2) << I;
+      EXPECT_EQ(L.GetItem(0).GetAsInteger(), I);
+      if (I % 7 == 3)
+        EXPECT_EQ(L.GetItem(1).Kind(), vkNull) << I;
+      else
+        EXPECT_EQ(L.GetItem(1).GetAsString(), "list " + std::to_string(I));
+      EXPECT_EQ(ListBytes(L), ListBytes(Sent.GetParamList(I))) << I;
+    }
+  };
+  {
+    TMemoryStream In(Image);
+    TArch R(In);
+    TFBSQLQuery Q(nullptr, 0);
+    Q.LoadFromArch(R);
+    std::memset(In.Data(), 0x55, static_cast<size_t>(In.Size())); // the stream is gone
+    ASSERT_EQ(Q.ParamListCount(), 150);
+    Check(Q, 150);
+    TArch Again;
+    Q.SaveToArch(Again);
+    EXPECT_EQ(Again.GetStream().Bytes(), Image);
+  }
+  // A kind past vkNull in list 103, whose lengths are those of the list
+  // before: the lists before it stay, with their bytes.
+  std::string Bad = Image;
+  // List 103's first kind: after id, name, SQL, list count and lists 0..102.
+  size_t At = 4 + 4 + Sent.Name().size() + 4 + Sent.SQL().size() + 4;
+  for (int I = 0; I < 103; ++I)
+    At += ListBytes(Sent.GetParamList(I)).size();
+  At += 4 + 4 + 1; // the list's count, then "n"
+  ASSERT_EQ(Bad[At], char(vkInteger));
+  Bad[At] = 9;
+  TMemoryStream In(Bad);
+  TArch R(In);
+  TFBSQLQuery Q(nullptr, 0);
+  EXPECT_RAISES(Q.LoadFromArch(R), Raises<EFBException>(2, "FBValue 'n' cannot read"));
+  std::memset(In.Data(), 0x55, static_cast<size_t>(In.Size()));
+  ASSERT_EQ(Q.ParamListCount(), 104);
+  Check(Q, 103);
+  EXPECT_EQ(Q.GetParamList(103).Count(), 0);
+}
+
 TEST(PacketTest, BatchesNestAsAStack) {
   TFBPacketBuilder B;
   TFBPacket &Outer = B.BeginPacket();
