@@ -8,6 +8,7 @@
 #include "protocol/ProtocolTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zel::protocol {
@@ -137,6 +138,20 @@ void TMemData::LoadStructure(std::string_view Image) {
   }
 }
 
+namespace {
+
+// How the records' values of one stream field are read and where they go.
+enum class TLoadOp : uint8_t {
+  Fixed4,    // presence byte and 4 bytes straight into the field's column
+  Fixed8,    // the same with 8 bytes
+  Fixed2,    // the same with 2 bytes
+  SkipFixed, // presence byte and value of a field the dataset lacks
+  String,    // presence byte, count and text straight into the column
+  Decode,    // the rest: older layouts, blobs, wide text, conversions
+};
+
+} // namespace
+
 void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
   double Version;
   std::vector<TStreamField> Table;
@@ -157,142 +172,236 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
   }
 
   // What each stream field does with its value: fill its field as it came
-  // (same type), fill it through a conversion, or nothing (no such field).
+  // (same type), fill it through a conversion, or nothing (no such field);
+  // and the reader that does it, a direct one for the common layouts.
   enum class TAction : uint8_t { Skip, Direct, Convert };
   struct TPlan {
+    TLoadOp Op = TLoadOp::Decode;
     TAction Action = TAction::Skip;
     TColumn *Column = nullptr;
     const TField *Field = nullptr;
-    size_t Cut = 0; // longest value in bytes for strings
+    size_t Cut = 0;    // longest value in bytes for strings
+    int64_t Bytes = 0; // presence byte and value for SkipFixed
   };
   std::vector<TPlan> Plans(Table.size());
   for (size_t S = 0; S < Table.size(); ++S) {
     const TStreamField &F = Table[S];
-    if (F.Match < 0)
-      continue;
     TPlan &P = Plans[S];
+    const bool Flagged = F.Reader == TValueClass::Fixed && Version > 0;
+    if (F.Match < 0) {
+      if (Flagged) {
+        P.Op = TLoadOp::SkipFixed;
+        P.Bytes = 1 + std::max<int64_t>(F.Size, 0);
+      }
+      continue;
+    }
     P.Column = &FColumns[F.Match];
     P.Field = FFields[F.Match].get();
     const bool SameFixed = F.Reader != TValueClass::Fixed || F.Size == P.Column->DataSize;
     P.Action = F.Type == P.Field->DataType() && SameFixed ? TAction::Direct : TAction::Convert;
     P.Cut = F.Type == ftWideString ? size_t(P.Field->Size()) * 2 : size_t(P.Field->Size());
+    if (P.Action == TAction::Direct && Flagged && F.Size == 4)
+      P.Op = TLoadOp::Fixed4;
+    else if (P.Action == TAction::Direct && Flagged && F.Size == 8)
+      P.Op = TLoadOp::Fixed8;
+    else if (P.Action == TAction::Direct && Flagged && F.Size == 2)
+      P.Op = TLoadOp::Fixed2;
+    else if (P.Action == TAction::Direct && F.Type == ftString && Version >= 1.85)
+      P.Op = TLoadOp::String;
   }
-  std::vector<TColumn *> Unfilled; // dataset fields the stream does not fill
-  for (size_t D = 1; D < FColumns.size(); ++D)
-    if (Source[D] < 0)
-      Unfilled.push_back(&FColumns[D]);
 
   TCursor In{Begin, End};
   const int64_t StreamSize = static_cast<int64_t>(Image.size());
   std::string Converted;
 
-  // Room for the records the block announced, but never more than the bytes
-  // could hold, so a lying count reserves nothing it cannot fill.
-  if (RecordCountHint > 0 && !Table.empty()) {
-    int64_t MinRecord = 0;
-    for (const TStreamField &F : Table)
-      MinRecord += F.Reader == TValueClass::Fixed
-                       ? (Version > 0 ? 1 : 0) + std::max<int64_t>(F.Size, 0)
-                       : (F.Reader == TValueClass::String && Version >= 1.85 ? 1 : 4);
-    const int64_t Rows =
-        std::min<int64_t>(RecordCountHint, In.Left() / std::max<int64_t>(MinRecord, 1));
-    for (TColumn &C : FColumns)
-      C.Reserve(static_cast<int>(Rows));
-  }
-
-  // Values go straight into their columns; a record cut short is taken back.
-  while (!Table.empty() && In.Left() > 0) {
-    const char *const RecordStart = In.P;
-    for (size_t S = 0; S < Table.size(); ++S) {
-      const TStreamField &F = Table[S];
-      const char *Bytes = nullptr;
-      uint8_t Flag = 1;
-      int32_t Count = 0;
-      bool Present = false;
-      std::string_view Value;
-      switch (F.Reader) {
-      case TValueClass::Fixed:
-        if (Version > 0)
-          In.Get(Flag);
-        In.Take(std::max(F.Size, 0), Bytes);
-        Present = Flag == 1;
-        Value = {Bytes, static_cast<size_t>(std::max(F.Size, 0))};
-        break;
-      case TValueClass::String: {
-        const int CharSize = F.Type == ftWideString ? 2 : 1;
-        if (Version >= 1.85) {
-          if (!In.Get(Flag) || Flag != 1)
-            break;
-          In.Get(Count);
-          Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
-          In.Take(int64_t(Count) * CharSize, Bytes);
-          Present = true;
-          Value = {Bytes, static_cast<size_t>(Count) * CharSize};
-        } else {
-          In.Get(Count);
-          Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
-          const char *Skip;
-          if (Count > 1 && CharSize == 2)
-            In.Take(1, Skip);
-          In.Take(Count, Bytes);
-          // The old layout counts the terminating zero.
-          Value = std::string_view(Bytes, In.Failed ? 0 : Count);
-          if (CharSize == 2 && Value.size() % 2 != 0)
-            Value.remove_suffix(1);            // half a character (fault: saved back misaligned)
-          if (CharSize == 1 && !Value.empty()) // strnlen of no bytes may get a null pointer
-            Value = Value.substr(0, strnlen(Value.data(), Value.size()));
-          else if (Value.size() >= 2 &&
-                   Value.substr(Value.size() - 2) == std::string_view("\0\0", 2))
-            Value.remove_suffix(2);
-          Present = Count > 1;
-        }
-        break;
-      }
-      case TValueClass::Blob:
+  // Reads one value in the layout of F; false when the record is cut short.
+  const auto ReadValue = [&](const TStreamField &F, bool &Present, std::string_view &Value) {
+    const char *Bytes = nullptr;
+    uint8_t Flag = 1;
+    int32_t Count = 0;
+    Present = false;
+    switch (F.Reader) {
+    case TValueClass::Fixed:
+      if (Version > 0)
+        In.Get(Flag);
+      In.Take(std::max(F.Size, 0), Bytes);
+      Present = Flag == 1;
+      Value = {Bytes, static_cast<size_t>(std::max(F.Size, 0))};
+      break;
+    case TValueClass::String: {
+      const int CharSize = F.Type == ftWideString ? 2 : 1;
+      if (Version >= 1.85) {
+        if (!In.Get(Flag) || Flag != 1)
+          break;
         In.Get(Count);
         Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
-        In.Take(Count, Bytes);
-        Present = Count > 0;
-        Value = {Bytes, static_cast<size_t>(Count)};
-        break;
-      }
-      if (In.Failed)
-        break;
-      const TPlan &P = Plans[S];
-      if (P.Action == TAction::Skip)
-        continue;
-      if (!Present) {
-        P.Column->Push(false, {});
-      } else if (P.Action == TAction::Direct) {
-        if (F.Type == ftString)
-          Value = CutUtf8(Value, P.Cut);
-        else if (F.Type == ftWideString && Value.size() > P.Cut)
-          Value = Value.substr(0, P.Cut);
-        P.Column->Push(true, Value);
-      } else if (F.Type == ftUnknown || (F.Reader == TValueClass::Fixed &&
-                                         Value.size() != size_t(FixedDataSize(F.Type)))) {
-        P.Column->Push(false, {});
+        In.Take(int64_t(Count) * CharSize, Bytes);
+        Present = true;
+        Value = {Bytes, static_cast<size_t>(Count) * CharSize};
       } else {
-        try {
-          Converted = EncodeValue(*P.Field, DecodeValue(F.Type, Value));
-          P.Column->Push(true, Converted);
-        } catch (const Exception &) {
-          P.Column->Push(false, {}); // a value the field cannot hold loads as null
-        }
+        In.Get(Count);
+        Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
+        const char *Skip;
+        if (Count > 1 && CharSize == 2)
+          In.Take(1, Skip);
+        In.Take(Count, Bytes);
+        // The old layout counts the terminating zero.
+        Value = std::string_view(Bytes, In.Failed ? 0 : Count);
+        if (CharSize == 2 && Value.size() % 2 != 0)
+          Value.remove_suffix(1);            // half a character (fault: saved back misaligned)
+        if (CharSize == 1 && !Value.empty()) // strnlen of no bytes may get a null pointer
+          Value = Value.substr(0, strnlen(Value.data(), Value.size()));
+        else if (Value.size() >= 2 && Value.substr(Value.size() - 2) == std::string_view("\0\0", 2))
+          Value.remove_suffix(2);
+        Present = Count > 1;
       }
-    }
-    // A record that took no byte (fixed fields of size 0, no version) would
-    // repeat without end: such an image holds no record.
-    if (In.Failed || In.P == RecordStart) {
-      for (TColumn &C : FColumns)
-        C.Resize(FRowCount);
       break;
     }
+    case TValueClass::Blob:
+      In.Get(Count);
+      Count = static_cast<int32_t>(std::clamp<int64_t>(Count, 0, StreamSize));
+      In.Take(Count, Bytes);
+      Present = Count > 0;
+      Value = {Bytes, static_cast<size_t>(Count)};
+      break;
+    }
+    return !In.Failed;
+  };
+
+  // Stores a value read by ReadValue as the plan says.
+  const auto StoreValue = [&](const TStreamField &F, const TPlan &P, int Row, bool Present,
+                              std::string_view Value) {
+    if (P.Action == TAction::Skip)
+      return;
+    if (!Present) {
+      P.Column->Put(Row, false, {});
+    } else if (P.Action == TAction::Direct) {
+      if (F.Type == ftString)
+        Value = CutUtf8(Value, P.Cut);
+      else if (F.Type == ftWideString && Value.size() > P.Cut)
+        Value = Value.substr(0, P.Cut);
+      P.Column->Put(Row, true, Value);
+    } else if (F.Type == ftUnknown ||
+               (F.Reader == TValueClass::Fixed && Value.size() != size_t(FixedDataSize(F.Type)))) {
+      P.Column->Put(Row, false, {});
+    } else {
+      try {
+        Converted = EncodeValue(*P.Field, DecodeValue(F.Type, Value));
+        P.Column->Put(Row, true, Converted);
+      } catch (const Exception &) {
+        P.Column->Put(Row, false, {}); // a value the field cannot hold loads as null
+      }
+    }
+  };
+
+  // Room for the records is made before each record is read, so that the
+  // values go straight into their columns without a check each. The room
+  // starts at the count the block announced (or a little when none is
+  // known), never more than the bytes could hold, so a lying count
+  // reserves nothing it cannot fill; it doubles when the records pass it.
+  int64_t MinRecord = 0;
+  for (const TStreamField &F : Table)
+    MinRecord += F.Reader == TValueClass::Fixed
+                     ? (Version > 0 ? 1 : 0) + std::max<int64_t>(F.Size, 0)
+                     : (F.Reader == TValueClass::String && Version >= 1.85 ? 1 : 4);
+  MinRecord = std::max<int64_t>(MinRecord, 1);
+  int Room = 0;
+  int Row = 0;
+  const auto RoomFor = [&](int64_t Wanted) {
+    const int64_t Fit = Row + 1 + In.Left() / MinRecord;
+    return static_cast<int>(std::min<int64_t>({Wanted, Fit, INT32_MAX}));
+  };
+  const auto MakeRoom = [&](int Rows) {
+    Room = Rows;
+    for (TColumn &C : FColumns)
+      C.Reserve(Room);
+  };
+  if (!Table.empty())
+    MakeRoom(std::max(1, RoomFor(RecordCountHint > 0 ? RecordCountHint : 1024)));
+
+  while (!Table.empty() && In.Left() > 0) {
+    if (Row == Room)
+      MakeRoom(std::max(Row + 1, RoomFor(int64_t(Row) * 2)));
+    const char *const RecordStart = In.P;
+    for (size_t S = 0; S < Table.size() && !In.Failed; ++S) {
+      const TPlan &P = Plans[S];
+      switch (P.Op) {
+      case TLoadOp::Fixed4:
+        if (In.Left() < 5) {
+          In.Failed = true;
+          break;
+        }
+        P.Column->PutFixed<4>(Row, In.P[0] == 1, In.P + 1);
+        In.P += 5;
+        break;
+      case TLoadOp::Fixed8:
+        if (In.Left() < 9) {
+          In.Failed = true;
+          break;
+        }
+        P.Column->PutFixed<8>(Row, In.P[0] == 1, In.P + 1);
+        In.P += 9;
+        break;
+      case TLoadOp::Fixed2:
+        if (In.Left() < 3) {
+          In.Failed = true;
+          break;
+        }
+        P.Column->PutFixed<2>(Row, In.P[0] == 1, In.P + 1);
+        In.P += 3;
+        break;
+      case TLoadOp::SkipFixed:
+        if (In.Left() < P.Bytes)
+          In.Failed = true;
+        else
+          In.P += P.Bytes;
+        break;
+      case TLoadOp::String: {
+        if (In.Left() >= 1 && In.P[0] != 1) {
+          P.Column->PutVar(Row, false, {});
+          In.P += 1;
+          break;
+        }
+        int32_t Count = 0;
+        if (In.Left() >= 5)
+          std::memcpy(&Count, In.P + 1, 4);
+        Count = std::max(Count, 0);
+        if (In.Left() < 5 || In.Left() - 5 < Count) {
+          In.Failed = true;
+          break;
+        }
+        std::string_view Value(In.P + 5, static_cast<size_t>(Count));
+        if (Value.size() > P.Cut)
+          Value = CutUtf8(Value, P.Cut);
+        P.Column->PutVar(Row, true, Value);
+        In.P += 5 + int64_t(Count);
+        break;
+      }
+      case TLoadOp::Decode: {
+        bool Present;
+        std::string_view Value;
+        if (ReadValue(Table[S], Present, Value))
+          StoreValue(Table[S], P, Row, Present, Value);
+        break;
+      }
+      }
+    }
+    // A record cut short is not taken in; one that took no byte (fixed
+    // fields of size 0, no version) would repeat without end: such an image
+    // holds no record.
+    if (In.Failed || In.P == RecordStart)
+      break;
     const int32_t Id = FNextRecId++;
-    FColumns[0].Push(true, {reinterpret_cast<const char *>(&Id), 4});
-    for (TColumn *C : Unfilled)
-      C->Push(false, {});
-    ++FRowCount;
+    FColumns[0].PutFixed<4>(Row, true, reinterpret_cast<const char *>(&Id));
+    ++Row;
+  }
+  FRowCount = Row;
+  FColumns[0].ExtendTo(Row);
+  for (size_t D = 1; D < FColumns.size(); ++D) {
+    if (Source[D] < 0)
+      FColumns[D].Resize(Row); // fields the stream does not fill are null
+    else
+      FColumns[D].ExtendTo(Row);
   }
   FState = dsBrowse;
   First();
@@ -338,51 +447,74 @@ void TMemData::SaveStreamHeader(TMemoryStream &Stream) const {
 void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
   if (!Active())
     return;
-  const std::vector<int> Streamed = StreamedFields();
-  // One pass to size the records, so that the stream grows once.
+  // Each streamed column with the writer of its values, and one pass to
+  // size the records, so that the stream grows once.
+  enum class TSaveOp : uint8_t { Fixed4, Fixed8, Fixed, String, WideString, Blob };
+  struct TOut {
+    TSaveOp Op;
+    const TColumn *Column;
+  };
+  std::vector<TOut> Outs;
+  const size_t Rows = static_cast<size_t>(FRowCount);
   int64_t Total = 0;
-  for (int I : Streamed) {
+  for (int I : StreamedFields()) {
     const TColumn &C = FColumns[I];
-    if (C.Class == TValueClass::Fixed) {
-      Total += int64_t(FRowCount) * (1 + C.DataSize);
+    TSaveOp Op = TSaveOp::Blob;
+    if (C.IsFixed()) {
+      Op = C.DataSize == 4 ? TSaveOp::Fixed4 : C.DataSize == 8 ? TSaveOp::Fixed8 : TSaveOp::Fixed;
+      Total += int64_t(Rows) * (1 + C.DataSize);
+    } else if (C.Class == TValueClass::String) {
+      Op = FFields[I]->DataType() == ftWideString ? TSaveOp::WideString : TSaveOp::String;
+      Total += int64_t(Rows);
+      for (size_t R = 0; R < Rows; ++R)
+        Total += C.Present[R] ? 4 + int64_t(C.Length[R]) : 0;
     } else {
-      Total += int64_t(FRowCount) * (C.Class == TValueClass::String ? 1 : 4);
-      for (int R = 0; R < FRowCount; ++R)
-        if (C.Class == TValueClass::Blob || C.Present[R])
-          Total += (C.Class == TValueClass::String ? 4 : 0) + int64_t(C.Length[R]);
+      Total += int64_t(Rows) * 4;
+      for (size_t R = 0; R < Rows; ++R)
+        Total += C.Length[R];
     }
+    Outs.push_back({Op, &C});
   }
   // Claimed, not zero-filled: every byte of the records is written below.
   char *Out = Stream.Claim(Total);
 
-  for (int R = 0; R < FRowCount; ++R) {
-    for (int I : Streamed) {
-      const TColumn &C = FColumns[I];
-      switch (C.Class) {
-      case TValueClass::Fixed:
-        *Out++ = static_cast<char>(C.Present[R] ? 1 : 0);
-        CopyValue(Out, C.Fixed.data() + size_t(R) * C.DataSize, C.DataSize);
-        Out += C.DataSize;
+  for (size_t R = 0; R < Rows; ++R) {
+    for (const TOut &O : Outs) {
+      const TColumn &C = *O.Column;
+      const char Present = C.Present[R] ? 1 : 0;
+      switch (O.Op) {
+      case TSaveOp::Fixed4:
+        Out[0] = Present;
+        std::memcpy(Out + 1, C.Fixed.data() + R * 4, 4);
+        Out += 5;
         break;
-      case TValueClass::String: {
-        *Out++ = static_cast<char>(C.Present[R] ? 1 : 0);
-        if (!C.Present[R])
+      case TSaveOp::Fixed8:
+        Out[0] = Present;
+        std::memcpy(Out + 1, C.Fixed.data() + R * 8, 8);
+        Out += 9;
+        break;
+      case TSaveOp::Fixed:
+        Out[0] = Present;
+        CopyValue(Out + 1, C.Fixed.data() + R * C.DataSize, C.DataSize);
+        Out += 1 + C.DataSize;
+        break;
+      case TSaveOp::String:
+      case TSaveOp::WideString: {
+        *Out++ = Present;
+        if (!Present)
           break;
-        const std::string_view S = C.VarAt(R);
-        const int32_t Chars =
-            static_cast<int32_t>(FFields[I]->DataType() == ftWideString ? S.size() / 2 : S.size());
+        const uint32_t N = C.Length[R];
+        const int32_t Chars = static_cast<int32_t>(O.Op == TSaveOp::WideString ? N / 2 : N);
         std::memcpy(Out, &Chars, 4);
-        CopyValue(Out + 4, S.data(), S.size());
-        Out += 4 + S.size();
+        CopyBytes(Out + 4, C.Heap.data() + C.Offset[R], N);
+        Out += 4 + N;
         break;
       }
-      case TValueClass::Blob: {
-        const std::string_view S = C.VarAt(R);
-        const int32_t N = static_cast<int32_t>(S.size());
+      case TSaveOp::Blob: {
+        const uint32_t N = C.Length[R];
         std::memcpy(Out, &N, 4);
-        if (!S.empty()) // an empty value's data may be a null pointer
-          std::memcpy(Out + 4, S.data(), S.size());
-        Out += 4 + S.size();
+        CopyBytes(Out + 4, C.Heap.data() + C.Offset[R], N);
+        Out += 4 + N;
         break;
       }
       }
