@@ -182,15 +182,6 @@ struct TMemData::TColumn {
   }
   // The Put functions store the value of Row for a loader that made room
   // with Reserve and takes the rows in with ExtendTo; they check nothing.
-  // A fixed value of N bytes at Src, or null (zero bytes).
-  template <size_t N> void PutFixed(int Row, bool IsPresent, const char *Src) {
-    char Value[N];
-    std::memcpy(Value, Src, N);
-    if (!IsPresent)
-      std::memset(Value, 0, N);
-    Present.data()[Row] = IsPresent ? 1 : 0;
-    std::memcpy(Fixed.data() + static_cast<size_t>(Row) * N, Value, N);
-  }
   // A string or blob value (empty for null), appended to the heap.
   void PutVar(int Row, bool IsPresent, std::string_view Bytes) {
     Present.data()[Row] = IsPresent ? 1 : 0;

@@ -150,6 +150,25 @@ enum class TLoadOp : uint8_t {
   Decode,    // the rest: older layouts, blobs, wide text, conversions
 };
 
+// Where a loader writes the fixed values of one column: its presence bytes
+// and values, with room made for the rows it writes.
+struct TFixedRoom {
+  uint8_t *Present = nullptr;
+  char *Fixed = nullptr;
+};
+
+// Stores the fixed value of N bytes after the presence byte at Src in Row:
+// a value when the byte is 1, else null with zero bytes.
+template <size_t N> void PutFixed(const TFixedRoom &Room, int Row, const char *Src) {
+  const bool Present = Src[0] == 1;
+  char Value[N];
+  std::memcpy(Value, Src + 1, N);
+  if (!Present)
+    std::memset(Value, 0, N);
+  Room.Present[Row] = Present ? 1 : 0;
+  std::memcpy(Room.Fixed + static_cast<size_t>(Row) * N, Value, N);
+}
+
 } // namespace
 
 void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
@@ -182,6 +201,7 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
     const TField *Field = nullptr;
     size_t Cut = 0;    // longest value in bytes for strings
     int64_t Bytes = 0; // presence byte and value for SkipFixed
+    TFixedRoom Room;   // where Fixed ops write
   };
   std::vector<TPlan> Plans(Table.size());
   for (size_t S = 0; S < Table.size(); ++S) {
@@ -306,82 +326,85 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
                      : (F.Reader == TValueClass::String && Version >= 1.85 ? 1 : 4);
   MinRecord = std::max<int64_t>(MinRecord, 1);
   int Room = 0;
-  int Row = 0;
-  const auto RoomFor = [&](int64_t Wanted) {
-    const int64_t Fit = Row + 1 + In.Left() / MinRecord;
-    return static_cast<int>(std::min<int64_t>({Wanted, Fit, INT32_MAX}));
-  };
-  const auto MakeRoom = [&](int Rows) {
-    Room = Rows;
+  TFixedRoom RecIds;
+  const auto MakeRoom = [&](int Row, int64_t Wanted, int64_t Left) {
+    const int64_t Fit = Row + 1 + Left / MinRecord;
+    Room =
+        static_cast<int>(std::max<int64_t>(Row + 1, std::min<int64_t>({Wanted, Fit, INT32_MAX})));
     for (TColumn &C : FColumns)
       C.Reserve(Room);
+    for (TPlan &P : Plans)
+      if (P.Column)
+        P.Room = {P.Column->Present.data(), P.Column->Fixed.data()};
+    RecIds = {FColumns[0].Present.data(), FColumns[0].Fixed.data()};
   };
-  if (!Table.empty())
-    MakeRoom(std::max(1, RoomFor(RecordCountHint > 0 ? RecordCountHint : 1024)));
 
-  while (!Table.empty() && In.Left() > 0) {
+  // The cursor and end of the loop below: locals that nothing else sees, so
+  // that they stay in registers; In follows the cursor only around Decode.
+  const char *At = In.P;
+  const char *const Stop = End;
+  int Row = 0;
+  TPlan *const FirstPlan = Plans.data();
+  TPlan *const EndPlan = FirstPlan + Plans.size();
+  if (!Table.empty())
+    MakeRoom(0, RecordCountHint > 0 ? RecordCountHint : 1024, Stop - At);
+  while (!Table.empty() && At < Stop) {
     if (Row == Room)
-      MakeRoom(std::max(Row + 1, RoomFor(int64_t(Row) * 2)));
-    const char *const RecordStart = In.P;
-    for (size_t S = 0; S < Table.size() && !In.Failed; ++S) {
-      const TPlan &P = Plans[S];
-      switch (P.Op) {
+      MakeRoom(Row, int64_t(Row) * 2, Stop - At);
+    const char *const RecordStart = At;
+    bool Cut = false;
+    for (TPlan *P = FirstPlan; P != EndPlan && !Cut; ++P) {
+      switch (P->Op) {
       case TLoadOp::Fixed4:
-        if (In.Left() < 5) {
-          In.Failed = true;
+        if ((Cut = Stop - At < 5))
           break;
-        }
-        P.Column->PutFixed<4>(Row, In.P[0] == 1, In.P + 1);
-        In.P += 5;
+        PutFixed<4>(P->Room, Row, At);
+        At += 5;
         break;
       case TLoadOp::Fixed8:
-        if (In.Left() < 9) {
-          In.Failed = true;
+        if ((Cut = Stop - At < 9))
           break;
-        }
-        P.Column->PutFixed<8>(Row, In.P[0] == 1, In.P + 1);
-        In.P += 9;
+        PutFixed<8>(P->Room, Row, At);
+        At += 9;
         break;
       case TLoadOp::Fixed2:
-        if (In.Left() < 3) {
-          In.Failed = true;
+        if ((Cut = Stop - At < 3))
           break;
-        }
-        P.Column->PutFixed<2>(Row, In.P[0] == 1, In.P + 1);
-        In.P += 3;
+        PutFixed<2>(P->Room, Row, At);
+        At += 3;
         break;
       case TLoadOp::SkipFixed:
-        if (In.Left() < P.Bytes)
-          In.Failed = true;
-        else
-          In.P += P.Bytes;
+        if (!(Cut = Stop - At < P->Bytes))
+          At += P->Bytes;
         break;
       case TLoadOp::String: {
-        if (In.Left() >= 1 && In.P[0] != 1) {
-          P.Column->PutVar(Row, false, {});
-          In.P += 1;
+        if (At < Stop && *At != 1) {
+          P->Column->PutVar(Row, false, {});
+          At += 1;
           break;
         }
         int32_t Count = 0;
-        if (In.Left() >= 5)
-          std::memcpy(&Count, In.P + 1, 4);
+        if (Stop - At >= 5)
+          std::memcpy(&Count, At + 1, 4);
         Count = std::max(Count, 0);
-        if (In.Left() < 5 || In.Left() - 5 < Count) {
-          In.Failed = true;
+        if ((Cut = Stop - At < 5 || Stop - At - 5 < Count))
           break;
-        }
-        std::string_view Value(In.P + 5, static_cast<size_t>(Count));
-        if (Value.size() > P.Cut)
-          Value = CutUtf8(Value, P.Cut);
-        P.Column->PutVar(Row, true, Value);
-        In.P += 5 + int64_t(Count);
+        std::string_view Value(At + 5, static_cast<size_t>(Count));
+        if (Value.size() > P->Cut)
+          Value = CutUtf8(Value, P->Cut);
+        P->Column->PutVar(Row, true, Value);
+        At += 5 + int64_t(Count);
         break;
       }
       case TLoadOp::Decode: {
         bool Present;
         std::string_view Value;
-        if (ReadValue(Table[S], Present, Value))
-          StoreValue(Table[S], P, Row, Present, Value);
+        const TStreamField &F = Table[size_t(P - FirstPlan)];
+        In.P = At;
+        if (ReadValue(F, Present, Value))
+          StoreValue(F, *P, Row, Present, Value);
+        At = In.P;
+        Cut = In.Failed;
         break;
       }
       }
@@ -389,10 +412,11 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
     // A record cut short is not taken in; one that took no byte (fixed
     // fields of size 0, no version) would repeat without end: such an image
     // holds no record.
-    if (In.Failed || In.P == RecordStart)
+    if (Cut || At == RecordStart)
       break;
     const int32_t Id = FNextRecId++;
-    FColumns[0].PutFixed<4>(Row, true, reinterpret_cast<const char *>(&Id));
+    RecIds.Present[Row] = 1;
+    std::memcpy(RecIds.Fixed + static_cast<size_t>(Row) * 4, &Id, 4);
     ++Row;
   }
   FRowCount = Row;
@@ -444,6 +468,22 @@ void TMemData::SaveStreamHeader(TMemoryStream &Stream) const {
   }
 }
 
+namespace {
+
+// Writes the presence byte and the N bytes of each of the Rows fixed values
+// at Values to Out + At[r], and moves each At[r] past them.
+template <size_t N>
+void WriteFixed(char *Out, size_t *At, size_t Rows, const uint8_t *Present, const char *Values) {
+  for (size_t R = 0; R < Rows; ++R) {
+    char *Dest = Out + At[R];
+    Dest[0] = static_cast<char>(Present[R] ? 1 : 0);
+    std::memcpy(Dest + 1, Values + R * N, N);
+    At[R] += 1 + N;
+  }
+}
+
+} // namespace
+
 void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
   if (!Active())
     return;
@@ -457,19 +497,23 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
   std::vector<TOut> Outs;
   const size_t Rows = static_cast<size_t>(FRowCount);
   int64_t Total = 0;
+  size_t FixedRecord = 0; // bytes of a record whatever its values
   for (int I : StreamedFields()) {
     const TColumn &C = FColumns[I];
     TSaveOp Op = TSaveOp::Blob;
     if (C.IsFixed()) {
       Op = C.DataSize == 4 ? TSaveOp::Fixed4 : C.DataSize == 8 ? TSaveOp::Fixed8 : TSaveOp::Fixed;
       Total += int64_t(Rows) * (1 + C.DataSize);
+      FixedRecord += 1 + size_t(C.DataSize);
     } else if (C.Class == TValueClass::String) {
       Op = FFields[I]->DataType() == ftWideString ? TSaveOp::WideString : TSaveOp::String;
       Total += int64_t(Rows);
+      FixedRecord += 1;
       for (size_t R = 0; R < Rows; ++R)
         Total += C.Present[R] ? 4 + int64_t(C.Length[R]) : 0;
     } else {
       Total += int64_t(Rows) * 4;
+      FixedRecord += 4;
       for (size_t R = 0; R < Rows; ++R)
         Total += C.Length[R];
     }
@@ -478,47 +522,79 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
   // Claimed, not zero-filled: every byte of the records is written below.
   char *Out = Stream.Claim(Total);
 
-  for (size_t R = 0; R < Rows; ++R) {
+  // Records go out in blocks of rows, column by column within a block: each
+  // column is read in order (as a plain copy reads), one writer runs over
+  // the whole block, and the block's records stay in the cache while the
+  // columns fill them. At[r] is where the next value of row r goes.
+  constexpr size_t BlockRows = 128;
+  size_t At[BlockRows];
+  for (size_t Row0 = 0; Row0 < Rows; Row0 += BlockRows) {
+    const size_t N = std::min(BlockRows, Rows - Row0);
+    for (size_t R = 0; R < N; ++R)
+      At[R] = FixedRecord;
     for (const TOut &O : Outs) {
       const TColumn &C = *O.Column;
-      const char Present = C.Present[R] ? 1 : 0;
-      switch (O.Op) {
-      case TSaveOp::Fixed4:
-        Out[0] = Present;
-        std::memcpy(Out + 1, C.Fixed.data() + R * 4, 4);
-        Out += 5;
-        break;
-      case TSaveOp::Fixed8:
-        Out[0] = Present;
-        std::memcpy(Out + 1, C.Fixed.data() + R * 8, 8);
-        Out += 9;
-        break;
-      case TSaveOp::Fixed:
-        Out[0] = Present;
-        CopyValue(Out + 1, C.Fixed.data() + R * C.DataSize, C.DataSize);
-        Out += 1 + C.DataSize;
-        break;
-      case TSaveOp::String:
-      case TSaveOp::WideString: {
-        *Out++ = Present;
-        if (!Present)
-          break;
-        const uint32_t N = C.Length[R];
-        const int32_t Chars = static_cast<int32_t>(O.Op == TSaveOp::WideString ? N / 2 : N);
-        std::memcpy(Out, &Chars, 4);
-        CopyBytes(Out + 4, C.Heap.data() + C.Offset[R], N);
-        Out += 4 + N;
-        break;
-      }
-      case TSaveOp::Blob: {
-        const uint32_t N = C.Length[R];
-        std::memcpy(Out, &N, 4);
-        CopyBytes(Out + 4, C.Heap.data() + C.Offset[R], N);
-        Out += 4 + N;
-        break;
-      }
+      if (O.Op == TSaveOp::String || O.Op == TSaveOp::WideString) {
+        for (size_t R = 0; R < N; ++R)
+          At[R] += C.Present[Row0 + R] ? 4 + size_t(C.Length[Row0 + R]) : 0;
+      } else if (O.Op == TSaveOp::Blob) {
+        for (size_t R = 0; R < N; ++R)
+          At[R] += C.Length[Row0 + R];
       }
     }
+    size_t BlockBytes = 0;
+    for (size_t R = 0; R < N; ++R) {
+      const size_t Size = At[R];
+      At[R] = BlockBytes;
+      BlockBytes += Size;
+    }
+    for (const TOut &O : Outs) {
+      const TColumn &C = *O.Column;
+      const uint8_t *const Present = C.Present.data() + Row0;
+      switch (O.Op) {
+      case TSaveOp::Fixed4: WriteFixed<4>(Out, At, N, Present, C.Fixed.data() + Row0 * 4); break;
+      case TSaveOp::Fixed8: WriteFixed<8>(Out, At, N, Present, C.Fixed.data() + Row0 * 8); break;
+      case TSaveOp::Fixed: {
+        const size_t Size = size_t(C.DataSize);
+        const char *Src = C.Fixed.data() + Row0 * Size;
+        for (size_t R = 0; R < N; ++R) {
+          char *Dest = Out + At[R];
+          Dest[0] = static_cast<char>(Present[R] ? 1 : 0);
+          CopyValue(Dest + 1, Src + R * Size, Size);
+          At[R] += 1 + Size;
+        }
+        break;
+      }
+      case TSaveOp::String:
+      case TSaveOp::WideString: {
+        const bool Wide = O.Op == TSaveOp::WideString;
+        for (size_t R = 0; R < N; ++R) {
+          char *Dest = Out + At[R];
+          Dest[0] = static_cast<char>(Present[R] ? 1 : 0);
+          if (!Present[R]) {
+            At[R] += 1;
+            continue;
+          }
+          const uint32_t Len = C.Length[Row0 + R];
+          const int32_t Chars = static_cast<int32_t>(Wide ? Len / 2 : Len);
+          std::memcpy(Dest + 1, &Chars, 4);
+          CopyBytes(Dest + 5, C.Heap.data() + C.Offset[Row0 + R], Len);
+          At[R] += 5 + Len;
+        }
+        break;
+      }
+      case TSaveOp::Blob:
+        for (size_t R = 0; R < N; ++R) {
+          char *Dest = Out + At[R];
+          const uint32_t Len = C.Length[Row0 + R];
+          std::memcpy(Dest, &Len, 4);
+          CopyBytes(Dest + 4, C.Heap.data() + C.Offset[Row0 + R], Len);
+          At[R] += 4 + Len;
+        }
+        break;
+      }
+    }
+    Out += BlockBytes;
   }
 }
 
