@@ -145,9 +145,11 @@ enum class TLoadOp : uint8_t {
   Fixed4,    // presence byte and 4 bytes straight into the field's column
   Fixed8,    // the same with 8 bytes
   Fixed2,    // the same with 2 bytes
+  Fixed,     // the same with another size
   SkipFixed, // presence byte and value of a field the dataset lacks
   String,    // presence byte, count and text straight into the column
-  Decode,    // the rest: older layouts, blobs, wide text, conversions
+  Blob,      // count and bytes straight into the column
+  Decode,    // the rest: older layouts, wide text, conversions
 };
 
 // Where a loader writes the fixed values of one column: its presence bytes
@@ -167,6 +169,17 @@ template <size_t N> void PutFixed(const TFixedRoom &Room, int Row, const char *S
     std::memset(Value, 0, N);
   Room.Present[Row] = Present ? 1 : 0;
   std::memcpy(Room.Fixed + static_cast<size_t>(Row) * N, Value, N);
+}
+
+// PutFixed for a size known only at run time.
+void PutFixed(const TFixedRoom &Room, size_t Size, int Row, const char *Src) {
+  const bool Present = Src[0] == 1;
+  char *Dest = Room.Fixed + static_cast<size_t>(Row) * Size;
+  if (Present)
+    std::memcpy(Dest, Src + 1, Size);
+  else
+    std::memset(Dest, 0, Size);
+  Room.Present[Row] = Present ? 1 : 0;
 }
 
 } // namespace
@@ -226,8 +239,12 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       P.Op = TLoadOp::Fixed8;
     else if (P.Action == TAction::Direct && Flagged && F.Size == 2)
       P.Op = TLoadOp::Fixed2;
+    else if (P.Action == TAction::Direct && Flagged && F.Size > 0)
+      P.Op = TLoadOp::Fixed;
     else if (P.Action == TAction::Direct && F.Type == ftString && Version >= 1.85)
       P.Op = TLoadOp::String;
+    else if (P.Action == TAction::Direct && F.Reader == TValueClass::Blob)
+      P.Op = TLoadOp::Blob;
   }
 
   TCursor In{Begin, End};
@@ -348,11 +365,131 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
   TPlan *const EndPlan = FirstPlan + Plans.size();
   if (!Table.empty())
     MakeRoom(0, RecordCountHint > 0 ? RecordCountHint : 1024, Stop - At);
-  while (!Table.empty() && At < Stop) {
+
+  // The common layouts (every field read directly) go block by block: a
+  // first pass finds where each record's values lie, one check per run of
+  // fixed values; a second fills each column from the block's bytes in one
+  // loop per column, so that a column is written in order.
+  const bool Blocks = !Table.empty() && std::none_of(FirstPlan, EndPlan, [](const TPlan &P) {
+    return P.Op == TLoadOp::Decode;
+  });
+  struct TSegment {
+    TLoadOp Op = TLoadOp::SkipFixed; // SkipFixed for a run of fixed values, String, Blob
+    int64_t Bytes = 0;               // of a run
+    const TPlan *Plan = nullptr;     // of a String or Blob
+  };
+  struct TRunValue {
+    size_t Segment;
+    int64_t Offset; // of its presence byte in the run
+    const TPlan *Plan;
+  };
+  std::vector<TSegment> Segments;
+  std::vector<TRunValue> RunValues;
+  for (const TPlan *P = FirstPlan; Blocks && P != EndPlan; ++P) {
+    if (P->Op == TLoadOp::String || P->Op == TLoadOp::Blob) {
+      Segments.push_back({P->Op, 0, P});
+      continue;
+    }
+    if (Segments.empty() || Segments.back().Op != TLoadOp::SkipFixed)
+      Segments.push_back({});
+    const int64_t Bytes = P->Op == TLoadOp::SkipFixed ? P->Bytes : 1 + P->Column->DataSize;
+    if (P->Op != TLoadOp::SkipFixed)
+      RunValues.push_back({Segments.size() - 1, Segments.back().Bytes, P});
+    Segments.back().Bytes += Bytes;
+  }
+  constexpr size_t BlockRows = 256;
+  // Where[K * BlockRows + r]: the run, or the text or blob bytes, of segment
+  // K in row r of the block; Count: the bytes of a text or blob, -1 for null.
+  std::vector<const char *> Where(Segments.size() * BlockRows);
+  std::vector<int32_t> Count(Segments.size() * BlockRows);
+  bool Cut = !Blocks;
+  while (!Cut && At < Stop) {
+    if (Row == Room)
+      MakeRoom(Row, int64_t(Row) * 2, Stop - At);
+    const size_t Most = std::min(BlockRows, static_cast<size_t>(Room - Row));
+    size_t N = 0;
+    for (; N < Most && At < Stop && !Cut; ++N) {
+      for (size_t K = 0; K < Segments.size() && !Cut; ++K) {
+        const TSegment &G = Segments[K];
+        const size_t Cell = K * BlockRows + N;
+        if (G.Op == TLoadOp::SkipFixed) {
+          if (!(Cut = Stop - At < G.Bytes)) {
+            Where[Cell] = At;
+            At += G.Bytes;
+          }
+          continue;
+        }
+        const int64_t Head = G.Op == TLoadOp::String ? 5 : 4;
+        if (G.Op == TLoadOp::String && At < Stop && *At != 1) {
+          Count[Cell] = -1;
+          At += 1;
+          continue;
+        }
+        int32_t Bytes = 0;
+        if (Stop - At >= Head)
+          std::memcpy(&Bytes, At + Head - 4, 4);
+        Bytes = std::max(Bytes, 0);
+        if ((Cut = Stop - At < Head || Stop - At - Head < Bytes))
+          break;
+        Where[Cell] = At + Head;
+        Count[Cell] = G.Op == TLoadOp::Blob && Bytes == 0 ? -1 : Bytes;
+        At += Head + Bytes;
+      }
+    }
+    if (Cut)
+      --N; // the record cut short
+    for (const TRunValue &V : RunValues) {
+      const char *const *const Runs = &Where[V.Segment * BlockRows];
+      const TFixedRoom &Dest = V.Plan->Room;
+      switch (V.Plan->Op) {
+      case TLoadOp::Fixed4:
+        for (size_t R = 0; R < N; ++R)
+          PutFixed<4>(Dest, Row + int(R), Runs[R] + V.Offset);
+        break;
+      case TLoadOp::Fixed8:
+        for (size_t R = 0; R < N; ++R)
+          PutFixed<8>(Dest, Row + int(R), Runs[R] + V.Offset);
+        break;
+      case TLoadOp::Fixed2:
+        for (size_t R = 0; R < N; ++R)
+          PutFixed<2>(Dest, Row + int(R), Runs[R] + V.Offset);
+        break;
+      default:
+        for (size_t R = 0; R < N; ++R)
+          PutFixed(Dest, size_t(V.Plan->Column->DataSize), Row + int(R), Runs[R] + V.Offset);
+        break;
+      }
+    }
+    for (size_t K = 0; K < Segments.size(); ++K) {
+      const TSegment &G = Segments[K];
+      if (G.Op == TLoadOp::SkipFixed)
+        continue;
+      const char *const *const Bytes = &Where[K * BlockRows];
+      const int32_t *const Counts = &Count[K * BlockRows];
+      for (size_t R = 0; R < N; ++R) {
+        if (Counts[R] < 0) {
+          G.Plan->Column->PutVar(Row + int(R), false, {});
+          continue;
+        }
+        std::string_view Value(Bytes[R], static_cast<size_t>(Counts[R]));
+        if (G.Op == TLoadOp::String && Value.size() > G.Plan->Cut)
+          Value = CutUtf8(Value, G.Plan->Cut);
+        G.Plan->Column->PutVar(Row + int(R), true, Value);
+      }
+    }
+    for (size_t R = 0; R < N; ++R, ++Row) {
+      const int32_t Id = FNextRecId++;
+      RecIds.Present[Row] = 1;
+      std::memcpy(RecIds.Fixed + static_cast<size_t>(Row) * 4, &Id, 4);
+    }
+  }
+
+  // Every other layout, record by record.
+  while (!Blocks && !Table.empty() && At < Stop) {
     if (Row == Room)
       MakeRoom(Row, int64_t(Row) * 2, Stop - At);
     const char *const RecordStart = At;
-    bool Cut = false;
+    Cut = false;
     for (TPlan *P = FirstPlan; P != EndPlan && !Cut; ++P) {
       switch (P->Op) {
       case TLoadOp::Fixed4:
@@ -373,10 +510,27 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         PutFixed<2>(P->Room, Row, At);
         At += 3;
         break;
+      case TLoadOp::Fixed:
+        if ((Cut = Stop - At < 1 + P->Column->DataSize))
+          break;
+        PutFixed(P->Room, size_t(P->Column->DataSize), Row, At);
+        At += 1 + P->Column->DataSize;
+        break;
       case TLoadOp::SkipFixed:
         if (!(Cut = Stop - At < P->Bytes))
           At += P->Bytes;
         break;
+      case TLoadOp::Blob: {
+        int32_t Count = 0;
+        if (Stop - At >= 4)
+          std::memcpy(&Count, At, 4);
+        Count = std::max(Count, 0);
+        if ((Cut = Stop - At < 4 || Stop - At - 4 < Count))
+          break;
+        P->Column->PutVar(Row, Count > 0, {At + 4, static_cast<size_t>(Count)});
+        At += 4 + int64_t(Count);
+        break;
+      }
       case TLoadOp::String: {
         if (At < Stop && *At != 1) {
           P->Column->PutVar(Row, false, {});
