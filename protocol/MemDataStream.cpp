@@ -397,6 +397,8 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       RunValues.push_back({Segments.size() - 1, Segments.back().Bytes, P});
     Segments.back().Bytes += Bytes;
   }
+  // A block of records is small enough to stay in the cache between the
+  // two passes.
   constexpr size_t BlockRows = 256;
   // Where[K * BlockRows + r]: the run, or the text or blob bytes, of segment
   // K in row r of the block; Count: the bytes of a text or blob, -1 for null.
@@ -440,7 +442,7 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       --N; // the record cut short
     for (const TRunValue &V : RunValues) {
       const char *const *const Runs = &Where[V.Segment * BlockRows];
-      const TFixedRoom &Dest = V.Plan->Room;
+      const TFixedRoom Dest = V.Plan->Room; // a copy, so that it stays in registers
       switch (V.Plan->Op) {
       case TLoadOp::Fixed4:
         for (size_t R = 0; R < N; ++R)
@@ -466,6 +468,17 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         continue;
       const char *const *const Bytes = &Where[K * BlockRows];
       const int32_t *const Counts = &Count[K * BlockRows];
+      // When the heap must grow, it grows to hold the rest of the room at
+      // this block's bytes a record (and a quarter more), so that it is
+      // moved about once instead of at every doubling.
+      size_t BlockBytes = 0;
+      for (size_t R = 0; R < N; ++R)
+        BlockBytes += static_cast<size_t>(std::max(Counts[R], 0));
+      TByteBuffer &Heap = G.Plan->Column->Heap;
+      if (N > 0 && Heap.size() + BlockBytes > Heap.capacity()) {
+        const size_t Rest = BlockBytes / N * static_cast<size_t>(Room - Row) / 4 * 5;
+        Heap.reserve(std::max({Heap.capacity() * 2, Heap.size() + BlockBytes, Heap.size() + Rest}));
+      }
       for (size_t R = 0; R < N; ++R) {
         if (Counts[R] < 0) {
           G.Plan->Column->PutVar(Row + int(R), false, {});
