@@ -638,14 +638,14 @@ void TMemData::SaveStreamHeader(TMemoryStream &Stream) const {
 namespace {
 
 // Writes the presence byte and the N bytes of each of the Rows fixed values
-// at Values to Out + At[r], and moves each At[r] past them.
+// at Values to Out + At[r] + Offset.
 template <size_t N>
-void WriteFixed(char *Out, size_t *At, size_t Rows, const uint8_t *Present, const char *Values) {
+void WriteFixed(char *Out, const size_t *At, size_t Offset, size_t Rows, const uint8_t *Present,
+                const char *Values) {
   for (size_t R = 0; R < Rows; ++R) {
-    char *Dest = Out + At[R];
+    char *Dest = Out + At[R] + Offset;
     Dest[0] = static_cast<char>(Present[R] ? 1 : 0);
     std::memcpy(Dest + 1, Values + R * N, N);
-    At[R] += 1 + N;
   }
 }
 
@@ -660,6 +660,10 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
   struct TOut {
     TSaveOp Op;
     const TColumn *Column;
+    // Fixed values that follow each other in a record form a run: each
+    // writes at its offset in the run, and the last moves past the run.
+    size_t Offset = 0;
+    size_t RunBytes = 0; // on the last of a run
   };
   std::vector<TOut> Outs;
   const size_t Rows = static_cast<size_t>(FRowCount);
@@ -684,7 +688,12 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
       for (size_t R = 0; R < Rows; ++R)
         Total += C.Length[R];
     }
-    Outs.push_back({Op, &C});
+    const bool Fixed = C.IsFixed();
+    const bool InRun = Fixed && !Outs.empty() && Outs.back().RunBytes > 0;
+    const size_t Offset = InRun ? Outs.back().RunBytes : 0;
+    if (InRun)
+      Outs.back().RunBytes = 0;
+    Outs.push_back({Op, &C, Offset, Fixed ? Offset + 1 + size_t(C.DataSize) : 0});
   }
   // Claimed, not zero-filled: every byte of the records is written below.
   char *Out = Stream.Claim(Total);
@@ -719,16 +728,19 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
       const TColumn &C = *O.Column;
       const uint8_t *const Present = C.Present.data() + Row0;
       switch (O.Op) {
-      case TSaveOp::Fixed4: WriteFixed<4>(Out, At, N, Present, C.Fixed.data() + Row0 * 4); break;
-      case TSaveOp::Fixed8: WriteFixed<8>(Out, At, N, Present, C.Fixed.data() + Row0 * 8); break;
+      case TSaveOp::Fixed4:
+        WriteFixed<4>(Out, At, O.Offset, N, Present, C.Fixed.data() + Row0 * 4);
+        break;
+      case TSaveOp::Fixed8:
+        WriteFixed<8>(Out, At, O.Offset, N, Present, C.Fixed.data() + Row0 * 8);
+        break;
       case TSaveOp::Fixed: {
         const size_t Size = size_t(C.DataSize);
         const char *Src = C.Fixed.data() + Row0 * Size;
         for (size_t R = 0; R < N; ++R) {
-          char *Dest = Out + At[R];
+          char *Dest = Out + At[R] + O.Offset;
           Dest[0] = static_cast<char>(Present[R] ? 1 : 0);
           CopyValue(Dest + 1, Src + R * Size, Size);
-          At[R] += 1 + Size;
         }
         break;
       }
@@ -760,6 +772,9 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
         }
         break;
       }
+      if (O.RunBytes > 0)
+        for (size_t R = 0; R < N; ++R)
+          At[R] += O.RunBytes;
     }
     Out += BlockBytes;
   }
