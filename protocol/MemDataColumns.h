@@ -1,7 +1,9 @@
 // Internal to TMemData: the storage of one column. Fixed values lie side by
-// side in one byte string; strings and blobs lie in one heap string with an
+// side in one buffer; strings and blobs lie in one heap buffer with an
 // offset and length per record (a longer new value goes to the end of the
-// heap; the heap is compacted when more than half of it is garbage).
+// heap; the heap is compacted when more than half of it is garbage). The
+// buffers grow without filling, so that the stream reader writes records
+// straight into the room it made.
 #pragma once
 
 #include "protocol/MemData.h"

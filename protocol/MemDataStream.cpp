@@ -331,8 +331,8 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
     }
   };
 
-  // Room for the records is made before each record is read, so that the
-  // values go straight into their columns without a check each. The room
+  // Room for the records is made before each record or block is read, so
+  // that the values go straight into their columns without a check each. The room
   // starts at the count the block announced (or a little when none is
   // known), never more than the bytes could hold, so a lying count
   // reserves nothing it cannot fill; it doubles when the records pass it.
@@ -373,10 +373,13 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
   const bool Blocks = !Table.empty() && std::none_of(FirstPlan, EndPlan, [](const TPlan &P) {
     return P.Op == TLoadOp::Decode;
   });
+  // A record is a row of segments: runs of fixed values (one length for
+  // all), texts and blobs.
+  enum class TSegmentKind : uint8_t { Run, Text, Blob };
   struct TSegment {
-    TLoadOp Op = TLoadOp::SkipFixed; // SkipFixed for a run of fixed values, String, Blob
-    int64_t Bytes = 0;               // of a run
-    const TPlan *Plan = nullptr;     // of a String or Blob
+    TSegmentKind Kind = TSegmentKind::Run;
+    int64_t Bytes = 0;           // of a run
+    const TPlan *Plan = nullptr; // of a text or blob
   };
   struct TRunValue {
     size_t Segment;
@@ -387,10 +390,11 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
   std::vector<TRunValue> RunValues;
   for (const TPlan *P = FirstPlan; Blocks && P != EndPlan; ++P) {
     if (P->Op == TLoadOp::String || P->Op == TLoadOp::Blob) {
-      Segments.push_back({P->Op, 0, P});
+      Segments.push_back(
+          {P->Op == TLoadOp::String ? TSegmentKind::Text : TSegmentKind::Blob, 0, P});
       continue;
     }
-    if (Segments.empty() || Segments.back().Op != TLoadOp::SkipFixed)
+    if (Segments.empty() || Segments.back().Kind != TSegmentKind::Run)
       Segments.push_back({});
     const int64_t Bytes = P->Op == TLoadOp::SkipFixed ? P->Bytes : 1 + P->Column->DataSize;
     if (P->Op != TLoadOp::SkipFixed)
@@ -414,15 +418,16 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       for (size_t K = 0; K < Segments.size() && !Cut; ++K) {
         const TSegment &G = Segments[K];
         const size_t Cell = K * BlockRows + N;
-        if (G.Op == TLoadOp::SkipFixed) {
+        if (G.Kind == TSegmentKind::Run) {
           if (!(Cut = Stop - At < G.Bytes)) {
             Where[Cell] = At;
             At += G.Bytes;
           }
           continue;
         }
-        const int64_t Head = G.Op == TLoadOp::String ? 5 : 4;
-        if (G.Op == TLoadOp::String && At < Stop && *At != 1) {
+        const bool Text = G.Kind == TSegmentKind::Text;
+        const int64_t Head = Text ? 5 : 4; // presence byte of a text, count
+        if (Text && At < Stop && *At != 1) {
           Count[Cell] = -1;
           At += 1;
           continue;
@@ -434,7 +439,7 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
         if ((Cut = Stop - At < Head || Stop - At - Head < Bytes))
           break;
         Where[Cell] = At + Head;
-        Count[Cell] = G.Op == TLoadOp::Blob && Bytes == 0 ? -1 : Bytes;
+        Count[Cell] = !Text && Bytes == 0 ? -1 : Bytes; // an empty blob is null
         At += Head + Bytes;
       }
     }
@@ -442,53 +447,72 @@ void TMemData::LoadData(std::string_view Image, int RecordCountHint) {
       --N; // the record cut short
     for (const TRunValue &V : RunValues) {
       const char *const *const Runs = &Where[V.Segment * BlockRows];
-      const TFixedRoom Dest = V.Plan->Room; // a copy, so that it stays in registers
+      // Copies, so that they stay in registers.
+      const TFixedRoom Dest = V.Plan->Room;
+      const int64_t Offset = V.Offset;
+      const size_t Size = size_t(V.Plan->Column->DataSize);
       switch (V.Plan->Op) {
       case TLoadOp::Fixed4:
         for (size_t R = 0; R < N; ++R)
-          PutFixed<4>(Dest, Row + int(R), Runs[R] + V.Offset);
+          PutFixed<4>(Dest, Row + int(R), Runs[R] + Offset);
         break;
       case TLoadOp::Fixed8:
         for (size_t R = 0; R < N; ++R)
-          PutFixed<8>(Dest, Row + int(R), Runs[R] + V.Offset);
+          PutFixed<8>(Dest, Row + int(R), Runs[R] + Offset);
         break;
       case TLoadOp::Fixed2:
         for (size_t R = 0; R < N; ++R)
-          PutFixed<2>(Dest, Row + int(R), Runs[R] + V.Offset);
+          PutFixed<2>(Dest, Row + int(R), Runs[R] + Offset);
         break;
       default:
         for (size_t R = 0; R < N; ++R)
-          PutFixed(Dest, size_t(V.Plan->Column->DataSize), Row + int(R), Runs[R] + V.Offset);
+          PutFixed(Dest, Size, Row + int(R), Runs[R] + Offset);
         break;
       }
     }
     for (size_t K = 0; K < Segments.size(); ++K) {
       const TSegment &G = Segments[K];
-      if (G.Op == TLoadOp::SkipFixed)
+      if (G.Kind == TSegmentKind::Run)
         continue;
       const char *const *const Bytes = &Where[K * BlockRows];
       const int32_t *const Counts = &Count[K * BlockRows];
       // When the heap must grow, it grows to hold the rest of the room at
       // this block's bytes a record (and a quarter more), so that it is
-      // moved about once instead of at every doubling.
+      // moved about once instead of at every doubling; never more than the
+      // bytes left could fill.
       size_t BlockBytes = 0;
       for (size_t R = 0; R < N; ++R)
         BlockBytes += static_cast<size_t>(std::max(Counts[R], 0));
       TByteBuffer &Heap = G.Plan->Column->Heap;
-      if (N > 0 && Heap.size() + BlockBytes > Heap.capacity()) {
-        const size_t Rest = BlockBytes / N * static_cast<size_t>(Room - Row) / 4 * 5;
-        Heap.reserve(std::max({Heap.capacity() * 2, Heap.size() + BlockBytes, Heap.size() + Rest}));
+      if (Heap.size() + BlockBytes > Heap.capacity()) {
+        const size_t Rest =
+            std::min(BlockBytes / std::max<size_t>(N, 1) * size_t(Room - Row) / 4 * 5,
+                     BlockBytes + static_cast<size_t>(Stop - At));
+        Heap.reserve(Heap.size() + std::max(BlockBytes, Rest));
       }
+      // The heap now holds the block: its values go in through locals that
+      // no store of value bytes can change, so they stay in registers.
+      TColumn &C = *G.Plan->Column;
+      uint8_t *const Present = C.Present.data() + Row;
+      uint64_t *const Offsets = C.Offset.data() + Row;
+      uint32_t *const Lengths = C.Length.data() + Row;
+      char *const HeapData = Heap.data();
+      size_t HeapSize = Heap.size();
+      const bool IsString = G.Kind == TSegmentKind::Text;
+      const size_t Longest = G.Plan->Cut;
       for (size_t R = 0; R < N; ++R) {
-        if (Counts[R] < 0) {
-          G.Plan->Column->PutVar(Row + int(R), false, {});
-          continue;
-        }
-        std::string_view Value(Bytes[R], static_cast<size_t>(Counts[R]));
-        if (G.Op == TLoadOp::String && Value.size() > G.Plan->Cut)
-          Value = CutUtf8(Value, G.Plan->Cut);
-        G.Plan->Column->PutVar(Row + int(R), true, Value);
+        std::string_view Value;
+        if (Counts[R] >= 0)
+          Value = {Bytes[R], static_cast<size_t>(Counts[R])};
+        if (IsString && Value.size() > Longest)
+          Value = CutUtf8(Value, Longest);
+        Present[R] = Counts[R] >= 0 ? 1 : 0;
+        Offsets[R] = HeapSize;
+        Lengths[R] = static_cast<uint32_t>(Value.size());
+        CopyBytes(HeapData + HeapSize, Value.data(), Value.size());
+        HeapSize += Value.size();
       }
+      Heap.extend_to(HeapSize);
     }
     for (size_t R = 0; R < N; ++R, ++Row) {
       const int32_t Id = FNextRecId++;
@@ -699,10 +723,11 @@ void TMemData::SaveRecordsToStream(TMemoryStream &Stream) const {
   char *Out = Stream.Claim(Total);
 
   // Records go out in blocks of rows, column by column within a block: each
-  // column is read in order (as a plain copy reads), one writer runs over
-  // the whole block, and the block's records stay in the cache while the
-  // columns fill them. At[r] is where the next value of row r goes.
-  constexpr size_t BlockRows = 128;
+  // column is read in order, in stretches long enough for the processor's
+  // read-ahead to follow, one writer runs over the whole block, and the
+  // block's records stay in the cache while the columns fill them. At[r] is
+  // where the next value of row r goes.
+  constexpr size_t BlockRows = 512;
   size_t At[BlockRows];
   for (size_t Row0 = 0; Row0 < Rows; Row0 += BlockRows) {
     const size_t N = std::min(BlockRows, Rows - Row0);

@@ -1,5 +1,6 @@
 #include "protocol/MemData.h"
 #include "protocol/DataSetBlock.h"
+#include "protocol/Utf8Text.h"
 #include "protocol/tests/Vectors.h"
 #include "testing/ExpectError.h"
 
@@ -589,8 +590,9 @@ TEST(DataSetStreamTest, RecordCountHintOnlySizesTheStorage) {
 }
 
 // Stream fields the dataset lacks are stepped over, wherever they stand
-// among the fixed values, and the dataset's own fields get the right values.
-TEST(DataSetStreamTest, FieldsMissingOnEitherSideInBlocks) {
+// among the fixed values, the dataset's own fields get the right values, and
+// texts are cut to the field.
+TEST(DataSetStreamTest, FieldsMissingOnEitherSideAndShorterTextsInBlocks) {
   const std::string Image = MixedImage(false, 300);
   TMemData D;
   D.AddField("EXTRA", ftInteger);
@@ -598,6 +600,7 @@ TEST(DataSetStreamTest, FieldsMissingOnEitherSideInBlocks) {
   D.AddField("BIG", ftLargeint);
   D.AddField("SMALL", ftSmallint);
   D.AddField("LATER", ftString, 5);
+  D.AddField("NAME", ftString, 2); // shorter than the stream's texts
   TMemoryStream S(Image);
   D.LoadDataFromStream(S);
   ASSERT_EQ(300, D.RecordCount());
@@ -611,6 +614,10 @@ TEST(DataSetStreamTest, FieldsMissingOnEitherSideInBlocks) {
       EXPECT_EQ(Want.FieldByName(Name).IsNull(), D.FieldByName(Name).IsNull()) << Name;
       EXPECT_EQ(Want.FieldByName(Name).AsString(), D.FieldByName(Name).AsString()) << Name;
     }
+    EXPECT_EQ(Want.FieldByName("NAME").IsNull(), D.FieldByName("NAME").IsNull());
+    EXPECT_EQ(std::string(CutUtf8(Want.FieldByName("NAME").AsString(), 2)),
+              D.FieldByName("NAME").AsString())
+        << "cut to the field, no UTF-8 sequence split";
   }
 }
 
