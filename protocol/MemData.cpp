@@ -26,7 +26,6 @@ TField &TMemData::AddField(const std::string &Name, TFieldType Type, int Size, T
   TColumn &C = FColumns.emplace_back();
   C.Class = ValueClassOf(Type);
   C.DataSize = C.Class == TValueClass::Fixed ? FixedDataSize(Type) : 0;
-  C.Present.assign(FRowCount, 0);
   C.Resize(FRowCount);
   Notify(TDataSetEvent::LayoutChanged, -1);
   return *FFields.back();

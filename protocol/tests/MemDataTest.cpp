@@ -1,11 +1,14 @@
 #include "protocol/MemData.h"
 #include "protocol/DataSetBlock.h"
+#include "protocol/Utf8Text.h"
 #include "protocol/tests/Vectors.h"
 #include "testing/ExpectError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace zel::protocol;
 using zel::protocol::test::FillSmallDataSet;
@@ -485,6 +488,155 @@ TEST(DataSetStreamTest, HundredThousandRowsAreByteIdenticalAfterReload) {
   LoadBoth(R, First);
   EXPECT_EQ(100000, R.RecordCount());
   EXPECT_TRUE(First == Save(R)) << "second image differs from the first";
+}
+
+// --- the reader's two paths: records read in blocks (every field read as
+// it came) and record by record (a wide string or a conversion among them)
+
+namespace {
+
+// A dataset of every stored kind: fixed values of 2, 4, 8 and 16 bytes,
+// text, a memo, and (with Wide) a wide string; values and nulls vary by row.
+void AddMixedFields(TMemData &D, bool Wide) {
+  D.AddField("ID", ftInteger);
+  D.AddField("SMALL", ftSmallint);
+  D.AddField("NAME", ftString, 8);
+  D.AddField("AMOUNT", ftFloat);
+  D.AddField("BIG", ftLargeint);
+  D.AddField("STAMP", ftTimeStamp);
+  D.AddField("NOTE", ftMemo);
+  if (Wide)
+    D.AddField("WIDE", ftWideString, 6);
+  D.Open();
+}
+
+void AppendMixedRow(TMemData &D, int Row) {
+  D.Append();
+  D.FieldByName("ID").SetAsInteger(Row * 7 - 3);
+  if (Row % 4)
+    D.FieldByName("SMALL").SetAsInteger(Row % 300 - 150);
+  if (Row % 3)
+    D.FieldByName("NAME").SetAsString(Row % 5 ? "n\xC3\xBC" + std::to_string(Row) : "");
+  D.FieldByName("AMOUNT").SetAsFloat(Row * 0.25);
+  if (Row % 2)
+    D.FieldByName("BIG").SetAsLargeInt(int64_t(Row) << 35);
+  if (Row % 5 != 1)
+    D.FieldByName("STAMP").SetAsDateTime(45000.5 + Row);
+  if (Row % 6)
+    D.FieldByName("NOTE").SetAsString(std::string(size_t(Row % 40), char('a' + Row % 26)));
+  if (TField *W = D.FindField("WIDE"); W && Row % 2 == 0)
+    W->SetAsString("w" + std::to_string(Row % 1000));
+  D.Post();
+}
+
+// The image of Rows mixed rows, and where each record ends in it.
+std::string MixedImage(bool Wide, int Rows, std::vector<size_t> *RecordEnds = nullptr) {
+  TMemData D;
+  AddMixedFields(D, Wide);
+  TMemoryStream Out;
+  D.SaveStreamHeader(Out);
+  if (RecordEnds)
+    RecordEnds->push_back(static_cast<size_t>(Out.Size()));
+  for (int Row = 0; Row < Rows; ++Row) {
+    D.EmptyTable();
+    AppendMixedRow(D, Row);
+    D.SaveRecordsToStream(Out);
+    if (RecordEnds)
+      RecordEnds->push_back(static_cast<size_t>(Out.Size()));
+  }
+  return Out.Bytes();
+}
+
+} // namespace
+
+// A stream cut anywhere keeps exactly its complete records, and they are
+// saved back as the same bytes, on both paths.
+TEST(DataSetStreamTest, AStreamCutAnywhereKeepsItsCompleteRecordsOnBothPaths) {
+  for (bool Wide : {false, true}) {
+    SCOPED_TRACE(Wide ? "record by record" : "in blocks");
+    std::vector<size_t> Ends;
+    const std::string Image = MixedImage(Wide, 12, &Ends);
+    for (size_t Cut = Ends.front(); Cut <= Image.size(); ++Cut) {
+      const size_t Whole =
+          static_cast<size_t>(std::upper_bound(Ends.begin(), Ends.end(), Cut) - Ends.begin() - 1);
+      TMemData R;
+      LoadBoth(R, Image.substr(0, Cut));
+      ASSERT_EQ(int(Whole), R.RecordCount()) << "cut at " << Cut;
+      ASSERT_TRUE(Save(R) == Image.substr(0, Ends[Whole])) << "cut at " << Cut;
+    }
+  }
+}
+
+// Many blocks of records, with a record count that is missing, too small,
+// or far more than the bytes can hold: the same records either way.
+TEST(DataSetStreamTest, RecordCountHintOnlySizesTheStorage) {
+  for (bool Wide : {false, true}) {
+    SCOPED_TRACE(Wide ? "record by record" : "in blocks");
+    const std::string Image = MixedImage(Wide, 1500);
+    for (int Hint : {0, 1, 300, 1500, 2000000000}) {
+      SCOPED_TRACE("hint " + std::to_string(Hint));
+      TMemData R;
+      R.LoadFromImage(Image, true, Hint);
+      ASSERT_EQ(1500, R.RecordCount());
+      EXPECT_TRUE(Save(R) == Image) << "the image differs after the reload";
+      R.SetRecNo(1001);
+      EXPECT_EQ(1000 * 7 - 3, R.FieldByName("ID").AsInteger());
+      EXPECT_EQ("n\xC3\xBC"
+                "1001",
+                (R.Next(), R.FieldByName("NAME").AsString()));
+      EXPECT_EQ(1002, R.FieldByName("RecId").AsInteger());
+    }
+  }
+}
+
+// Stream fields the dataset lacks are stepped over, wherever they stand
+// among the fixed values, the dataset's own fields get the right values, and
+// texts are cut to the field.
+TEST(DataSetStreamTest, FieldsMissingOnEitherSideAndShorterTextsInBlocks) {
+  const std::string Image = MixedImage(false, 300);
+  TMemData D;
+  D.AddField("EXTRA", ftInteger);
+  D.AddField("NOTE", ftMemo);
+  D.AddField("BIG", ftLargeint);
+  D.AddField("SMALL", ftSmallint);
+  D.AddField("LATER", ftString, 5);
+  D.AddField("NAME", ftString, 2); // shorter than the stream's texts
+  TMemoryStream S(Image);
+  D.LoadDataFromStream(S);
+  ASSERT_EQ(300, D.RecordCount());
+  TMemData Want; // every field, as the stream gives it (an empty memo is null)
+  LoadBoth(Want, Image);
+  for (D.First(); !D.Eof(); D.Next(), Want.Next()) {
+    SCOPED_TRACE("record " + std::to_string(D.RecNo()));
+    EXPECT_TRUE(D.FieldByName("EXTRA").IsNull());
+    EXPECT_TRUE(D.FieldByName("LATER").IsNull());
+    for (const char *Name : {"NOTE", "BIG", "SMALL"}) {
+      EXPECT_EQ(Want.FieldByName(Name).IsNull(), D.FieldByName(Name).IsNull()) << Name;
+      EXPECT_EQ(Want.FieldByName(Name).AsString(), D.FieldByName(Name).AsString()) << Name;
+    }
+    EXPECT_EQ(Want.FieldByName("NAME").IsNull(), D.FieldByName("NAME").IsNull());
+    EXPECT_EQ(std::string(CutUtf8(Want.FieldByName("NAME").AsString(), 2)),
+              D.FieldByName("NAME").AsString())
+        << "cut to the field, no UTF-8 sequence split";
+  }
+}
+
+// Only a presence byte of exactly 1 is a value; a null fixed value keeps
+// zero bytes whatever the stream held, so that it saves the same way.
+TEST(DataSetStreamTest, APresenceByteOtherThanOneIsNullInBlocks) {
+  const std::string Header = "Ver" + F64(1.91) + I32(2) + FieldEntry(4, ftInteger, "ID") +
+                             FieldEntry(8, ftFloat, "AMOUNT");
+  TMemData R;
+  LoadBoth(R, Header + std::string("\x02", 1) + I32(9) + std::string("\x01", 1) + F64(2.5) +
+                  std::string("\x00", 1) + I32(-1) + std::string("\x01", 1) + F64(-1));
+  ASSERT_EQ(2, R.RecordCount());
+  EXPECT_TRUE(R.FieldByName("ID").IsNull());
+  EXPECT_EQ(2.5, R.FieldByName("AMOUNT").AsFloat());
+  R.Next();
+  EXPECT_TRUE(R.FieldByName("ID").IsNull());
+  EXPECT_BYTES_EQ(Header + std::string("\x00", 1) + I32(0) + std::string("\x01", 1) + F64(2.5) +
+                      std::string("\x00", 1) + I32(0) + std::string("\x01", 1) + F64(-1),
+                  Save(R));
 }
 
 // --- dataset block ---
