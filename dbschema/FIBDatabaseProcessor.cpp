@@ -93,6 +93,8 @@ TFBFIBDatabaseProcessor::TFBFIBDatabaseProcessor(TFBFIBDatabaseProcessorBuilder 
   FDataSet = dynamic_cast<TFBDataSet *>(M.FindComponent(B.DataSetName));
   FQuery = dynamic_cast<TFBQuery *>(M.FindComponent(B.QueryName));
   FSQLLogger = dynamic_cast<TFBSQLLogger *>(M.FindComponent(B.SQLLoggerName));
+  if (FDatabase)
+    FDatabase->SetStatementCacheSize(B.StatementCacheSize);
 }
 
 TFBFIBDatabaseProcessor::~TFBFIBDatabaseProcessor() {
