@@ -233,6 +233,12 @@ public:
   const std::vector<TFBColumn> &Columns() const { return FColumns; }
   // Values of the current row, one per column.
   const std::vector<TDbValue> &Row() const { return FRow; }
+  // Moves the values of the current row to the end of Out (the row's own
+  // values are then unspecified until the next Fetch).
+  void MoveRowTo(std::vector<TDbValue> &Out) {
+    for (TDbValue &V : FRow)
+      Out.push_back(std::move(V));
+  }
   // Engine statement type (isc_info_sql_stmt_...), after Prepare.
   unsigned StatementType() const { return FType; }
 

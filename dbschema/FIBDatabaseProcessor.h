@@ -84,6 +84,10 @@ private:
   // WindowRows > 0.
   void Fill(protocol::TMemData *Target, int WindowRows,
             const std::function<void(protocol::TMemData &)> &Flush);
+  // The rest of a long windowed select: fetched here, put into the window
+  // by Put on a filler thread. A failure of either side ends both and is
+  // rethrown here.
+  void FillPiped(TFBStatement &S, size_t Columns, const std::function<bool(const TDbValue *)> &Put);
 
   std::unique_ptr<Tdm_db_prototype> FDataModule;
   bool FIsSelect = false;
