@@ -684,9 +684,10 @@ bool TFBStatement::Fetch() {
   if (!FCursor)
     return false;
   try {
+    if (!FFetchStatus)
+      FFetchStatus = std::make_unique<fb::TStatus>();
     return fb::Guard([&] {
-      fb::TStatus St;
-      if (FCursor->fetchNext(&St, FOutBuffer.data()) != IStatus::RESULT_OK)
+      if (FCursor->fetchNext(&*FFetchStatus, FOutBuffer.data()) != IStatus::RESULT_OK)
         return false;
       DecodeRow();
       return true;

@@ -25,6 +25,9 @@ class IMessageMetadata;
 
 namespace zel::db {
 
+namespace fb {
+class TStatus;
+}
 class TFBDatabase;
 class TFBTransaction;
 
@@ -278,6 +281,8 @@ private:
   bool FReusable = false;
   std::vector<TDbValue> FRow;
   Firebird::IResultSet *FCursor = nullptr;
+  // Reused by every fetch: a status object a row would cost an allocation.
+  std::unique_ptr<fb::TStatus> FFetchStatus;
   unsigned FType = 0;
   bool FOwnTransaction = false;
 };
