@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -83,7 +84,37 @@ std::string ReadBlob(IAttachment *Att, ITransaction *Tra, ISC_QUAD Id) {
   return Out;
 }
 
+std::atomic<uint64_t> GMetadataGeneration{0};
+
+// Statement kinds whose prepared form is worth keeping: DDL, transaction
+// control and the like are prepared each time.
+bool Cacheable(unsigned Type) {
+  switch (Type) {
+  case isc_info_sql_stmt_select:
+  case isc_info_sql_stmt_select_for_upd:
+  case isc_info_sql_stmt_insert:
+  case isc_info_sql_stmt_update:
+  case isc_info_sql_stmt_delete:
+  case isc_info_sql_stmt_exec_procedure: return true;
+  default: return false;
+  }
+}
+
 } // namespace
+
+uint64_t MetadataGeneration() { return GMetadataGeneration.load(std::memory_order_acquire); }
+void NoteMetadataChange() { GMetadataGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+void TFBPreparedStatement::Release() {
+  if (OutMeta) {
+    OutMeta->release();
+    OutMeta = nullptr;
+  }
+  if (Statement) {
+    Statement->release();
+    Statement = nullptr;
+  }
+}
 
 // --- TFBSQLLogger ------------------------------------------------------------
 
@@ -179,11 +210,55 @@ void TFBDatabase::Drop(const std::string &Host, const std::string &Path, const s
   });
 }
 
+void TFBDatabase::SetStatementCacheSize(size_t Size) {
+  FCacheSize = Size;
+  while (FCache.size() > FCacheSize) {
+    FCache.back().Release();
+    FCache.pop_back();
+  }
+}
+
+bool TFBDatabase::TakeCachedStatement(const std::string &SQL, TFBPreparedStatement &Out) {
+  const auto It = std::find_if(FCache.begin(), FCache.end(),
+                               [&](const TFBPreparedStatement &P) { return P.SQL == SQL; });
+  if (It == FCache.end())
+    return false;
+  if (It->Generation != MetadataGeneration()) {
+    It->Release();
+    FCache.erase(It);
+    return false;
+  }
+  Out = std::move(*It);
+  FCache.erase(It);
+  return true;
+}
+
+void TFBDatabase::CacheStatement(TFBPreparedStatement &&S) {
+  if (FCacheSize == 0 || !FAttachment || S.Generation != MetadataGeneration()) {
+    S.Release();
+    return;
+  }
+  FCache.push_front(std::move(S));
+  S.Statement = nullptr;
+  S.OutMeta = nullptr;
+  while (FCache.size() > FCacheSize) {
+    FCache.back().Release();
+    FCache.pop_back();
+  }
+}
+
+void TFBDatabase::ClearStatementCache() {
+  for (TFBPreparedStatement &P : FCache)
+    P.Release();
+  FCache.clear();
+}
+
 void TFBDatabase::Close() {
   if (!FAttachment)
     return;
   for (auto It = FDependents.rbegin(); It != FDependents.rend(); ++It)
     (*It)->BeforeDisconnect();
+  ClearStatementCache();
   try {
     fb::TStatus St;
     FAttachment->detach(&St);
@@ -221,6 +296,11 @@ void TFBTransaction::Commit() {
     FHandle->commit(&St); // releases the handle
     FHandle = nullptr;
   });
+  if (FChangedMetadata) {
+    // statements prepared while the change was not yet committed are stale
+    FChangedMetadata = false;
+    db::NoteMetadataChange();
+  }
 }
 
 void TFBTransaction::Rollback() {
@@ -233,6 +313,7 @@ void TFBTransaction::Rollback() {
     FHandle->release();
   }
   FHandle = nullptr;
+  FChangedMetadata = false;
 }
 
 // --- TFBStatement ------------------------------------------------------------
@@ -241,7 +322,14 @@ TFBStatement::TFBStatement(std::string Name, TFBDatabase *Database, TFBTransacti
     : TFBComponent(std::move(Name)), TFBDependent(Database), FDatabase(Database),
       FTransaction(Transaction) {}
 
-TFBStatement::~TFBStatement() { BeforeDisconnect(); }
+TFBStatement::~TFBStatement() {
+  if (FCursor) {
+    BeforeDisconnect();
+    return;
+  }
+  FOwnTransaction = false;
+  FreeStatement(); // a reusable statement goes back to the connection's cache
+}
 
 void TFBStatement::BeforeDisconnect() {
   if (FCursor) {
@@ -249,10 +337,31 @@ void TFBStatement::BeforeDisconnect() {
     FCursor = nullptr;
   }
   FOwnTransaction = false;
+  FReusable = false;
   FreeStatement();
 }
 
+void TFBStatement::Spoil() {
+  FReusable = false;
+  if (FDatabase)
+    FDatabase->ClearStatementCache();
+}
+
 void TFBStatement::FreeStatement() {
+  if (FStatement && FReusable && !FCursor && FDatabase && FDatabase->Connected() &&
+      FDatabase->StatementCacheSize() > 0) {
+    FDatabase->CacheStatement({.SQL = FEngineSQL,
+                               .Statement = FStatement,
+                               .OutMeta = FOutMeta,
+                               .Columns = std::move(FColumns),
+                               .Slots = std::move(FSlots),
+                               .OutLength = static_cast<unsigned>(FOutBuffer.size()),
+                               .Type = FType,
+                               .Generation = FGeneration});
+    FStatement = nullptr;
+    FOutMeta = nullptr;
+  }
+  FReusable = false;
   if (FOutMeta) {
     FOutMeta->release();
     FOutMeta = nullptr;
@@ -318,7 +427,23 @@ void TFBStatement::Prepare() {
     return;
   if (platform::Trim(FSQL).empty())
     throw std::runtime_error("SQL statement is empty.");
+  TFBPreparedStatement Cached;
+  if (FDatabase && FDatabase->StatementCacheSize() > 0 && FDatabase->Connected() &&
+      FDatabase->TakeCachedStatement(FEngineSQL, Cached)) {
+    FStatement = Cached.Statement;
+    FOutMeta = Cached.OutMeta;
+    FColumns = std::move(Cached.Columns);
+    FSlots = std::move(Cached.Slots);
+    FOutBuffer.assign(Cached.OutLength, 0);
+    FRow.assign(FColumns.size(), TDbValue());
+    FType = Cached.Type;
+    FGeneration = Cached.Generation;
+    FReusable = true;
+    return;
+  }
   BeginWork();
+  // read before the prepare: a change meanwhile makes this one stale
+  const uint64_t Generation = MetadataGeneration();
   try {
     fb::Guard([&] {
       fb::TStatus St;
@@ -329,10 +454,13 @@ void TFBStatement::Prepare() {
       DescribeOutput();
     });
   } catch (...) {
+    Spoil();
     FreeStatement();
     EndWork(false);
     throw;
   }
+  FGeneration = Generation;
+  FReusable = Cacheable(FType);
   EndWork(true);
 }
 
@@ -373,7 +501,7 @@ void TFBStatement::DescribeOutput() {
   FOutMeta = B->getMetadata(&St);
   B->release();
   FOutBuffer.assign(FOutMeta->getMessageLength(&St), 0);
-  FSlots.assign(N, TSlot());
+  FSlots.assign(N, TFBColumnSlot());
   for (unsigned I = 0; I < N; ++I)
     FSlots[I] = {FOutMeta->getOffset(&St, I), FOutMeta->getNullOffset(&St, I),
                  FOutMeta->getType(&St, I) & ~1u};
@@ -515,12 +643,21 @@ void TFBStatement::RunWithInput(
       InMeta->release();
     });
   } catch (...) {
+    Spoil();
     EndWork(false);
     throw;
   }
 }
 
 void TFBStatement::Execute() {
+  Close();
+  EnsurePrepared();
+  if (FType == isc_info_sql_stmt_ddl) {
+    // cached statements of this connection would hold the objects it changes
+    FDatabase->ClearStatementCache();
+    FTransaction->MarkMetadataChanged();
+    NoteMetadataChange();
+  }
   RunWithInput([&](IMessageMetadata *InMeta, unsigned char *In) {
     fb::TStatus St;
     if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
@@ -547,9 +684,10 @@ bool TFBStatement::Fetch() {
   if (!FCursor)
     return false;
   try {
+    if (!FFetchStatus)
+      FFetchStatus = std::make_unique<fb::TStatus>();
     return fb::Guard([&] {
-      fb::TStatus St;
-      if (FCursor->fetchNext(&St, FOutBuffer.data()) != IStatus::RESULT_OK)
+      if (FCursor->fetchNext(&*FFetchStatus, FOutBuffer.data()) != IStatus::RESULT_OK)
         return false;
       DecodeRow();
       return true;
@@ -557,6 +695,7 @@ bool TFBStatement::Fetch() {
   } catch (...) {
     FCursor->release();
     FCursor = nullptr;
+    Spoil();
     EndWork(false);
     throw;
   }
@@ -577,7 +716,7 @@ void TFBStatement::Close() {
 
 void TFBStatement::DecodeRow() {
   for (unsigned I = 0; I < FColumns.size(); ++I) {
-    const TSlot &Slot = FSlots[I];
+    const TFBColumnSlot &Slot = FSlots[I];
     const unsigned char *Data = FOutBuffer.data() + Slot.Offset;
     TDbValue &V = FRow[I];
     if (Load<short>(FOutBuffer.data() + Slot.NullOffset)) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ class IMessageMetadata;
 
 namespace zel::db {
 
+namespace fb {
+class TStatus;
+}
 class TFBDatabase;
 class TFBTransaction;
 
@@ -61,6 +65,44 @@ private:
   bool FActive = false;
 };
 
+// A result column as the select describes it.
+struct TFBColumn {
+  std::string Name;     // the column's alias (its label in the select)
+  unsigned SqlType = 0; // engine type without the null bit (SQL_LONG ...)
+  int Scale = 0;
+  int SubType = 0;
+  unsigned Length = 0; // bytes
+  unsigned CharSet = 0;
+  unsigned CharLength = 0; // characters, for text types
+};
+
+// Where a result column lies in the output message of a statement.
+struct TFBColumnSlot {
+  unsigned Offset = 0;
+  unsigned NullOffset = 0;
+  unsigned Type = 0; // without the null bit
+};
+
+// A prepared engine statement with its described output, as a connection's
+// statement cache keeps it between uses. Owns its engine objects while it
+// lies in the cache; moved out whole to the statement that uses it.
+struct TFBPreparedStatement {
+  std::string SQL; // the engine's text
+  Firebird::IStatement *Statement = nullptr;
+  Firebird::IMessageMetadata *OutMeta = nullptr;
+  std::vector<TFBColumn> Columns;
+  std::vector<TFBColumnSlot> Slots;
+  unsigned OutLength = 0;
+  unsigned Type = 0;
+  uint64_t Generation = 0; // MetadataGeneration() when it was prepared
+  void Release();
+};
+
+// Counts the metadata changes (DDL) run by this process on any connection;
+// a cached statement prepared before the last change is prepared anew.
+uint64_t MetadataGeneration();
+void NoteMetadataChange();
+
 // The connection to one database. Connect, Create and Drop fail with
 // EFBEngineError; a connect closes an earlier connection first.
 class TFBDatabase : public TFBComponent {
@@ -91,6 +133,21 @@ public:
   void SetSQLLogger(TFBSQLLogger *Logger) { FLogger = Logger; }
   TFBSQLLogger *SQLLogger() const { return FLogger; }
 
+  // The statement cache: at most Size prepared statements of this
+  // connection kept for reuse by their SQL text (0, the default: none).
+  // Each cached statement is used by one statement object at a time; the
+  // cache is emptied on Close, on a failed statement and on DDL.
+  void SetStatementCacheSize(size_t Size);
+  size_t StatementCacheSize() const { return FCacheSize; }
+  size_t CachedStatements() const { return FCache.size(); }
+  // Takes the cached statement of SQL out of the cache into Out; false
+  // when there is none (or only one prepared before a metadata change).
+  bool TakeCachedStatement(const std::string &SQL, TFBPreparedStatement &Out);
+  // Keeps S for reuse, the least recently used one leaving a full cache;
+  // releases S when caching is off or the connection is closed.
+  void CacheStatement(TFBPreparedStatement &&S);
+  void ClearStatementCache();
+
   // Components that hold engine objects of this connection register here
   // so that Close ends them first.
   void AddDependent(class TFBDependent *D);
@@ -103,6 +160,8 @@ private:
   bool FBlobCompression = true;
   TFBSQLLogger *FLogger = nullptr;
   std::vector<class TFBDependent *> FDependents;
+  size_t FCacheSize = 0;
+  std::list<TFBPreparedStatement> FCache; // most recently used first
 };
 
 // Something that holds engine objects of a connection: it registers with
@@ -139,21 +198,13 @@ public:
   bool Active() const { return FHandle != nullptr; }
   Firebird::ITransaction *Handle() const { return FHandle; }
   void BeforeDisconnect() override { Rollback(); }
+  // The transaction ran DDL: its commit makes cached statements stale.
+  void MarkMetadataChanged() { FChangedMetadata = true; }
 
 private:
   TFBDatabase *FDatabase;
   Firebird::ITransaction *FHandle = nullptr;
-};
-
-// A result column as the select describes it.
-struct TFBColumn {
-  std::string Name;     // the column's alias (its label in the select)
-  unsigned SqlType = 0; // engine type without the null bit (SQL_LONG ...)
-  int Scale = 0;
-  int SubType = 0;
-  unsigned Length = 0; // bytes
-  unsigned CharSet = 0;
-  unsigned CharLength = 0; // characters, for text types
+  bool FChangedMetadata = false;
 };
 
 // One SQL statement with named parameters. A statement that is not run
@@ -185,6 +236,12 @@ public:
   const std::vector<TFBColumn> &Columns() const { return FColumns; }
   // Values of the current row, one per column.
   const std::vector<TDbValue> &Row() const { return FRow; }
+  // Moves the values of the current row to the end of Out (the row's own
+  // values are then unspecified until the next Fetch).
+  void MoveRowTo(std::vector<TDbValue> &Out) {
+    for (TDbValue &V : FRow)
+      Out.push_back(std::move(V));
+  }
   // Engine statement type (isc_info_sql_stmt_...), after Prepare.
   unsigned StatementType() const { return FType; }
 
@@ -199,6 +256,8 @@ private:
   void DescribeOutput();
   void DecodeRow();
   void LogRun() const;
+  // Engine failure: the statement and the connection's cache are dropped.
+  void Spoil();
   // Prepares, starts the work, binds the values and runs Step; a failure
   // ends the statement's own work.
   void RunWithInput(
@@ -216,14 +275,14 @@ private:
   std::vector<TFBColumn> FColumns;
   // Where each column lies in FOutBuffer, read once per statement rather
   // than asked of the engine for every row.
-  struct TSlot {
-    unsigned Offset = 0;
-    unsigned NullOffset = 0;
-    unsigned Type = 0; // without the null bit
-  };
-  std::vector<TSlot> FSlots;
+  std::vector<TFBColumnSlot> FSlots;
+  uint64_t FGeneration = 0;
+  // Whether the prepared statement may go back into the connection's cache.
+  bool FReusable = false;
   std::vector<TDbValue> FRow;
   Firebird::IResultSet *FCursor = nullptr;
+  // Reused by every fetch: a status object a row would cost an allocation.
+  std::unique_ptr<fb::TStatus> FFetchStatus;
   unsigned FType = 0;
   bool FOwnTransaction = false;
 };

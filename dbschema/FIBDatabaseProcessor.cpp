@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "dbschema/ErrorMapping.h"
 #include "dbschema/FbEngine.h"
@@ -93,6 +98,8 @@ TFBFIBDatabaseProcessor::TFBFIBDatabaseProcessor(TFBFIBDatabaseProcessorBuilder 
   FDataSet = dynamic_cast<TFBDataSet *>(M.FindComponent(B.DataSetName));
   FQuery = dynamic_cast<TFBQuery *>(M.FindComponent(B.QueryName));
   FSQLLogger = dynamic_cast<TFBSQLLogger *>(M.FindComponent(B.SQLLoggerName));
+  if (FDatabase)
+    FDatabase->SetStatementCacheSize(B.StatementCacheSize);
 }
 
 TFBFIBDatabaseProcessor::~TFBFIBDatabaseProcessor() {
@@ -332,6 +339,62 @@ void TFBFIBDatabaseProcessor::OpenWindowed(protocol::TMemData &Window, int Windo
   Fill(&Window, std::max(WindowRows, 1), Flush);
 }
 
+namespace {
+
+// Rows a windowed select hands from the thread that fetches them to the one
+// that fills the window: batches of the values of PipeBatchRows rows, at
+// most PipeBatches of them waiting, so memory stays bounded whichever side
+// is slower.
+constexpr size_t PipeBatchRows = 256;
+constexpr size_t PipeBatches = 8;
+
+class TRowPipe {
+public:
+  // False once the pipe is stopped: the batch is dropped.
+  bool Push(std::vector<TDbValue> &&Batch) {
+    std::unique_lock<std::mutex> G(FLock);
+    FChanged.wait(G, [&] { return FStopped || FBatches.size() < PipeBatches; });
+    if (FStopped)
+      return false;
+    FBatches.push_back(std::move(Batch));
+    FChanged.notify_all();
+    return true;
+  }
+  // The next batch; false when the pipe is closed and empty, or stopped.
+  bool Pop(std::vector<TDbValue> &Batch) {
+    std::unique_lock<std::mutex> G(FLock);
+    FChanged.wait(G, [&] { return FStopped || FClosed || !FBatches.empty(); });
+    if (FStopped || FBatches.empty())
+      return false;
+    Batch = std::move(FBatches.front());
+    FBatches.pop_front();
+    FChanged.notify_all();
+    return true;
+  }
+  // No more batches will come.
+  void Close() {
+    std::lock_guard<std::mutex> G(FLock);
+    FClosed = true;
+    FChanged.notify_all();
+  }
+  // One side failed: both stop at once.
+  void Stop() {
+    std::lock_guard<std::mutex> G(FLock);
+    FStopped = true;
+    FChanged.notify_all();
+  }
+
+private:
+  std::mutex FLock;
+  // guarded by FLock
+  std::condition_variable FChanged;
+  std::deque<std::vector<TDbValue>> FBatches;
+  bool FClosed = false;
+  bool FStopped = false;
+};
+
+} // namespace
+
 void TFBFIBDatabaseProcessor::Fill(protocol::TMemData *Target, int WindowRows,
                                    const std::function<void(protocol::TMemData &)> &Flush) {
   TFBStatement *S = Current();
@@ -355,11 +418,10 @@ void TFBFIBDatabaseProcessor::Fill(protocol::TMemData *Target, int WindowRows,
         if (!Target->Active())
           Target->Open();
       }
-      while (S->Fetch()) {
-        if (!Target)
-          continue;
+      // Appends one row; true when that filled the window, which was then
+      // flushed.
+      const auto Put = [&](const TDbValue *Row) {
         Target->Append();
-        const std::vector<TDbValue> &Row = S->Row();
         for (size_t I = 0; I < Fields.size(); ++I) {
           if (!Fields[I] || Fields[I]->FieldKind() != protocol::fkData)
             continue;
@@ -370,11 +432,17 @@ void TFBFIBDatabaseProcessor::Fill(protocol::TMemData *Target, int WindowRows,
           }
         }
         Target->Post();
-        if (WindowRows > 0 && Target->RecordCount() >= WindowRows) {
-          Flush(*Target);
-          Target->EmptyTable();
-        }
-      }
+        if (WindowRows <= 0 || Target->RecordCount() < WindowRows)
+          return false;
+        Flush(*Target);
+        Target->EmptyTable();
+        return true;
+      };
+      bool Long = false;
+      while (!Long && S->Fetch())
+        Long = Target && Put(S->Row().data());
+      if (Long)
+        FillPiped(*S, Fields.size(), Put);
       if (Target && WindowRows > 0) {
         Flush(*Target);
         Target->EmptyTable();
@@ -387,6 +455,50 @@ void TFBFIBDatabaseProcessor::Fill(protocol::TMemData *Target, int WindowRows,
     }
     S->Close();
   });
+}
+
+void TFBFIBDatabaseProcessor::FillPiped(TFBStatement &S, size_t Columns,
+                                        const std::function<bool(const TDbValue *)> &Put) {
+  if (Columns == 0)
+    return;
+  // This thread goes on fetching (the engine's share of a long select);
+  // a filler thread turns the rows into the window and flushes it.
+  TRowPipe Pipe;
+  std::exception_ptr Failure;
+  std::thread Filler([&] {
+    try {
+      std::vector<TDbValue> Batch;
+      while (Pipe.Pop(Batch))
+        for (size_t R = 0; R + Columns <= Batch.size(); R += Columns)
+          Put(&Batch[R]);
+    } catch (...) {
+      Failure = std::current_exception();
+      Pipe.Stop();
+    }
+  });
+  try {
+    std::vector<TDbValue> Batch;
+    Batch.reserve(PipeBatchRows * Columns);
+    bool Open = true;
+    while (Open && S.Fetch()) {
+      S.MoveRowTo(Batch);
+      if (Batch.size() < PipeBatchRows * Columns)
+        continue;
+      Open = Pipe.Push(std::move(Batch));
+      Batch = {};
+      Batch.reserve(PipeBatchRows * Columns);
+    }
+    if (Open && !Batch.empty())
+      Pipe.Push(std::move(Batch));
+    Pipe.Close();
+  } catch (...) {
+    Pipe.Stop();
+    Filler.join();
+    throw;
+  }
+  Filler.join();
+  if (Failure)
+    std::rethrow_exception(Failure);
 }
 
 void TFBFIBDatabaseProcessor::SetParam(const protocol::TFBParam &Param) {

@@ -28,7 +28,8 @@ std::string MakeBackupFileName(const std::string &Path, const std::string &Folde
 class TFBFIBDatabaseProcessor : public TFBCustomDatabaseProcessor {
 public:
   // Takes the data module; its components are looked up by the builder's
-  // names (any may be missing).
+  // names (any may be missing), its connection's statement cache sized by
+  // the builder.
   TFBFIBDatabaseProcessor(TFBFIBDatabaseProcessorBuilder *Builder,
                           std::unique_ptr<Tdm_db_prototype> DataModule);
   ~TFBFIBDatabaseProcessor() override;
@@ -83,6 +84,10 @@ private:
   // WindowRows > 0.
   void Fill(protocol::TMemData *Target, int WindowRows,
             const std::function<void(protocol::TMemData &)> &Flush);
+  // The rest of a long windowed select: fetched here, put into the window
+  // by Put on a filler thread. A failure of either side ends both and is
+  // rethrown here.
+  void FillPiped(TFBStatement &S, size_t Columns, const std::function<bool(const TDbValue *)> &Put);
 
   std::unique_ptr<Tdm_db_prototype> FDataModule;
   bool FIsSelect = false;
@@ -108,6 +113,8 @@ public:
   std::string SQLLoggerName = "sql_log";
   // The folder of the SQL logs ("BridgeSQL_<time>_<name>.log").
   std::string LogPath;
+  // Prepared statements each processor's connection keeps for reuse.
+  size_t StatementCacheSize = 32;
 
   // The prototype is watched, not owned: once it is destroyed the builder
   // has none and makes no processors.

@@ -146,8 +146,12 @@ public:
           }
           Out->release();
         }
-        if (Type == isc_info_sql_stmt_ddl && FAutoDDL)
-          FTr.Commit();
+        if (Type == isc_info_sql_stmt_ddl) {
+          FTr.MarkMetadataChanged();
+          NoteMetadataChange();
+          if (FAutoDDL)
+            FTr.Commit();
+        }
       } catch (...) {
         Stmt->release();
         throw;

@@ -47,6 +47,56 @@ std::string DeflateBlock(int Level, std::string_view Dictionary, const char *Dat
   return Out;
 }
 
+// Deflate streams kept for reuse: a stream's buffers (about 256 KiB, all
+// zeroed) cost more to make than a small reply costs to deflate. A stream
+// reset with deflateReset writes what a new one of its level writes.
+// Safe from any thread; holds at most a few streams.
+class TDeflaterPool {
+public:
+  // A stream ready for a new zlib stream at Level; the caller gives it
+  // back or ends it.
+  z_stream *Take(int Level) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      for (auto It = FFree.begin(); It != FFree.end(); ++It)
+        if (It->first == Level) {
+          z_stream *Z = It->second;
+          FFree.erase(It);
+          return Z;
+        }
+    }
+    auto *Z = new z_stream{};
+    if (deflateInit(Z, Level) != Z_OK) {
+      delete Z;
+      throw EZLibError("Compression could not start.");
+    }
+    return Z;
+  }
+  void Give(z_stream *Z, int Level) {
+    if (deflateReset(Z) == Z_OK) {
+      std::lock_guard<std::mutex> G(FLock);
+      if (FFree.size() < MaxFree) {
+        FFree.emplace_back(Level, Z);
+        return;
+      }
+    }
+    deflateEnd(Z);
+    delete Z;
+  }
+
+private:
+  static constexpr size_t MaxFree = 16;
+  std::mutex FLock;
+  // guarded by FLock
+  std::vector<std::pair<int, z_stream *>> FFree;
+};
+
+// Never destroyed: threads still compressing at exit must find it.
+TDeflaterPool &Deflaters() {
+  static TDeflaterPool *Pool = new TDeflaterPool;
+  return *Pool;
+}
+
 // The two header bytes zlib itself writes for Level (RFC 1950).
 void ZLibHeader(TMemoryStream &Dest, int Level) {
   const int Flags = Level < 2 ? 0 : Level < 6 ? 1 : Level == 6 ? 2 : 3;
@@ -99,8 +149,9 @@ TFBCompressZipProgress::TFBCompressZipProgress(TMemoryStream &Dest, int Level,
                                                TFBProgressEvent OnProgress, TFBClock Clock)
     : TFBZipProgress(0, std::move(OnProgress), std::move(Clock)), FDest(Dest),
       FLevel(ZLibLevelOf(Level) == Z_DEFAULT_COMPRESSION ? 6 : ZLibLevelOf(Level)) {
-  if (deflateInit(FZ, FLevel) != Z_OK)
-    throw EZLibError("Compression could not start.");
+  delete FZ; // a pooled stream instead
+  FZ = nullptr;
+  FZ = Deflaters().Take(FLevel);
 }
 
 TFBCompressZipProgress::~TFBCompressZipProgress() {
@@ -108,7 +159,8 @@ TFBCompressZipProgress::~TFBCompressZipProgress() {
     Finish();
   } catch (...) {
   }
-  deflateEnd(FZ);
+  Deflaters().Give(FZ, FLevel);
+  FZ = nullptr; // the pool's now
 }
 
 void TFBCompressZipProgress::Pump(const char *Data, int64_t Count, int Flush) {

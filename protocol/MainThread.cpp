@@ -9,13 +9,18 @@ THeadlessMainThread::THeadlessMainThread() : FMainId(std::this_thread::get_id())
 THeadlessMainThread::~THeadlessMainThread() { Shutdown(); }
 
 bool THeadlessMainThread::Post(std::function<void()> Handler) {
+  bool Wake = false;
   {
     std::lock_guard<std::mutex> G(FLock);
     if (FShutdown)
       return false;
     FQueue.push_back(std::move(Handler));
+    // A thread that is not waiting sees the queue before it waits: posts
+    // from many threads wake the main thread only when it sleeps.
+    Wake = FWaiters > 0;
   }
-  FWake.notify_all();
+  if (Wake)
+    FWake.notify_all();
   return true;
 }
 
@@ -52,8 +57,10 @@ void THeadlessMainThread::ProcessMessages() {
 bool THeadlessMainThread::WaitAndProcess(int TimeoutMs) {
   {
     std::unique_lock<std::mutex> G(FLock);
+    ++FWaiters;
     FWake.wait_for(G, std::chrono::milliseconds(TimeoutMs),
                    [&] { return !FQueue.empty() || FQuit; });
+    --FWaiters;
     if (FQueue.empty())
       return false;
   }
@@ -65,7 +72,9 @@ void THeadlessMainThread::Run() {
   for (;;) {
     {
       std::unique_lock<std::mutex> G(FLock);
+      ++FWaiters;
       FWake.wait(G, [&] { return !FQueue.empty() || FQuit; });
+      --FWaiters;
       if (FQuit && FQueue.empty()) {
         FQuit = false;
         return;

@@ -57,6 +57,7 @@ private:
   // guarded by FLock
   std::condition_variable FWake;
   std::deque<std::function<void()>> FQueue;
+  int FWaiters = 0; // threads inside a wait on FWake
   bool FQuit = false;
   bool FShutdown = false;
 };

@@ -226,6 +226,48 @@ TEST_F(FIBTypesTest, AWindowedSelectStreamsTheImageOfTheWholeSelect) {
   P->Rollback();
 }
 
+// A long select is fetched on one thread and put into the window on
+// another: every row arrives once and in order however far apart the two
+// sides run, and a flush that fails ends the select with its own error and
+// leaves the processor usable.
+TEST_F(FIBTypesTest, ALongWindowedSelectKeepsItsOrderAndEndsOnAFailedFlush) {
+  constexpr int Rows = 20000;
+  P->StartTransaction();
+  P->SetSQL("execute block as declare i integer = 1; begin while (i <= " + std::to_string(Rows) +
+            ") do begin insert into t (id, c_vc) values (:i, 'row ' || :i); i = i + 1; end end");
+  P->Execute();
+  P->Commit();
+  for (int FailAt : {0, 3, 150}) {
+    SCOPED_TRACE("failing flush " + std::to_string(FailAt));
+    P->SetSQL("select id, c_vc from t order by id");
+    TMemData W;
+    int Flushes = 0, Next = 1;
+    bool InOrder = true;
+    const auto Run = [&] {
+      P->OpenWindowed(W, 97, [&](TMemData &Window) {
+        if (++Flushes == FailAt)
+          throw EFBException(protocol::fbeInvalidStream, "stop here");
+        for (Window.First(); !Window.Eof(); Window.Next()) {
+          InOrder = InOrder && Window.FieldByName("id").AsInteger() == Next &&
+                    Window.FieldByName("c_vc").AsString() == "row " + std::to_string(Next);
+          ++Next;
+        }
+      });
+    };
+    if (FailAt == 0) {
+      Run();
+      EXPECT_EQ(Next, Rows + 1);
+    } else {
+      EXPECT_RAISES(Run(), Raises<EFBException>(protocol::fbeInvalidStream, "stop here"));
+      EXPECT_EQ(Flushes, FailAt) << "no window is flushed after the failed one";
+    }
+    EXPECT_TRUE(InOrder);
+    TDbValue Count;
+    P->ExecuteScalar("select count(*) from t", Count);
+    EXPECT_EQ(Count.AsInteger(), Rows);
+  }
+}
+
 TEST_F(FIBTypesTest, EveryColumnTypeMapsToItsFieldTypeAndRoundTrips) {
   const struct {
     const char *Column;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace zel::protocol;
@@ -274,5 +275,57 @@ TEST(CompressionTest, ABodyDeflatedWhileItGrowsIsTheStreamOfTheFinishedBody) {
       EXPECT_TRUE(Out.View().substr(4) == Expected.View()) << "the stream differs";
       EXPECT_TRUE(ZLibInflate(std::string(Out.View().substr(4)), C.Size) == Final);
     }
+  }
+}
+
+namespace {
+
+// The stream a new zlib deflater makes of In at ZLevel, fed as the
+// compressor feeds a small body: all of it, then the finish.
+std::string FreshDeflate(const std::string &In, int ZLevel) {
+  z_stream Z{};
+  EXPECT_EQ(Z_OK, deflateInit(&Z, ZLevel));
+  std::string Out(deflateBound(&Z, In.size()) + 64, '\0');
+  Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.data()));
+  Z.avail_in = static_cast<uInt>(In.size());
+  Z.next_out = reinterpret_cast<Bytef *>(Out.data());
+  Z.avail_out = static_cast<uInt>(Out.size());
+  deflate(&Z, Z_NO_FLUSH);
+  EXPECT_EQ(Z_STREAM_END, deflate(&Z, Z_FINISH));
+  Out.resize(Out.size() - Z.avail_out);
+  deflateEnd(&Z);
+  return Out;
+}
+
+} // namespace
+
+// Deflaters are kept and reset between bodies: whatever ran on them before
+// (other bodies, other levels, a body left unfinished, other threads), a
+// body still gives the bytes of a new deflater.
+TEST(CompressionTest, AReusedDeflaterWritesWhatANewOneWrites) {
+  const std::string Body = RowLikeText(20000);
+  for (int Level = 0; Level <= 3; ++Level) {
+    SCOPED_TRACE("level " + std::to_string(Level));
+    const int ZLevel = ZLibLevelOf(Level) == Z_DEFAULT_COMPRESSION ? 6 : ZLibLevelOf(Level);
+    const std::string Expected = FreshDeflate(Body, ZLevel);
+    EXPECT_EQ(ZCompress(Body, Level), Expected);
+    ZCompress(RandomBytes(50000, 3), Level);
+    ZCompress(Body, (Level + 1) % 4);
+    {
+      TMemoryStream Dest, Part(RandomBytes(3000, 4));
+      TFBCompressZipProgress Unfinished(Dest, Level);
+      Unfinished.Compress(Part);
+    }
+    std::vector<std::thread> Others;
+    for (int T = 0; T < 4; ++T)
+      Others.emplace_back([&, T] {
+        for (int I = 0; I < 20; ++I)
+          EXPECT_EQ(ZDecompress(ZCompress(RowLikeText(1000 + T * 10 + I), Level)),
+                    RowLikeText(1000 + T * 10 + I));
+      });
+    for (auto &T : Others)
+      T.join();
+    for (int I = 0; I < 20; ++I)
+      EXPECT_EQ(ZCompress(Body, Level), Expected);
   }
 }
