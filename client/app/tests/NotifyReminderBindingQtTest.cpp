@@ -4,13 +4,11 @@
 // reminder pops its window up; the check of a new notification, as the
 // server's periodic query runs it, brings it into the list.
 #include "client/app/OvdeskProgram.h"
+#include "client/app/tests/RunningClient.h"
 #include "client/tasks/NotifyEventsCtrl.h"
 #include "client/tasks/ReminderCtrl.h"
-#include "client/ui/LoginDialog.h"
-#include "protocol/PasswordDigest.h"
 #include "testing/TempDir.h"
 #include "testing/qt/GrabWidget.h"
-#include "testing/service/TestLinkService.h"
 #include "widgets/GridDataController.h"
 #include "widgets/GridView.h"
 
@@ -19,6 +17,7 @@
 
 using namespace zel;
 using namespace zel::client;
+using namespace zel::client::apptests;
 
 namespace {
 
@@ -36,19 +35,6 @@ insert into task_reminder_resource (id, id_task, id_resource, reminder_time, is_
 values (8501, 7301, 2, dateadd(-1 hour to current_timestamp), 1);
 commit;
 )";
-
-template <class T> void AnswerDialog(std::function<void(T &)> Answer) {
-  auto *Timer = new QTimer(qApp);
-  Timer->setInterval(30);
-  QObject::connect(Timer, &QTimer::timeout, [Timer, Answer] {
-    if (T *D = qobject_cast<T *>(QApplication::activeModalWidget())) {
-      Timer->stop();
-      Timer->deleteLater();
-      Answer(*D);
-    }
-  });
-  Timer->start();
-}
 
 QStringList Texts(const widgets::TGridView &G) {
   QStringList Out;
@@ -73,23 +59,15 @@ class NotifyReminderBindingQtTest : public QObject {
 
 private slots:
   void theListAndTheReminderWindowWorkInTheClient() {
-    testing::TTestLinkServiceOptions O;
-    O.FullSchema = true;
-    testing::TTestLinkService Service(O);
-    Service.Server().Registry()->ItemByID(Service.DatabaseID()).Name = "Alerts";
-    Service.RunScript("update resources set pswd='" + protocol::Lookup2Digest("qorvi") +
-                      "' where id=2;\ncommit;\n");
+    testing::TTestLinkService Service(FullSchema());
+    PrepareDatabase(Service, "Alerts");
     Service.RunScript(Fixture);
     testing::TTempDir UserDir, Runtime;
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(Runtime.Path()));
     TOvdeskProgram P({"ovdesk", "--user-dir", UserDir.Path(), "/host=127.0.0.1",
                       "/port=" + std::to_string(Service.Port()), "/dbname=Alerts"},
                      nullptr);
-    AnswerDialog<TFrmLogin>([](TFrmLogin &L) {
-      L.eUser->setCurrentIndex(L.eUser->findText("Administrator"));
-      L.ePassword->setText("qorvi");
-      L.bOk->click();
-    });
+    LogInAsAdministrator();
     QCOMPARE(P.Start(), TOvdeskProgram::stRunning);
     TFrmMain &W = *P.Window();
 

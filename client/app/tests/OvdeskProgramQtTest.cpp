@@ -2,6 +2,7 @@
 // makes (read back through SQL), the hand-over between starts of the
 // built program, and a start whose login is cancelled.
 #include "client/app/OvdeskProgram.h"
+#include "client/app/tests/RunningClient.h"
 #include "client/connection/RunGuarded.h"
 #include "client/filters/gui/NFilterCtrl.h"
 #include "client/manage/EditResource.h"
@@ -46,6 +47,7 @@
 
 using namespace zel;
 using namespace zel::client;
+using namespace zel::client::apptests;
 
 namespace {
 
@@ -78,27 +80,6 @@ void ExecSql(Tdm_bridge_client &M, const std::string &Sql) {
   M.EndPacket();
   if (!Error.empty())
     throw std::runtime_error(Error);
-}
-
-// Answers the next modal dialog of type T with Answer, once, from the
-// event loop (the dialog runs its own).
-template <class T> void AnswerDialog(std::function<void(T &)> Answer) {
-  auto *Timer = new QTimer(qApp);
-  Timer->setInterval(30);
-  QObject::connect(Timer, &QTimer::timeout, [Timer, Answer] {
-    if (T *D = qobject_cast<T *>(QApplication::activeModalWidget())) {
-      Timer->stop();
-      Timer->deleteLater();
-      Answer(*D);
-    }
-  });
-  Timer->start();
-}
-
-testing::TTestLinkServiceOptions FullSchema() {
-  testing::TTestLinkServiceOptions O;
-  O.FullSchema = true;
-  return O;
 }
 
 // A per-user folder whose settings (those of the built program) name the
@@ -185,11 +166,7 @@ class TOvdeskProgramTest : public QObject {
 private slots:
   void initTestCase() {
     FService = std::make_unique<testing::TTestLinkService>(FullSchema());
-    FService->Server().Registry()->ItemByID(FService->DatabaseID()).Name = "Journey";
-    // As a database made by the service: the Administrator's default
-    // password, in the form new databases store it.
-    FService->RunScript("update resources set pswd='" + protocol::Lookup2Digest("qorvi") +
-                        "' where id=2;\ncommit;\n");
+    PrepareDatabase(*FService, "Journey");
   }
   void cleanupTestCase() { FService.reset(); }
   void init() {

@@ -3,17 +3,16 @@
 // Preview commands are enabled; the task list's preview opens over its
 // rows.
 #include "client/app/OvdeskProgram.h"
-#include "client/ui/LoginDialog.h"
-#include "protocol/PasswordDigest.h"
+#include "client/app/tests/RunningClient.h"
 #include "testing/TempDir.h"
 #include "testing/qt/GrabWidget.h"
-#include "testing/service/TestLinkService.h"
 
 #include <QPrintPreviewDialog>
 #include <QtTest>
 
 using namespace zel;
 using namespace zel::client;
+using namespace zel::client::apptests;
 
 namespace {
 
@@ -25,19 +24,6 @@ values (7401, 2, 5, 1) matching (id_task, id_resource, access_type);
 commit;
 )";
 
-template <class T> void AnswerDialog(std::function<void(T &)> Answer) {
-  auto *Timer = new QTimer(qApp);
-  Timer->setInterval(30);
-  QObject::connect(Timer, &QTimer::timeout, [Timer, Answer] {
-    if (T *D = qobject_cast<T *>(QApplication::activeModalWidget())) {
-      Timer->stop();
-      Timer->deleteLater();
-      Answer(*D);
-    }
-  });
-  Timer->start();
-}
-
 } // namespace
 
 class PrintLinksBindingQtTest : public QObject {
@@ -45,23 +31,15 @@ class PrintLinksBindingQtTest : public QObject {
 
 private slots:
   void everyPrintablePanelPrints() {
-    testing::TTestLinkServiceOptions O;
-    O.FullSchema = true;
-    testing::TTestLinkService Service(O);
-    Service.Server().Registry()->ItemByID(Service.DatabaseID()).Name = "Printing";
-    Service.RunScript("update resources set pswd='" + protocol::Lookup2Digest("qorvi") +
-                      "' where id=2;\ncommit;\n");
+    testing::TTestLinkService Service(FullSchema());
+    PrepareDatabase(Service, "Printing");
     Service.RunScript(Fixture);
     testing::TTempDir UserDir, Runtime;
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(Runtime.Path()));
     TOvdeskProgram P({"ovdesk", "--user-dir", UserDir.Path(), "/host=127.0.0.1",
                       "/port=" + std::to_string(Service.Port()), "/dbname=Printing"},
                      nullptr);
-    AnswerDialog<TFrmLogin>([](TFrmLogin &L) {
-      L.eUser->setCurrentIndex(L.eUser->findText("Administrator"));
-      L.ePassword->setText("qorvi");
-      L.bOk->click();
-    });
+    LogInAsAdministrator();
     QCOMPARE(P.Start(), TOvdeskProgram::stRunning);
     TFrmMain &W = *P.Window();
     TMainComposition &C = *P.Composition();
