@@ -153,6 +153,15 @@ void TTestLinkService::RunScript(const std::string &Script) const {
   Processor.ExecuteScript(FAddress.Host, FAddress.Path, FAddress.User, FAddress.Password, Script);
 }
 
+std::string TTestLinkService::Scalar(const std::string &SQL) const {
+  db::TFBFIBDatabaseProcessorBuilder Builder;
+  db::TFBFIBDatabaseProcessor Processor(&Builder, std::make_unique<db::Tdm_db_prototype>());
+  Processor.Connect(FAddress);
+  db::TDbValue V;
+  Processor.ExecuteScalar(SQL, V);
+  return V.IsNull() ? "<null>" : V.AsString();
+}
+
 } // namespace zel::testing
 
 // The Firebird engine and the libraries it loads keep allocations for the

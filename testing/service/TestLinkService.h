@@ -99,6 +99,9 @@ public:
   const std::string &DatabasePath() const { return FDatabasePath; }
   // Runs Script on the test database on a connection of its own.
   void RunScript(const std::string &Script) const;
+  // The first value SQL selects from the test database, as text ("<null>"
+  // for a null), read on a connection of its own.
+  std::string Scalar(const std::string &SQL) const;
   // Where the test database lives and the account it is registered with.
   const db::TFBDatabaseAddress &DatabaseAddress() const { return FAddress; }
   // The database's user and password as registered.

@@ -9,7 +9,6 @@
 #include "client/views/BaseViewCtrl.h"
 #include "dbschema/DbValue.h"
 #include "testing/client/ModuleFixture.h"
-#include "testing/dbschema/TempDatabase.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/RichTextEdit.h"
 
@@ -28,14 +27,6 @@ insert into tasks (id, id_parent, name, task_type, id_owner)
 values (7101, 7100, 'Book the hall', 2, 2);
 commit;
 )";
-
-std::string Scalar(const db::TFBDatabaseAddress &A, const std::string &SQL) {
-  auto P = zel::testing::TTempDatabase::NewProcessor();
-  P->Connect(A);
-  db::TDbValue V;
-  P->ExecuteScalar(SQL, V);
-  return V.IsNull() ? "<null>" : V.AsString();
-}
 
 class TTaskView : public TOVBaseViewCtrl {
 public:
@@ -86,7 +77,6 @@ private slots:
   }
 
   void aCommentIsStoredAndLoggedAndLoadedBack() {
-    const db::TFBDatabaseAddress &A = Service->DatabaseAddress();
     TBaseSimpleViewCtrlManager Views;
     BindViewCtrlManager(Client->Module, Views);
     QWidget Window;
@@ -106,11 +96,12 @@ private slots:
 
     Type(Window, *Edit, "Hall booked for Friday");
     View.AddComment();
-    QCOMPARE(Scalar(A, "select count(*) from mv_task_comments where id_task=7101"),
+    QCOMPARE(Service->Scalar("select count(*) from mv_task_comments where id_task=7101"),
              std::string("1"));
-    QCOMPARE(Scalar(A, "select count(*) from task_log L join task_log_s S on S.id_task_log=L.id "
-                       "where L.id_task=7101 and S.field_name='comment'"),
-             std::string("1"));
+    QCOMPARE(
+        Service->Scalar("select count(*) from task_log L join task_log_s S on S.id_task_log=L.id "
+                        "where L.id_task=7101 and S.field_name='comment'"),
+        std::string("1"));
     // The panel reloaded in the same batch: the new row is there, the
     // input empty.
     QCOMPARE(Rows.RecordCount(), 1);
@@ -119,7 +110,6 @@ private slots:
   }
 
   void aNoteIsStoredInBothFormsAndEmptiedToNulls() {
-    const db::TFBDatabaseAddress &A = Service->DatabaseAddress();
     TBaseSimpleViewCtrlManager Views;
     BindViewCtrlManager(Client->Module, Views);
     QWidget Window;
@@ -138,9 +128,11 @@ private slots:
     Type(Window, *Edit, "Ask for the key");
     View.SaveNote();
     QVERIFY(!View.Modified());
-    QCOMPARE(Scalar(A, "select note_plain from tasks where id=7101").rfind("Ask for the key", 0),
+    QCOMPARE(
+        Service->Scalar("select note_plain from tasks where id=7101").rfind("Ask for the key", 0),
+        size_t(0));
+    QCOMPARE(Service->Scalar("select note from tasks where id=7101").rfind("{\\rtf1", 0),
              size_t(0));
-    QCOMPARE(Scalar(A, "select note from tasks where id=7101").rfind("{\\rtf1", 0), size_t(0));
 
     // Loaded back as stored.
     View.ChangeMasterID(7101);
@@ -151,8 +143,8 @@ private slots:
     QTest::keyClick(Edit, Qt::Key_Delete);
     QVERIFY(View.Modified());
     View.SaveNote();
-    QCOMPARE(Scalar(A, "select note from tasks where id=7101"), std::string("<null>"));
-    QCOMPARE(Scalar(A, "select note_plain from tasks where id=7101"), std::string("<null>"));
+    QCOMPARE(Service->Scalar("select note from tasks where id=7101"), std::string("<null>"));
+    QCOMPARE(Service->Scalar("select note_plain from tasks where id=7101"), std::string("<null>"));
   }
 };
 

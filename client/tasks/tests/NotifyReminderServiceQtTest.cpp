@@ -11,7 +11,6 @@
 #include "client/tasks/ReminderCtrl.h"
 #include "dbschema/DbValue.h"
 #include "testing/client/ModuleFixture.h"
-#include "testing/dbschema/TempDatabase.h"
 #include "testing/qt/GrabWidget.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/DataSetTableModel.h"
@@ -86,13 +85,7 @@ class NotifyReminderServiceQtTest : public QObject {
   std::unique_ptr<zel::testing::TTestLinkService> Service;
   std::unique_ptr<zel::testing::TModuleFixture> Client;
 
-  std::string Scalar(const std::string &SQL) {
-    auto P = zel::testing::TTempDatabase::NewProcessor();
-    P->Connect(Service->DatabaseAddress());
-    db::TDbValue V;
-    P->ExecuteScalar(SQL, V);
-    return V.IsNull() ? "<null>" : V.AsString();
-  }
+  std::string Scalar(const std::string &SQL) { return Service->Scalar(SQL); }
   void Run(const std::string &Script) {
     try {
       Service->RunScript(Script);

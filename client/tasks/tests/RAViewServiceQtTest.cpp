@@ -8,7 +8,6 @@
 #include "client/tasks/RAViewCtrl.h"
 #include "dbschema/DbValue.h"
 #include "testing/client/ModuleFixture.h"
-#include "testing/dbschema/TempDatabase.h"
 #include "testing/service/TestLinkService.h"
 #include "widgets/DataSetTableModel.h"
 #include "widgets/GridDataController.h"
@@ -57,13 +56,7 @@ class RAViewServiceQtTest : public QObject {
   std::unique_ptr<zel::testing::TTestLinkService> Service;
   std::unique_ptr<zel::testing::TModuleFixture> Client;
 
-  std::string Scalar(const std::string &SQL) {
-    auto P = zel::testing::TTempDatabase::NewProcessor();
-    P->Connect(Service->DatabaseAddress());
-    db::TDbValue V;
-    P->ExecuteScalar(SQL, V);
-    return V.IsNull() ? "<null>" : V.AsString();
-  }
+  std::string Scalar(const std::string &SQL) { return Service->Scalar(SQL); }
 
 private slots:
   void initTestCase() {
